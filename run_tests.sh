@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with the tests, and runs the whole suite:
+# the unit tests, the hosting tests of the built deliverables (JUCE hosting, dlopen,
+# Ardour headless) in a normal build, then the unit tests again under ASan and UBSan.
+set -euo pipefail
+cd "$(dirname "$0")"
+tools/install-deps.sh debian-packages.txt debian-test-packages.txt
+jobs=$(nproc)
+
+# Tests that open windows or OpenGL need a display; start a private one when there is none.
+if [[ -z "${DISPLAY:-}" ]]; then
+    export DISPLAY=:97
+    Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+fi
+export HOME=${HOME:-/root}
+
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release
+cmake --build build-test -j "$jobs"
+(cd build-test && ctest --output-on-failure -j "$jobs" --timeout 900)
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_SANITIZE=ON -DKG_BUILD_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+(cd build-asan && ctest --output-on-failure -j "$jobs" -L unit --timeout 900)
