@@ -1,28 +1,29 @@
 #include "pedalboard/OversamplingBank.h"
 
+#include <algorithm>
+
 namespace gsc
 {
-
 namespace
 {
+constexpr int parameterVersionHint = 100;
+
+juce::StringArray choiceTexts (const std::vector<int>& codes, juce::String (*text) (int))
+{
+    juce::StringArray texts;
+    for (int code : codes)
+        texts.add (text (code));
+    return texts;
+}
+
+int positionOfCodeZero (const std::vector<int>& codes)
+{
+    const auto it = std::find (codes.begin(), codes.end(), 0);
+    return it == codes.end() ? 0 : static_cast<int> (it - codes.begin());
+}
+
 const juce::StringArray defaultFactorChoices { "Off", "2x", "4x", "8x", "16x" };
 const juce::StringArray defaultModeChoices { "Min. Phase", "Linear Phase" };
-
-int defaultPositionOf (const std::vector<int>& codes)
-{
-    for (size_t i = 0; i < codes.size(); ++i)
-        if (codes[i] == 0)
-            return (int) i;
-    return 0;
-}
-
-juce::StringArray choicesFor (const std::vector<int>& codes, juce::String (*textOf) (int))
-{
-    juce::StringArray result;
-    for (auto c : codes)
-        result.add (textOf (c));
-    return result;
-}
 
 // "Off" is a pass-through stage (exponent 0); "2x".."16x" are 1..4 half-band stages.
 int exponentForFactorText (const juce::String& text, int position)
@@ -40,44 +41,55 @@ juce::dsp::Oversampling<float>::FilterType filterForModeText (const juce::String
 
 juce::String OversamplingBank::factorText (int code)
 {
-    return juce::isPositiveAndBelow (code, defaultFactorChoices.size()) ? defaultFactorChoices[code] : juce::String();
+    switch (code)
+    {
+        case 0: return "Off";
+        case 1: return "2x";
+        case 2: return "4x";
+        case 3: return "8x";
+        case 4: return "16x";
+        default: return {};
+    }
 }
 
 juce::String OversamplingBank::modeText (int code)
 {
-    return juce::isPositiveAndBelow (code, defaultModeChoices.size()) ? defaultModeChoices[code] : juce::String();
+    switch (code)
+    {
+        case 0: return "Min. Phase";
+        case 1: return "Linear Phase";
+        default: return {};
+    }
 }
 
-void OversamplingBank::addParameters (ParameterList& layout,
-                                      const std::vector<int>& factorCodes,
-                                      const std::vector<int>& modeCodes,
-                                      bool renderSameDefault,
+void OversamplingBank::addParameters (kvb::ParamUtils::ParameterList& layout, const std::vector<int>& factorCodes,
+                                      const std::vector<int>& modeCodes, bool renderSameDefault,
                                       const juce::String& prefix)
 {
-    const auto factors = choicesFor (factorCodes, &OversamplingBank::factorText);
-    const auto modes = choicesFor (modeCodes, &OversamplingBank::modeText);
-    const auto factorDefault = defaultPositionOf (factorCodes);
-    const auto modeDefault = defaultPositionOf (modeCodes);
-    constexpr int versionHint = 100;
+    const auto factors = choiceTexts (factorCodes, &OversamplingBank::factorText);
+    const auto modes = choiceTexts (modeCodes, &OversamplingBank::modeText);
+    const int factorDefault = positionOfCodeZero (factorCodes);
+    const int modeDefault = positionOfCodeZero (modeCodes);
+    auto id = [&prefix] (const char* suffix) { return juce::ParameterID (prefix + suffix, parameterVersionHint); };
 
-    layout.push_back (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { prefix + "_factor", versionHint }, "Oversampling Factor", factors, factorDefault));
-    layout.push_back (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { prefix + "_mode", versionHint }, "Oversampling Mode", modes, modeDefault));
-    layout.push_back (std::make_unique<juce::AudioParameterBool> (
-        juce::ParameterID { prefix + "_render_same", versionHint }, "Same settings for rendering", renderSameDefault));
-    layout.push_back (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { prefix + "_render_factor", versionHint }, "Rendering Factor", factors, factorDefault));
-    layout.push_back (std::make_unique<juce::AudioParameterChoice> (
-        juce::ParameterID { prefix + "_render_mode", versionHint }, "Rendering Mode", modes, modeDefault));
+    layout.push_back (std::make_unique<juce::AudioParameterChoice> (id (factorSuffix), "Oversampling Factor",
+                                                                    factors, factorDefault));
+    layout.push_back (std::make_unique<juce::AudioParameterChoice> (id (modeSuffix), "Oversampling Mode",
+                                                                    modes, modeDefault));
+    layout.push_back (std::make_unique<juce::AudioParameterBool> (id (renderSameSuffix), "Same settings for rendering",
+                                                                  renderSameDefault));
+    layout.push_back (std::make_unique<juce::AudioParameterChoice> (id (renderFactorSuffix), "Rendering Factor",
+                                                                    factors, factorDefault));
+    layout.push_back (std::make_unique<juce::AudioParameterChoice> (id (renderModeSuffix), "Rendering Mode",
+                                                                    modes, modeDefault));
 }
 
 OversamplingBank::OversamplingBank (juce::AudioProcessorValueTreeState& tree, const juce::String& prefix)
-    : factorParam (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (prefix + "_factor"))),
-      modeParam (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (prefix + "_mode"))),
-      renderSameParam (dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (prefix + "_render_same"))),
-      renderFactorParam (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (prefix + "_render_factor"))),
-      renderModeParam (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (prefix + "_render_mode"))),
+    : factorParam (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (prefix + factorSuffix))),
+      modeParam (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (prefix + modeSuffix))),
+      renderSameParam (dynamic_cast<juce::AudioParameterBool*> (tree.getParameter (prefix + renderSameSuffix))),
+      renderFactorParam (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (prefix + renderFactorSuffix))),
+      renderModeParam (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (prefix + renderModeSuffix))),
       processor (tree.processor)
 {
     if (factorParam != nullptr && factorParam->choices.size() > 0)

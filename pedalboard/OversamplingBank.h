@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin_base/ParamUtils.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -18,7 +20,13 @@ namespace gsc
 class OversamplingBank
 {
 public:
-    using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
+    using ParameterList = kvb::ParamUtils::ParameterList;
+
+    static constexpr const char* factorSuffix = "_factor";
+    static constexpr const char* modeSuffix = "_mode";
+    static constexpr const char* renderSameSuffix = "_render_same";
+    static constexpr const char* renderFactorSuffix = "_render_factor";
+    static constexpr const char* renderModeSuffix = "_render_mode";
 
     /** Appends the five oversampling parameters (factor, mode, render-same,
         render factor, render mode) to a parameter list. Factor codes 0..4 name
@@ -29,7 +37,9 @@ public:
                                bool renderSameDefault,
                                const juce::String& prefix);
 
+    /** Choice text of a factor code: 0 "Off", 1 "2x", 2 "4x", 3 "8x", 4 "16x"; others empty. */
     static juce::String factorText (int code);
+    /** Choice text of a mode code: 0 "Min. Phase", 1 "Linear Phase"; others empty. */
     static juce::String modeText (int code);
 
     /** Looks the parameters up in the tree; builds no oversampler yet. */

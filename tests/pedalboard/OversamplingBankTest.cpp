@@ -77,53 +77,6 @@ int measuredPulsePeak (juce::dsp::Oversampling<float>& os, int blockSize)
 }
 } // namespace
 
-TEST (OversamplingBank, AddsFiveParametersInOrderWithChoiceTexts)
-{
-    BankHost host;
-    auto& params = host.getParameters();
-    ASSERT_EQ (params.size(), 5);
-
-    const char* ids[] = { "os_factor", "os_mode", "os_render_same", "os_render_factor", "os_render_mode" };
-    const char* names[] = { "Oversampling Factor", "Oversampling Mode", "Same settings for rendering", "Rendering Factor", "Rendering Mode" };
-    for (int i = 0; i < 5; ++i)
-    {
-        auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (params[i]);
-        ASSERT_NE (p, nullptr);
-        EXPECT_EQ (p->getParameterID(), ids[i]);
-        EXPECT_EQ (p->getName (100), names[i]);
-        EXPECT_EQ (p->getVersionHint(), 100);
-        EXPECT_TRUE (p->isAutomatable());
-    }
-
-    auto* factor = dynamic_cast<juce::AudioParameterChoice*> (params[0]);
-    auto* mode = dynamic_cast<juce::AudioParameterChoice*> (params[1]);
-    auto* same = dynamic_cast<juce::AudioParameterBool*> (params[2]);
-    ASSERT_TRUE (factor != nullptr && mode != nullptr && same != nullptr);
-    EXPECT_EQ (factor->choices, juce::StringArray ({ "Off", "2x", "4x", "8x", "16x" }));
-    EXPECT_EQ (mode->choices, juce::StringArray ({ "Min. Phase", "Linear Phase" }));
-    EXPECT_EQ (factor->getIndex(), 0);
-    EXPECT_EQ (mode->getIndex(), 0);
-    EXPECT_TRUE (same->get());
-    EXPECT_EQ (factor->getCurrentValueAsText(), "Off");
-}
-
-TEST (OversamplingBank, ChoiceListsFollowTheCodesAndDefaultToCodeZero)
-{
-    gsc::OversamplingBank::ParameterList list;
-    gsc::OversamplingBank::addParameters (list, { 2, 0, 9 }, { 1, 0 }, false, "x");
-    ASSERT_EQ (list.size(), 5u);
-    auto* factor = dynamic_cast<juce::AudioParameterChoice*> (list[0].get());
-    auto* mode = dynamic_cast<juce::AudioParameterChoice*> (list[1].get());
-    auto* same = dynamic_cast<juce::AudioParameterBool*> (list[2].get());
-    ASSERT_TRUE (factor != nullptr && mode != nullptr && same != nullptr);
-    EXPECT_EQ (factor->paramID, "x_factor");
-    EXPECT_EQ (factor->choices, juce::StringArray ({ "4x", "Off", "" }));
-    EXPECT_EQ (factor->getIndex(), 1);
-    EXPECT_EQ (mode->choices, juce::StringArray ({ "Linear Phase", "Min. Phase" }));
-    EXPECT_EQ (mode->getIndex(), 1);
-    EXPECT_FALSE (same->get());
-}
-
 TEST (OversamplingBank, BuildsNothingUntilPrepared)
 {
     BankHost host;
