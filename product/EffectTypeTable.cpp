@@ -1,0 +1,8 @@
+#include "pedalboard/EffectTypeRegistry.h"
+
+// Every block type that a stored graph may name, one row each, in fill order.
+std::vector<gsc::EffectTypeTableRow> gsc::makeEffectTypeTable()
+{
+    return {
+    };
+}
