@@ -1,8 +1,10 @@
 #include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/blocks/CleanGain.h"
 
 // Every block type that a stored graph may name, one row each, in fill order.
 std::vector<gsc::EffectTypeTableRow> gsc::makeEffectTypeTable()
 {
     return {
+        gsc::makeEffectTypeRow<gsc::CleanGain>(),
     };
 }
