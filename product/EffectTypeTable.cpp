@@ -1,5 +1,6 @@
 #include "pedalboard/EffectTypeRegistry.h"
 #include "pedalboard/blocks/BigMuffTone.h"
+#include "pedalboard/blocks/CleanGain.h"
 #include "pedalboard/blocks/Gate.h"
 #include "pedalboard/blocks/StateVariableFilter.h"
 #include "pedalboard/blocks/TrebleBooster.h"
@@ -8,9 +9,10 @@
 std::vector<gsc::EffectTypeTableRow> gsc::makeEffectTypeTable()
 {
     return {
-        makeEffectTypeRow<Gate>(),
-        makeEffectTypeRow<BigMuffTone>(),
-        makeEffectTypeRow<TrebleBooster>(),
-        makeEffectTypeRow<StateVariableFilter>(),
+        gsc::makeEffectTypeRow<gsc::CleanGain>(),
+        gsc::makeEffectTypeRow<gsc::Gate>(),
+        gsc::makeEffectTypeRow<gsc::BigMuffTone>(),
+        gsc::makeEffectTypeRow<gsc::TrebleBooster>(),
+        gsc::makeEffectTypeRow<gsc::StateVariableFilter>(),
     };
 }
