@@ -1,4 +1,5 @@
 #include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/blocks/BaxandallEQ.h"
 #include "pedalboard/blocks/CleanGain.h"
 
 // Every block type that a stored graph may name, one row each, in fill order.
@@ -6,5 +7,6 @@ std::vector<gsc::EffectTypeTableRow> gsc::makeEffectTypeTable()
 {
     return {
         gsc::makeEffectTypeRow<gsc::CleanGain>(),
+        gsc::makeEffectTypeRow<gsc::BaxandallEQ>(),
     };
 }
