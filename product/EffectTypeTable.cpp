@@ -1,4 +1,5 @@
 #include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/blocks/BaxandallEQ.h"
 #include "pedalboard/blocks/BigMuffTone.h"
 #include "pedalboard/blocks/CleanGain.h"
 #include "pedalboard/blocks/Gate.h"
@@ -14,5 +15,6 @@ std::vector<gsc::EffectTypeTableRow> gsc::makeEffectTypeTable()
         gsc::makeEffectTypeRow<gsc::BigMuffTone>(),
         gsc::makeEffectTypeRow<gsc::TrebleBooster>(),
         gsc::makeEffectTypeRow<gsc::StateVariableFilter>(),
+        gsc::makeEffectTypeRow<gsc::BaxandallEQ>(),
     };
 }
