@@ -1,4 +1,5 @@
 #include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/blocks/BaxandallEQ.h"
 #include "pedalboard/blocks/BigMuffDrive.h"
 #include "pedalboard/blocks/CleanGain.h"
 #include "pedalboard/blocks/MuffClipper.h"
@@ -10,5 +11,6 @@ std::vector<gsc::EffectTypeTableRow> gsc::makeEffectTypeTable()
         gsc::makeEffectTypeRow<gsc::CleanGain>(),
         gsc::makeEffectTypeRow<gsc::BigMuffDrive>(),
         gsc::makeEffectTypeRow<gsc::MuffClipper>(),
+        gsc::makeEffectTypeRow<gsc::BaxandallEQ>(),
     };
 }
