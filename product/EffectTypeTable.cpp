@@ -1,8 +1,10 @@
 #include "pedalboard/EffectTypeRegistry.h"
 #include "pedalboard/blocks/BaxandallEQ.h"
+#include "pedalboard/blocks/BigMuffDrive.h"
 #include "pedalboard/blocks/BigMuffTone.h"
 #include "pedalboard/blocks/CleanGain.h"
 #include "pedalboard/blocks/Gate.h"
+#include "pedalboard/blocks/MuffClipper.h"
 #include "pedalboard/blocks/StateVariableFilter.h"
 #include "pedalboard/blocks/TrebleBooster.h"
 
@@ -12,6 +14,8 @@ std::vector<gsc::EffectTypeTableRow> gsc::makeEffectTypeTable()
     return {
         gsc::makeEffectTypeRow<gsc::CleanGain>(),
         gsc::makeEffectTypeRow<gsc::Gate>(),
+        gsc::makeEffectTypeRow<gsc::BigMuffDrive>(),
+        gsc::makeEffectTypeRow<gsc::MuffClipper>(),
         gsc::makeEffectTypeRow<gsc::BigMuffTone>(),
         gsc::makeEffectTypeRow<gsc::TrebleBooster>(),
         gsc::makeEffectTypeRow<gsc::StateVariableFilter>(),
