@@ -1,0 +1,44 @@
+#pragma once
+
+#include "pedalboard/blocks/MuffSection.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace gsc
+{
+
+/** What the two fuzz blocks put around their transistor stages: an input low-pass whose
+    cut-off glides multiplicatively over 20 ms, an input gain, the 16 Hz output high-pass and
+    an output level, both gains ramped linearly over 20 ms. Handles one or two channels.
+    prepare allocates nothing either; every process call is real-time safe. */
+class MuffInOut
+{
+public:
+    static constexpr int maxChannels = 2;
+    static constexpr double rampSeconds = 0.02;
+
+    /** Jumps every ramp to the given values, designs the sections and clears their states. */
+    void prepare (float sampleRate, float cutoffHz, float inputGain, float outputGain) noexcept;
+
+    /** Input low-pass then input gain, in place. The cut-off is limited to 0.49 x the rate. */
+    void processInput (juce::AudioBuffer<float>& buffer, float cutoffHz, float inputGain) noexcept;
+
+    /** Output high-pass then the output gain (which carries the polarity), in place. */
+    void processOutput (juce::AudioBuffer<float>& buffer, float outputGain) noexcept;
+
+    float getCurrentCutoff() const noexcept { return cutoff.getCurrentValue(); }
+    bool isCutoffGliding() const noexcept { return cutoff.isSmoothing(); }
+
+private:
+    float limitCutoff (float hz) const noexcept;
+
+    float fs = 48000.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> cutoff { 3000.0f };
+    std::array<MuffSection, maxChannels> lowPass;
+    std::array<MuffSection, maxChannels> outputHighPass;
+    juce::dsp::Gain<float> inputGainRamp, outputGainRamp;
+};
+
+} // namespace gsc

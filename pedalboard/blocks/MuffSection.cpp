@@ -1,0 +1,56 @@
+#include "pedalboard/blocks/MuffSection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gsc
+{
+
+namespace
+{
+constexpr float twoPi = 6.2831855f;
+constexpr float outputCornerRadPerSec = 100.53097f;  // 2 pi x 16 Hz
+constexpr float outputCornerInverse = 0.009947184f;  // 1 / outputCornerRadPerSec
+constexpr float couplingZeroTau = 0.01f;             // s, numerator time constant
+constexpr float couplingPoleTau = 0.011f;            // s, pole time constant
+} // namespace
+
+void MuffSection::designLowPass (float cutoffHz, float sampleRate) noexcept
+{
+    const float fc = std::clamp (cutoffHz, 1.0f, maxLowPassCutoff (sampleRate));
+    const float w = twoPi * fc;
+    const float K = w / std::tan (w / (2.0f * sampleRate));
+    const float kw = K / w;
+    const float n = 1.0f / (kw + 1.0f);
+    b0 = n;
+    b1 = n;
+    a1 = (1.0f - kw) * n;
+}
+
+void MuffSection::designCouplingHighPass (float sampleRate) noexcept
+{
+    const float K = 2.0f * sampleRate;
+    const float n = 1.0f / (couplingPoleTau * K + 1.0f);
+    b0 = couplingZeroTau * K * n;
+    b1 = -couplingZeroTau * K * n;
+    a1 = (1.0f - couplingPoleTau * K) * n;
+}
+
+void MuffSection::designOutputHighPass (float sampleRate) noexcept
+{
+    const float w = outputCornerRadPerSec;
+    const float K = w / std::tan (w / (2.0f * sampleRate));
+    const float k = K * outputCornerInverse;
+    const float n = 1.0f / (k + 1.0f);
+    b0 = k * n;
+    b1 = -k * n;
+    a1 = (1.0f - k) * n;
+}
+
+void MuffSection::processBlock (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = processSample (samples[i]);
+}
+
+} // namespace gsc

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <concurrentqueue/concurrentqueue.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+
+namespace kvb
+{
+
+/** Moves work from any thread to the message thread: a poster enqueues a small
+    callable into a lock-free queue and raises a flag; a 10 ms timer on the
+    message thread runs what is queued, in each poster's order. Work still
+    queued when the object dies is dropped without being called. */
+class DeferredAction : private juce::Timer
+{
+public:
+    using Callable = juce::dsp::FixedSizeFunction<256, void()>;
+
+    explicit DeferredAction (int capacity);
+    ~DeferredAction() override;
+
+    /** Any thread. May grow the queue (allocate) when it is full; use tryPost on
+        the audio thread. Returns false when the callable was dropped. */
+    bool post (Callable callable);
+
+    /** Any thread, real-time safe once this thread has posted before: never
+        grows the queue, drops the callable (returning false) when it is full. */
+    bool tryPost (Callable callable);
+
+    /** Message thread: runs everything queued now, as the timer would. */
+    void runPending() { timerCallback(); }
+
+private:
+    void timerCallback() override;
+
+    moodycamel::ConcurrentQueue<Callable> queue;
+    moodycamel::ConsumerToken consumer;
+    std::atomic<bool> pending { false };
+};
+
+} // namespace kvb

@@ -1,0 +1,76 @@
+#include "plugin_base/ParamUtils.h"
+
+#include "plugin_base/BoolParameter.h"
+#include "plugin_base/FreqHzParameter.h"
+#include "plugin_base/GainDBParameter.h"
+#include "plugin_base/PercentParameter.h"
+#include "plugin_base/TimeMsParameter.h"
+#include "plugin_base/VolumeFaderParameter.h"
+
+#include <cmath>
+
+namespace kvb
+{
+namespace
+{
+template <typename Param, typename... Args>
+Param* append (ParamUtils::ParameterList& list, Args&&... args)
+{
+    auto param = std::make_unique<Param> (std::forward<Args> (args)...);
+    auto* raw = param.get();
+    list.push_back (std::move (param));
+    return raw;
+}
+} // namespace
+
+float ParamUtils::skewForCentre (float min, float max, float centre)
+{
+    return std::log (0.5f) / std::log ((centre - min) / (max - min));
+}
+
+TimeMsParameter* ParamUtils::addTimeMsParameter (ParameterList& list, const juce::ParameterID& id,
+                                                 const juce::String& name,
+                                                 juce::NormalisableRange<float> range, float defaultValue)
+{
+    return append<TimeMsParameter> (list, id, name, range, defaultValue);
+}
+
+GainDBParameter* ParamUtils::addGainDBParameter (ParameterList& list, const juce::ParameterID& id,
+                                                 const juce::String& name, float min, float max,
+                                                 float defaultValue, float centre)
+{
+    juce::NormalisableRange<float> range (min, max, 0.0f, 1.0f);
+    if (centre > -1000.0f)
+        range.skew = skewForCentre (min, max, centre);
+    return append<GainDBParameter> (list, id, name, range, defaultValue);
+}
+
+FreqHzParameter* ParamUtils::addFreqHzParameter (ParameterList& list, const juce::ParameterID& id,
+                                                 const juce::String& name, float min, float max,
+                                                 float centre, float defaultValue)
+{
+    juce::NormalisableRange<float> range (min, max, 0.0f, skewForCentre (min, max, centre));
+    return append<FreqHzParameter> (list, id, name, range, defaultValue);
+}
+
+PercentParameter* ParamUtils::addPercentParameter (ParameterList& list, const juce::ParameterID& id,
+                                                   const juce::String& name, float defaultValue,
+                                                   bool bipolar)
+{
+    return append<PercentParameter> (list, id, name, defaultValue, bipolar);
+}
+
+BoolParameter* ParamUtils::addBoolParameter (ParameterList& list, const juce::ParameterID& id,
+                                             const juce::String& name, bool defaultValue)
+{
+    return append<BoolParameter> (list, id, name, defaultValue);
+}
+
+VolumeFaderParameter* ParamUtils::addVolumeFaderParameter (ParameterList& list, const juce::ParameterID& id,
+                                                           const juce::String& name, float floorDb,
+                                                           float topDb, float defaultDb)
+{
+    return append<VolumeFaderParameter> (list, id, name, floorDb, topDb, defaultDb);
+}
+
+} // namespace kvb

@@ -1,0 +1,16 @@
+#include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/blocks/BaxandallEQ.h"
+#include "pedalboard/blocks/BigMuffDrive.h"
+#include "pedalboard/blocks/CleanGain.h"
+#include "pedalboard/blocks/MuffClipper.h"
+
+// Every block type that a stored graph may name, one row each, in fill order.
+std::vector<gsc::EffectTypeTableRow> gsc::makeEffectTypeTable()
+{
+    return {
+        gsc::makeEffectTypeRow<gsc::CleanGain>(),
+        gsc::makeEffectTypeRow<gsc::BigMuffDrive>(),
+        gsc::makeEffectTypeRow<gsc::MuffClipper>(),
+        gsc::makeEffectTypeRow<gsc::BaxandallEQ>(),
+    };
+}

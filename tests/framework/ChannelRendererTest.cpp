@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "framework/ChannelRenderer.h"
+
+namespace
+{
+
+/** A recursive per-channel filter: any lost, repeated or cross-wired sample changes
+    every later output, so bit-identical results mean the jobs ran exactly once each. */
+class RecursiveRenderer final : public cmn::IChannelRenderer
+{
+public:
+    int getNumChannels() override { return 2; }
+
+    void renderChannel (int channel, const float* in, float* out, int n) override
+    {
+        auto& s = state[(size_t) channel];
+        for (int i = 0; i < n; ++i)
+        {
+            const float y = 0.5f * in[i] + 0.9f * s[0] - 0.2f * s[1] + 0.01f * (float) channel;
+            s[1] = s[0];
+            s[0] = y;
+            out[i] = y;
+        }
+        ++calls[(size_t) channel];
+    }
+
+    std::array<std::array<float, 2>, 2> state {};
+    std::array<int, 2> calls {};
+};
+
+void fillNoise (juce::AudioBuffer<float>& b, int seed)
+{
+    juce::Random r (seed);
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            b.setSample (ch, i, r.nextFloat() * 2.0f - 1.0f);
+}
+
+bool bitIdentical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+/** Renders blocks through the pool and the same blocks channel by channel on this thread. */
+bool parallelMatchesSequential (int numBlocks, int blockSize, int seed)
+{
+    RecursiveRenderer parallel, sequential;
+    cmn::ChannelRenderer handle (parallel);
+    juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+
+    for (int blk = 0; blk < numBlocks; ++blk)
+    {
+        fillNoise (a, seed + blk);
+        b.makeCopyOf (a);
+        handle.render (a);
+        for (int ch = 0; ch < 2; ++ch)
+            sequential.renderChannel (ch, b.getReadPointer (ch), b.getWritePointer (ch), blockSize);
+        if (! bitIdentical (a, b))
+            return false;
+    }
+    return parallel.calls == sequential.calls;
+}
+
+} // namespace
+
+TEST (ChannelRenderer, WorkerCountLeavesOneCpuToTheCaller)
+{
+    struct Case { int cpus, threads; };
+    for (auto c : { Case { 1, 1 }, Case { 2, 1 }, Case { 3, 2 }, Case { 8, 7 }, Case { 0, 1 } })
+        EXPECT_EQ (cmn::ChannelRenderer::threadCountFor (c.cpus), c.threads) << c.cpus << " CPUs";
+}
+
+TEST (ChannelRenderer, ParallelOutputIsBitIdenticalToSequential)
+{
+    juce::ScopedNoDenormals noDenormals;
+    EXPECT_TRUE (parallelMatchesSequential (200, 512, 1));
+    EXPECT_TRUE (parallelMatchesSequential (50, 1, 2));
+    EXPECT_TRUE (parallelMatchesSequential (5, 0, 3));
+}
+
+TEST (ChannelRenderer, PoolLivesExactlyWhileHandlesExist)
+{
+    RecursiveRenderer r1, r2;
+    EXPECT_EQ (cmn::ChannelRenderer::getPoolThreadCount(), 0);
+    {
+        cmn::ChannelRenderer h1 (r1);
+        const int expected = cmn::ChannelRenderer::threadCountFor (juce::SystemStats::getNumCpus());
+        EXPECT_EQ (cmn::ChannelRenderer::getPoolThreadCount(), expected);
+        {
+            cmn::ChannelRenderer h2 (r2);
+            EXPECT_EQ (cmn::ChannelRenderer::getPoolThreadCount(), expected);
+        }
+        EXPECT_EQ (cmn::ChannelRenderer::getPoolThreadCount(), expected);
+    }
+    EXPECT_EQ (cmn::ChannelRenderer::getPoolThreadCount(), 0);
+
+    // A handle created afterwards brings up a fresh pool that works.
+    EXPECT_TRUE (parallelMatchesSequential (10, 64, 4));
+    EXPECT_EQ (cmn::ChannelRenderer::getPoolThreadCount(), 0);
+}
+
+TEST (ChannelRenderer, NeverRendersMoreChannelsThanTheBufferHas)
+{
+    RecursiveRenderer r;
+    cmn::ChannelRenderer handle (r);
+    juce::AudioBuffer<float> mono (1, 32);
+    fillNoise (mono, 5);
+    handle.render (mono);
+    EXPECT_EQ (r.calls[0], 1);
+    EXPECT_EQ (r.calls[1], 0);
+}
+
+namespace
+{
+/** Holds its first job until another thread has started the other one, so that one
+    channel is certainly rendered by a worker; records what that worker looks like. */
+class WorkerProbe final : public cmn::IChannelRenderer
+{
+public:
+    int getNumChannels() override { return 2; }
+
+    void renderChannel (int channel, const float*, float* out, int) override
+    {
+        const auto me = std::this_thread::get_id();
+        if (channel == 1)
+        {
+            firstThread = me;
+            started1 = true;
+            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+            while (! started0 && juce::Time::getMillisecondCounter() < deadline)
+                std::this_thread::yield();
+        }
+        else
+        {
+            started0 = true;
+            otherThread = me;
+            auto* t = juce::Thread::getCurrentThread();
+            workerName = t != nullptr ? t->getThreadName() : juce::String();
+            volatile float tiny = 1.0e-38f;
+            flushesDenormals = (tiny * 1.0e-3f) == 0.0f;
+        }
+        out[0] = (float) channel;
+    }
+
+    std::atomic<bool> started0 { false }, started1 { false };
+    std::thread::id firstThread, otherThread;
+    juce::String workerName;
+    bool flushesDenormals = false;
+};
+} // namespace
+
+TEST (ChannelRenderer, WorkersAreNamedAndFlushDenormals)
+{
+    if (cmn::ChannelRenderer::threadCountFor (juce::SystemStats::getNumCpus()) < 1)
+        GTEST_SKIP();
+
+    WorkerProbe probe;
+    cmn::ChannelRenderer handle (probe);
+    juce::AudioBuffer<float> buffer (2, 8);
+    buffer.clear();
+    handle.render (buffer);
+
+    ASSERT_TRUE (probe.started0 && probe.started1);
+    EXPECT_NE (probe.firstThread, probe.otherThread);
+    EXPECT_EQ (probe.workerName, "MultiCPUChannelRender_thread");
+    EXPECT_TRUE (probe.flushesDenormals);
+    EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
+    EXPECT_EQ (buffer.getSample (1, 0), 1.0f);
+}
+
+TEST (ChannelRenderer, ConcurrentCallersEachCompleteTheirOwnBatches)
+{
+    // Several "plug-in instances" rendering at once: every batch completes and each
+    // caller gets exactly its own sequential result.
+    constexpr int numCallers = 4;
+    constexpr int numBlocks = 300;
+    constexpr int blockSize = 128;
+
+    std::array<RecursiveRenderer, numCallers> parallel, sequential;
+    std::vector<std::unique_ptr<cmn::ChannelRenderer>> handles;
+    for (auto& r : parallel)
+        handles.push_back (std::make_unique<cmn::ChannelRenderer> (r));
+
+    std::array<int, numCallers> mismatches {};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < numCallers; ++c)
+    {
+        callers.emplace_back ([&, c]
+        {
+            juce::ScopedNoDenormals noDenormals;
+            juce::AudioBuffer<float> a (2, blockSize), b (2, blockSize);
+            for (int blk = 0; blk < numBlocks; ++blk)
+            {
+                fillNoise (a, c * 10000 + blk);
+                b.makeCopyOf (a);
+                handles[(size_t) c]->render (a);
+                for (int ch = 0; ch < 2; ++ch)
+                    sequential[(size_t) c].renderChannel (ch, b.getReadPointer (ch), b.getWritePointer (ch), blockSize);
+                if (! bitIdentical (a, b))
+                    ++mismatches[(size_t) c];
+            }
+        });
+    }
+    for (auto& t : callers)
+        t.join();
+
+    for (int c = 0; c < numCallers; ++c)
+    {
+        EXPECT_EQ (mismatches[(size_t) c], 0) << "caller " << c;
+        EXPECT_EQ (parallel[(size_t) c].calls[0], numBlocks);
+        EXPECT_EQ (parallel[(size_t) c].calls[1], numBlocks);
+    }
+}
