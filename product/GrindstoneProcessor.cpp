@@ -1,17 +1,24 @@
 #include "product/GrindstoneProcessor.h"
 
-GrindstoneProcessor::GrindstoneProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+GrindstoneProcessor::GrindstoneProcessor() = default;
+
+GrindstoneProcessor::~GrindstoneProcessor()
+{
+    // The editor goes first, while everything it shows still exists.
+    delete getActiveEditor();
+}
+
+void GrindstoneProcessor::prepareHook (double, int)
 {
 }
 
-bool GrindstoneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+void GrindstoneProcessor::processHook (juce::AudioBuffer<float>&, juce::MidiBuffer&)
 {
-    const auto out = layouts.getMainOutputChannelSet();
-    return (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo())
-           && layouts.getMainInputChannelSet() == out;
+}
+
+juce::AudioProcessorEditor* GrindstoneProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,32 +1,20 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "framework/PluginProcessor.h"
 
-/** Temporary pass-through processor; the plug-in core replaces it. */
-class GrindstoneProcessor : public juce::AudioProcessor
+/** Korvane-Grindstone's audio processor: the framework processor with the product's hooks. */
+class GrindstoneProcessor : public cmn::PluginProcessor
 {
 public:
     GrindstoneProcessor();
+    ~GrindstoneProcessor() override;
 
-    const juce::String getName() const override { return "Korvane-Grindstone"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void prepareHook (double sampleRate, int blockSize) override;
+    void releaseHook() override {}
+    void processHook (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
 
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrindstoneProcessor)
 };

@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-// Every test binary runs with JUCE initialised and the main thread as the
-// message thread, as a host would run the plug-in.
+#include <cstdlib>
+
+// Every test binary runs with JUCE initialised and the main thread as the message thread, as a
+// host would run the plug-in. Per-user files go to a private folder, never the user's own.
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    juce::ScopedJuceInitialiser_GUI juce;
-    const int result = RUN_ALL_TESTS();
-    juce::DeletedAtShutdown::deleteAll();
+
+    const auto configHome = juce::File::createTempFile ("kg-test-config");
+    configHome.createDirectory();
+    setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+        juce::DeletedAtShutdown::deleteAll();
+    }
+    configHome.deleteRecursively();
     return result;
 }

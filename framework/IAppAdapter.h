@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <vector>
+
+namespace juce
+{
+class AudioDeviceManager;
+}
+
+namespace kvb
+{
+class Preset;
+}
+
+namespace cmn
+{
+/** The product's constants as framework code sees them, one object per process.
+
+    The product supplies the implementation; framework classes (processor, editor, dialogs,
+    preset manager) ask this interface instead of depending on product classes.
+*/
+class IAppAdapter
+{
+public:
+    virtual ~IAppAdapter() = default;
+
+    virtual juce::String getProductTitle() const = 0;
+    virtual juce::URL getWebsiteUrl() const = 0;
+    virtual juce::String getVersionString() const = 0;
+    virtual int getLogoResourceId() const = 0;
+    virtual juce::String getContactUrl() const = 0;
+    virtual juce::String getPresetFileExtension() const = 0;
+    /** Appends the embedded factory presets in their fixed order. */
+    virtual bool getFactoryPresets (std::vector<kvb::Preset>& presets) const = 0;
+    virtual juce::String getBundleIdentifier() const = 0;
+    virtual juce::String getPluginCode() const = 0;
+
+    /** The process-wide adapter, created on first use and kept until static destruction. */
+    static IAppAdapter* getInstance();
+
+    /** Guards writes of wrapperType. */
+    juce::CriticalSection lock;
+    /** JUCE's wrapper type of this process's plug-in instances (1 VST2, 2 VST3, 6 standalone);
+        0 until the first processor is constructed. */
+    std::atomic<int> wrapperType { 0 };
+    /** Tail length in seconds as edited in the settings dialog. */
+    juce::Value tailLength { juce::var (0.0) };
+    /** The standalone host's device manager; null in plug-in builds. */
+    juce::AudioDeviceManager* standaloneDeviceManager = nullptr;
+};
+
+} // namespace cmn

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** Measures audio blocks on the audio thread and deposits per-channel levels in dB into every
+    registered client, where displays pick up the loudest level since their last visit.
+
+    The audio thread and a display share only the client record, guarded by its spin lock.
+*/
+class LevelMeasurer : public juce::ReferenceCountedObject
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<LevelMeasurer>;
+
+    static constexpr int maxChannels = 6;
+    static constexpr float noLevelDb = -100.0f;
+
+    /** A display's record of the levels deposited since it last took them. */
+    struct Client
+    {
+        float levelDb[maxChannels] { noLevelDb, noLevelDb, noLevelDb, noLevelDb, noLevelDb, noLevelDb };
+        int numChannels = 0;
+        juce::SpinLock lock;
+
+        int getNumChannels() const;
+        void reset();
+        /** The largest level among the measured channels (at least -100); clears every slot. */
+        float takeMaxLevelDb();
+    };
+
+    LevelMeasurer() = default;
+
+    /** Audio thread: measures the first `numSamples` samples of up to six channels. No allocation. */
+    void measureBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
+    /** Sets every client's levels, and the measurer's own, back to -100 dB. */
+    void reset();
+
+    void addClient (Client* client);
+    void removeClient (Client* client);
+
+    /** The loudest level deposited by the last measured block, or -100 after a reset. */
+    float getLastLevelDb() const noexcept { return lastLevelDb.load(); }
+
+    /** Level written for a silent channel. */
+    float floorDb = -96.0f;
+    /** 0 peak. */
+    int mode = 0;
+
+private:
+    juce::CriticalSection lock;
+    juce::Array<Client*> clients;
+    std::atomic<float> lastLevelDb { noLevelDb };
+};

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "framework/ParamIds.h"
+#include "pedalboard/OversamplingBank.h"
+#include "plugin_base/BoolParameter.h"
+#include "plugin_base/PercentParameter.h"
+#include "plugin_base/VolumeFaderParameter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
+
+// A processor whose main tree holds the ten common parameters, for tests of the
+// chain's input/output stage without the whole plug-in.
+class CommonParameterHost : public juce::AudioProcessor
+{
+public:
+    CommonParameterHost() : tree (*this, nullptr, "Parameters", makeLayout()) {}
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
+    {
+        using namespace cmn::ParamIds;
+        kvb::ParamUtils::ParameterList list;
+        kvb::ParamUtils::addBoolParameter (list, { bypass, versionHint }, "Bypass", false);
+        list.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { inMode, versionHint }, "Mode",
+                                                                      juce::StringArray { "Stereo", "Left", "Right", "Mono" }, 3));
+        kvb::ParamUtils::addVolumeFaderParameter (list, { inLevel, versionHint }, "In Gain", -96.0f, 6.0f, 0.0f);
+        kvb::ParamUtils::addVolumeFaderParameter (list, { outLevel, versionHint }, "Out Gain", -96.0f, 6.0f, 0.0f);
+        kvb::ParamUtils::addPercentParameter (list, { dryWet, versionHint }, "Dry/Wet Proportion", 1.0f, false);
+        gsc::OversamplingBank::addParameters (list, { 0, 1, 2, 3, 4 }, { 0, 1 }, true, "os");
+        return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
+    }
+
+    // Sets a parameter in its own units (choice index, fader position, proportion).
+    void set (const juce::String& id, float value)
+    {
+        auto* p = tree.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    static float zeroDbPosition() { return std::exp (-0.3f); }
+
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState tree;
+};
+
+// A raised-cosine pulse of 33 samples centred on sample 116 of a signal: band-limited,
+// so the minimum-phase filters delay it by exactly their reported latency.
+inline float pulseAt (int n)
+{
+    const int t = n - 100;
+    return (t >= 0 && t <= 32) ? 0.5f - 0.5f * std::cos (juce::MathConstants<float>::twoPi * (float) t / 32.0f) : 0.0f;
+}
+constexpr int pulseCentre = 116;

@@ -1,0 +1,200 @@
+#include "pedalboard/blocks/BaxandallEQ.h"
+
+#include "BlockRender.h"
+#include "DspMeasure.h"
+#include "SpiceTable.h"
+#include "pedalboard/EffectTypeRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+using gsc::BaxandallEQ;
+
+namespace
+{
+std::unique_ptr<BaxandallEQ> makeEq (double fs, float bass, float treble, int blockSize = 512)
+{
+    auto eq = std::make_unique<BaxandallEQ> (nullptr);
+    kgtest::setParam (*eq, "bass", bass);
+    kgtest::setParam (*eq, "treble", treble);
+    eq->prepare (fs, blockSize);
+    return eq;
+}
+
+double gainDb (BaxandallEQ& eq, double freq, double fs, double amplitude = 0.1)
+{
+    const int settle = (int) (fs * 0.1), measure = (int) (fs * std::max (0.02, 10.0 / freq));
+    auto x = kgtest::sine (amplitude, freq, fs, settle + measure);
+    kgtest::renderMono (eq, x);
+    return kgtest::toDb (kgtest::fitAmplitudes (x.data() + settle, measure, fs, { freq })[0] / amplitude);
+}
+} // namespace
+
+TEST (BaxandallEQ, IdentityAndRegistry)
+{
+    BaxandallEQ eq (nullptr);
+    EXPECT_EQ (eq.getTypeUid(), "AD641BBA-D7AE-46BC-A420-366E2BA4E5A4");
+    EXPECT_EQ (eq.getCategory(), 2);
+    EXPECT_EQ (eq.getName(), juce::String());
+    auto created = gsc::EffectTypeRegistry::getInstance().create (BaxandallEQ::typeUid, nullptr);
+    ASSERT_NE (created, nullptr);
+    EXPECT_EQ (created->getTypeUid(), BaxandallEQ::typeUid);
+    EXPECT_NEAR (BaxandallEQ::taper (0.5f), 0.9008f, 1.0e-4f);
+    EXPECT_EQ (BaxandallEQ::taper (0.0f), 0.99f);
+    EXPECT_EQ (BaxandallEQ::taper (1.0f), 0.01f);
+}
+
+// Rendered at 4x of 48 kHz, the block is the network of the circuit simulation
+// followed by +21 dB.
+TEST (BaxandallEQ, ResponseMatchesSpice)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const auto table = kgtest::readSpiceTable ("baxandall_ac.csv");
+    ASSERT_FALSE (table.empty());
+    constexpr double fs = 192000.0;
+    const double makeUpDb = kgtest::toDb (BaxandallEQ::outputGain);
+    double worstLow = 0.0, worst10k = 0.0;
+    for (const auto& row : table)
+    {
+        auto eq = makeEq (fs, (float) row[0], (float) row[1]);
+        const double freq = row[2];
+        const double err = std::abs (gainDb (*eq, freq, fs) - (row[3] + makeUpDb));
+        auto& worst = freq > 3000.0 ? worst10k : worstLow;
+        worst = std::max (worst, err);
+        EXPECT_LT (err, freq > 3000.0 ? 0.5 : 0.2) << "bass " << row[0] << " treble " << row[1] << " f " << freq;
+    }
+    std::cout << "[BaxandallEQ] vs spice at 192 kHz: worst " << worstLow << " dB to 3 kHz, " << worst10k << " dB at 10 kHz\n";
+}
+
+// Beyond frequency warping, the rate does not change the response.
+TEST (BaxandallEQ, ResponseDoesNotDependOnTheRate)
+{
+    juce::ScopedNoDenormals noDenormals;
+    for (auto [bass, treble] : { std::pair { 0.5f, 0.5f }, { 1.0f, 1.0f }, { 0.0f, 0.0f } })
+        for (double freq : { 100.0, 1000.0, 3000.0 })
+        {
+            auto reference = makeEq (384000.0, bass, treble);
+            const double ref = gainDb (*reference, freq, 384000.0);
+            for (double fs : { 48000.0, 96000.0 })
+            {
+                // Bilinear warping moves a response by at most its slope times the warp.
+                auto eq = makeEq (fs, bass, treble);
+                EXPECT_NEAR (gainDb (*eq, freq, fs), ref, freq > 1000.0 ? 0.15 : 0.03)
+                    << "bass " << bass << " treble " << treble << " f " << freq << " fs " << fs;
+            }
+        }
+}
+
+TEST (BaxandallEQ, StereoMatchesMonoAndBlockSizeDoesNotMatter)
+{
+    juce::ScopedNoDenormals noDenormals;
+    constexpr double fs = 48000.0;
+    auto x = kgtest::sine (0.5, 440.0, fs, 8000);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] += 0.2f * std::sin (0.37f * (float) i);
+
+    auto mono = makeEq (fs, 0.3f, 0.8f);
+    auto monoOut = x;
+    kgtest::renderMono (*mono, monoOut, 512);
+
+    auto small = makeEq (fs, 0.3f, 0.8f, 32);
+    auto smallOut = x;
+    kgtest::renderMono (*small, smallOut, 32);
+
+    auto stereo = makeEq (fs, 0.3f, 0.8f);
+    std::vector<std::vector<float>> channels { x, x };
+    kgtest::renderBlock (*stereo, channels, 512);
+
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        ASSERT_EQ (smallOut[i], monoOut[i]) << i;
+        ASSERT_EQ (channels[0][i], monoOut[i]) << i;
+        ASSERT_EQ (channels[1][i], monoOut[i]) << i;
+    }
+}
+
+TEST (BaxandallEQ, DcDecaysAndControlChangesGlide)
+{
+    juce::ScopedNoDenormals noDenormals;
+    constexpr double fs = 48000.0;
+    auto eq = makeEq (fs, 0.5f, 0.5f);
+    std::vector<float> dc ((size_t) fs, 1.0f);
+    kgtest::renderMono (*eq, dc);
+    EXPECT_LT (std::abs (dc.back()), 1.0e-3f);
+
+    // A jump of bass glides: the 100 Hz level moves over 50 ms, not at once.
+    auto glide = makeEq (fs, 0.5f, 0.5f);
+    auto before = kgtest::sine (0.1, 100.0, fs, (int) fs / 2);
+    kgtest::renderMono (*glide, before);
+    kgtest::setParam (*glide, "bass", 1.0f);
+    auto x = kgtest::sine (0.1, 100.0, fs, (int) (fs * 0.4));
+    kgtest::renderMono (*glide, x);
+    float maxStep = 0.0f;
+    for (size_t i = 1; i < x.size(); ++i)
+        maxStep = std::max (maxStep, std::abs (x[i] - x[i - 1]));
+    EXPECT_LT (maxStep, 0.05f);
+}
+
+TEST (BaxandallEQ, HostileInputStaysFiniteAndBounded)
+{
+    juce::ScopedNoDenormals noDenormals;
+    juce::Random rng (9);
+    auto eq = makeEq (48000.0, 1.0f, 1.0f);
+    for (double fs : { 32000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0 })
+        for (int channels : { 1, 2 })
+        {
+            if (channels == 2 && fs != 44100.0 && fs != 192000.0)
+                continue; // the pool's wake-ups make stereo slow to test; two rates suffice
+            kgtest::setParam (*eq, "bass", 1.0f);
+            kgtest::setParam (*eq, "treble", 1.0f);
+            eq->prepare (fs, 512);
+            const int n = (int) (fs * 0.1);
+            std::vector<std::vector<float>> x ((size_t) channels, std::vector<float> ((size_t) n));
+            const auto check = [&] (const char* what) {
+                for (const auto& ch : x)
+                    for (float y : ch)
+                    {
+                        ASSERT_TRUE (std::isfinite (y)) << what << " fs " << fs;
+                        ASSERT_LT (std::abs (y), 100.0f) << what << " fs " << fs;
+                    }
+            };
+            for (auto& ch : x)
+                ch = kgtest::sine (10.0, 60.0, fs, n);
+            kgtest::renderBlock (*eq, x, 512);
+            check ("10 V sine");
+            for (auto& ch : x)
+                for (int i = 0; i < n; ++i)
+                    ch[(size_t) i] = (i / 997) % 2 ? 10.0f : -10.0f;
+            kgtest::renderBlock (*eq, x, 512);
+            check ("DC steps");
+            for (auto& ch : x)
+                for (auto& v : ch)
+                    v = rng.nextFloat() * 2.0f - 1.0f;
+            kgtest::renderBlock (*eq, x, 512);
+            check ("noise");
+            for (auto& ch : x)
+                std::fill (ch.begin(), ch.end(), 1.0e-40f);
+            kgtest::renderBlock (*eq, x, 512);
+            check ("denormals");
+            // Controls swept through their range every 16 samples.
+            juce::AudioBuffer<float> buffer (channels, 16);
+            for (int start = 0; start < n / 5; start += 16)
+            {
+                kgtest::setParam (*eq, "bass", rng.nextFloat());
+                kgtest::setParam (*eq, "treble", rng.nextFloat());
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < 16; ++i)
+                        buffer.setSample (c, i, 3.0f * std::sin (0.03f * (float) (start + i)));
+                eq->process (buffer);
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < 16; ++i)
+                    {
+                        ASSERT_TRUE (std::isfinite (buffer.getSample (c, i)));
+                        ASSERT_LT (std::abs (buffer.getSample (c, i)), 100.0f);
+                    }
+            }
+        }
+}
