@@ -191,14 +191,26 @@ TEST_F (Vst3Hosting, StateRoundTripsIntoAFreshInstance)
     juce::MemoryBlock saved;
     p->getStateInformation (saved);
 
+    // Switches and choices keep only their steps, so the reference is another fresh
+    // instance loaded from the same state.
+    auto reference = createInstance();
+    ASSERT_NE (reference, nullptr);
+    reference->setStateInformation (saved.getData(), (int) saved.getSize());
+    params = reference->getParameters();
+
     auto q = createInstance();
     ASSERT_NE (q, nullptr);
     q->setStateInformation (saved.getData(), (int) saved.getSize());
 
     auto restored = q->getParameters();
     ASSERT_EQ (restored.size(), params.size());
+    int moved = 0;
     for (int i = 0; i < params.size(); ++i)
+    {
         EXPECT_FLOAT_EQ (restored[i]->getValue(), params[i]->getValue()) << params[i]->getName (64);
+        moved += restored[i]->getValue() != restored[i]->getDefaultValue() ? 1 : 0;
+    }
+    EXPECT_GT (moved, params.size() / 2) << "the state should carry the changed settings, not the defaults";
 
     juce::MemoryBlock again;
     q->getStateInformation (again);
