@@ -1,8 +1,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
-// The processor and its blocks expect JUCE initialised with a message thread, as a host
-// provides; every benchmark in this folder runs under this one main.
+// Blocks own parameter trees, which expect JUCE to be initialised with a message thread,
+// as in a host.
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
