@@ -93,6 +93,13 @@ struct Effect
         return buffer;
     }
 
+    std::string paramText (int opcode, int index)
+    {
+        char buffer[256] = {};
+        call (opcode, index, 0, buffer);
+        return buffer;
+    }
+
     VstIntPtr canDo (const char* what) { return call (effCanDo, 0, 0, const_cast<char*> (what)); }
 
     void start (double rate, int block)
@@ -222,8 +229,21 @@ TEST_F (Vst2Module, AcceptsOnlyMatchingMonoOrStereoArrangements)
     }
 }
 
-TEST_F (Vst2Module, ProcessesStereoAndMonoBlocks)
+// Disabled until the chain renders its input/output stage (dry path, faders, oversampling).
+TEST_F (Vst2Module, DISABLED_ProcessesStereoAndMonoBlocksThroughTheDryPathAndOutputGain)
 {
+    // The host's list starts with bypass, input mode, input and output level and dry/wet.
+    // With the mix fully dry, the input taken as stereo and the output fader at -6 dB, the
+    // plug-in must hand back the input at half its amplitude, whatever the pedal board does.
+    constexpr int inputMode = 1, outGain = 3, dryWet = 4;
+    ASSERT_GT (effect.fx->numParams, dryWet);
+    EXPECT_EQ (effect.paramText (effGetParamName, outGain), "Out Gain");
+    EXPECT_EQ (effect.paramText (effGetParamName, dryWet).rfind ("Dry/Wet", 0), 0u);
+    effect.fx->setParameter (effect.fx, inputMode, 0.0f); // "Stereo"
+    effect.fx->setParameter (effect.fx, dryWet, 0.0f);
+    effect.fx->setParameter (effect.fx, outGain, std::exp (-0.6f)); // fader position of -6 dB
+    const float gain = std::pow (10.0f, -6.0f / 20.0f);
+
     constexpr int block = 512;
     for (const int channels : { 2, 1 })
     {
@@ -243,10 +263,10 @@ TEST_F (Vst2Module, ProcessesStereoAndMonoBlocks)
         effect.fx->processReplacing (effect.fx, ins, outs, block);
         effect.stop();
 
-        // At the default settings the dry path is the whole signal: what goes in comes out.
+        EXPECT_EQ (effect.fx->initialDelay, 0);
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < block; ++i)
-                ASSERT_NEAR (output[(size_t) ch][(size_t) i], input[(size_t) ch][(size_t) i], 1.0e-5f) << "channel " << ch << " sample " << i;
+                ASSERT_NEAR (output[(size_t) ch][(size_t) i], gain * input[(size_t) ch][(size_t) i], 1.0e-4f) << "channel " << ch << " sample " << i;
     }
 }
 

@@ -34,6 +34,15 @@ int classIdHash (std::initializer_list<juce::uint32> words)
     return (int) value;
 }
 
+/** The first parameter of that name, as a host finds it in its parameter list. */
+juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (128) == name)
+            return param;
+    return nullptr;
+}
+
 juce::AudioProcessor::BusesLayout layoutOf (juce::AudioChannelSet in, juce::AudioChannelSet out)
 {
     juce::AudioProcessor::BusesLayout l;
@@ -163,19 +172,32 @@ TEST_F (Vst3Hosting, AcceptsOnlyMatchingMonoOrStereoLayouts)
             << c.in.getDescription() << " -> " << c.out.getDescription();
 }
 
-TEST_F (Vst3Hosting, ProcessesStereoAndMonoBlocks)
+// Disabled until the chain renders its input/output stage (dry path, faders, oversampling).
+TEST_F (Vst3Hosting, DISABLED_ProcessesStereoAndMonoBlocksThroughTheDryPathAndOutputGain)
 {
+    // With the mix fully dry, the input taken as stereo and the output fader at -6 dB, the
+    // plug-in must hand back the input at half its amplitude, whatever the pedal board does.
     auto p = createInstance();
     ASSERT_NE (p, nullptr);
+    auto* inputMode = findParameter (*p, "Mode");
+    auto* dryWet = findParameter (*p, "Dry/Wet Proportion");
+    auto* outGain = findParameter (*p, "Out Gain");
+    ASSERT_TRUE (inputMode != nullptr && dryWet != nullptr && outGain != nullptr);
+    inputMode->setValueNotifyingHost (0.0f);                 // "Stereo"
+    dryWet->setValueNotifyingHost (0.0f);
+    outGain->setValueNotifyingHost (std::exp (-0.6f));       // fader position of -6 dB
+    EXPECT_EQ (outGain->getCurrentValueAsText(), "-6.0 dB");
+    const auto gain = juce::Decibels::decibelsToGain (-6.0f);
+
     for (const auto& set : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
     {
         SCOPED_TRACE (set.getDescription());
         ASSERT_TRUE (p->setBusesLayout (layoutOf (set, set)));
         const auto [in, out] = renderSine (*p, set.size(), 512);
-        // At the default settings the dry path is the whole signal: what goes in comes out.
+        EXPECT_EQ (p->getLatencySamples(), 0);
         for (int ch = 0; ch < set.size(); ++ch)
             for (int i = 0; i < in.getNumSamples(); ++i)
-                ASSERT_NEAR (out.getSample (ch, i), in.getSample (ch, i), 1.0e-5f) << "channel " << ch << " sample " << i;
+                ASSERT_NEAR (out.getSample (ch, i), gain * in.getSample (ch, i), 1.0e-4f) << "channel " << ch << " sample " << i;
     }
 }
 

@@ -189,6 +189,8 @@ def main():
     ap.add_argument("--work", required=True, help="scratch folder; emptied first")
     ap.add_argument("--set", action="append", default=[], metavar="NAME=VALUE", help="plug-in parameter to set (normalised value)")
     ap.add_argument("--gain-db", type=float, default=0.0, help="level change the settings are expected to make")
+    ap.add_argument("--scan-only", action="store_true", help="run Ardour's plug-in scanners only")
+    ap.add_argument("--oversampled", action="store_true", help="the settings switch oversampling on, so a latency must be reported")
     args = ap.parse_args()
 
     vst3_bundle = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(args.vst3))))
@@ -225,6 +227,8 @@ def main():
     })
 
     scan(lib, env, args.work, vst3_bundle, vst2_file)
+    if args.scan_only:
+        return report(failures, args.work)
 
     expected_gain = 10.0 ** (args.gain_db / 20.0)
     latencies = {}
@@ -251,9 +255,15 @@ def main():
     if len(latencies) == 2:
         check(latencies["VST3"] == latencies["VST2"], f"both formats report the same latency ({latencies})")
         check(all(0 <= v < RATE for v in latencies.values()), "the latency is a plausible number of samples")
+        if args.oversampled:
+            check(all(v > 0 for v in latencies.values()), "oversampling makes the plug-in report a latency")
 
-    if failures:
-        print(f"\n{len(failures)} check(s) failed; logs in {args.work}")
+    return report(failures, args.work)
+
+
+def report(failed, work):
+    if failed:
+        print(f"\n{len(failed)} check(s) failed; logs in {work}")
         return 1
     print("\nall checks passed")
     return 0

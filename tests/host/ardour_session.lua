@@ -52,7 +52,8 @@ local function render ()
 	for _, a in ipairs (assignments) do
 		local index = nil
 		for i = 0, plugin:parameter_count () - 1 do
-			if plugin:parameter_label (i) == a.name then index = i end
+			-- The first of that name, as a host's list shows it first.
+			if not index and plugin:parameter_label (i) == a.name then index = i end
 		end
 		assert (index, "the plug-in has no parameter named " .. a.name)
 		assert (ARDOUR.LuaAPI.set_processor_param (proc, index, a.value), "could not set " .. a.name)
