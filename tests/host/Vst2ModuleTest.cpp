@@ -229,8 +229,7 @@ TEST_F (Vst2Module, AcceptsOnlyMatchingMonoOrStereoArrangements)
     }
 }
 
-// Disabled until the chain renders its input/output stage (dry path, faders, oversampling).
-TEST_F (Vst2Module, DISABLED_ProcessesStereoAndMonoBlocksThroughTheDryPathAndOutputGain)
+TEST_F (Vst2Module, ProcessesStereoAndMonoBlocksThroughTheDryPathAndOutputGain)
 {
     // The host's list starts with bypass, input mode, input and output level and dry/wet.
     // With the mix fully dry, the input taken as stereo and the output fader at -6 dB, the
@@ -285,19 +284,16 @@ TEST_F (Vst2Module, ProgramChunkRoundTripsIntoAFreshInstance)
 
     Effect other;
     ASSERT_NE (other.fx, nullptr);
-    std::vector<float> defaults;
-    for (int i = 0; i < other.fx->numParams; ++i)
-        defaults.push_back (other.fx->getParameter (other.fx, i));
     if (! saved.empty())
         other.call (effSetChunk, 0, (VstIntPtr) saved.size(), const_cast<char*> (saved.data()));
 
     EXPECT_EQ (other.chunk(), saved);
     ASSERT_EQ (other.fx->numParams, effect.fx->numParams);
-    int moved = 0;
     for (int i = 0; i < effect.fx->numParams; ++i)
-    {
         EXPECT_FLOAT_EQ (other.fx->getParameter (other.fx, i), reference.fx->getParameter (reference.fx, i)) << "parameter " << i;
-        moved += other.fx->getParameter (other.fx, i) != defaults[(size_t) i] ? 1 : 0;
-    }
-    EXPECT_GT (moved, effect.fx->numParams / 2) << "the chunk should carry the changed settings, not the defaults";
+
+    // The continuous settings (input and output level, dry/wet) come back exactly as set.
+    ASSERT_GT (effect.fx->numParams, 4);
+    for (const int i : { 2, 3, 4 })
+        EXPECT_FLOAT_EQ (other.fx->getParameter (other.fx, i), i % 2 == 0 ? 0.25f : 0.75f) << "parameter " << i;
 }

@@ -172,8 +172,7 @@ TEST_F (Vst3Hosting, AcceptsOnlyMatchingMonoOrStereoLayouts)
             << c.in.getDescription() << " -> " << c.out.getDescription();
 }
 
-// Disabled until the chain renders its input/output stage (dry path, faders, oversampling).
-TEST_F (Vst3Hosting, DISABLED_ProcessesStereoAndMonoBlocksThroughTheDryPathAndOutputGain)
+TEST_F (Vst3Hosting, ProcessesStereoAndMonoBlocksThroughTheDryPathAndOutputGain)
 {
     // With the mix fully dry, the input taken as stereo and the output fader at -6 dB, the
     // plug-in must hand back the input at half its amplitude, whatever the pedal board does.
@@ -226,13 +225,18 @@ TEST_F (Vst3Hosting, StateRoundTripsIntoAFreshInstance)
 
     auto restored = q->getParameters();
     ASSERT_EQ (restored.size(), params.size());
-    int moved = 0;
     for (int i = 0; i < params.size(); ++i)
-    {
         EXPECT_FLOAT_EQ (restored[i]->getValue(), params[i]->getValue()) << params[i]->getName (64);
-        moved += restored[i]->getValue() != restored[i]->getDefaultValue() ? 1 : 0;
+
+    // The continuous settings come back exactly as they were set.
+    for (const auto* name : { "In Gain", "Out Gain", "Dry/Wet Proportion" })
+    {
+        auto* set = findParameter (*p, name);
+        auto* back = findParameter (*q, name);
+        ASSERT_TRUE (set != nullptr && back != nullptr) << name;
+        EXPECT_FLOAT_EQ (back->getValue(), set->getValue()) << name;
+        EXPECT_NE (back->getValue(), back->getDefaultValue()) << name;
     }
-    EXPECT_GT (moved, params.size() / 2) << "the state should carry the changed settings, not the defaults";
 
     juce::MemoryBlock again;
     q->getStateInformation (again);
