@@ -88,19 +88,23 @@ inline std::vector<float> sine (double fs, double hz, double amplitude, int n, i
     return x;
 }
 
-/** Small-signal gain in dB at hz: a 1 mV sine, settled, measured over whole periods. */
+/** Small-signal gain in dB at hz: a 1 mV sine, settled, measured over a window holding a
+    whole number of its periods (5 periods of 10 kHz at 192 kHz, for instance). */
 inline double gainDb (const Render& render, double fs, double hz)
 {
     constexpr double amplitude = 1.0e-3;
-    const int period = (int) std::lround (fs / hz);
-    const int periods = std::max (1, (int) std::ceil (0.02 * hz));
+    int periods = 1;
+    while (std::abs (periods * fs / hz - std::round (periods * fs / hz)) > 1e-6 && periods < 1000)
+        ++periods;
+    const int window = (int) std::lround (periods * fs / hz);
     const int settle = (int) (0.15 * fs);
-    auto x = sine (fs, fs / period, amplitude, settle + periods * period);
+    const int repeats = std::max (1, (int) std::ceil (0.02 * fs / window));
+    auto x = sine (fs, hz, amplitude, settle + repeats * window);
     render (x);
     double sum = 0;
-    for (int p = 0; p < periods; ++p)
-        sum += harmonic (x.data() + settle + p * period, period, 1);
-    return 20.0 * std::log10 (sum / periods / amplitude);
+    for (int r = 0; r < repeats; ++r)
+        sum += harmonic (x.data() + settle + r * window, window, periods);
+    return 20.0 * std::log10 (sum / repeats / amplitude);
 }
 
 struct Harmonics

@@ -1,0 +1,159 @@
+#include "pedalboard/blocks/BigMuffDrive.h"
+
+#include "framework/ParamIds.h"
+#include "plugin_base/BoolParameter.h"
+#include "plugin_base/FloatParameter.h"
+#include "plugin_base/ParamUtils.h"
+
+#include <algorithm>
+
+namespace gsc
+{
+namespace
+{
+constexpr float makeUpGain = 4.4668365f;  // +13 dB
+constexpr double smoothingRampSeconds = 0.05;
+constexpr int warmUpSamples = 10000;
+
+kvb::FloatParameter* findFloat (juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    auto* p = dynamic_cast<kvb::FloatParameter*> (tree.getParameter (id));
+    jassert (p != nullptr);
+    return p;
+}
+} // namespace
+
+EffectBase::ParameterList BigMuffDrive::createParameters()
+{
+    auto list = createOnOffParameterList();
+    kvb::ParamUtils::addPercentParameter (list, { "sustain", 0 }, {}, 0.5f, false);
+    kvb::ParamUtils::addPercentParameter (list, { "harmonics", 0 }, {}, 0.65f, false);
+    kvb::ParamUtils::addPercentParameter (list, { "smoothing", 0 }, {}, 0.0f, true);
+    kvb::ParamUtils::addPercentParameter (list, { "level", 0 }, {}, 0.65f, false);
+    list.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "n_stages", 0 }, juce::String(),
+                                                                  juce::StringArray { "", "", "", "" }, 1));
+    kvb::ParamUtils::addBoolParameter (list, { "high_q", 0 }, {}, false);
+    return list;
+}
+
+BigMuffDrive::BigMuffDrive (juce::UndoManager* undoManager)
+    : EffectBase ({}, createParameters(), undoManager)
+{
+    auto& tree = getParameterTree();
+    sustain = findFloat (tree, "sustain");
+    harmonics = findFloat (tree, "harmonics");
+    level = findFloat (tree, "level");
+    nStages = tree.getRawParameterValue ("n_stages");
+    highQ = tree.getRawParameterValue ("high_q");
+    smoothing.bindParameter (findFloat (tree, "smoothing"));
+}
+
+float BigMuffDrive::capacitorConductance (float p, float sampleRate) noexcept
+{
+    return (p * 2.0e-10f + 4.7e-10f) * 2.0f * sampleRate;  // C = 470 pF + 200 pF x p
+}
+
+int BigMuffDrive::getRequestedStageCount() const noexcept
+{
+    return std::clamp ((int) nStages->load (std::memory_order_relaxed) + 1, 1, maxStages);
+}
+
+float BigMuffDrive::getInputGain() const noexcept
+{
+    return cmn::ParamIds::fuzzFactorRange().convertFrom0to1 (sustain->getModulatedValue());
+}
+
+float BigMuffDrive::getCutoffHz() const noexcept
+{
+    return cmn::ParamIds::fuzzFrequencyRange().convertFrom0to1 (harmonics->getModulatedValue());
+}
+
+float BigMuffDrive::getLevelGain() const noexcept
+{
+    const float db = cmn::ParamIds::fuzzLevelRange().convertFrom0to1 (level->getModulatedValue());
+    return juce::Decibels::decibelsToGain (db, -60.0f);
+}
+
+float BigMuffDrive::outputGain() const noexcept
+{
+    // Each stage inverts; the sign puts the input polarity back.
+    return getLevelGain() * makeUpGain * (activeStages % 2 != 0 ? -1.0f : 1.0f);
+}
+
+void BigMuffDrive::prepare (double sampleRate, int blockSize)
+{
+    fs = (float) sampleRate;
+    activeStages = getRequestedStageCount();
+    io.prepare (fs, getCutoffHz(), getInputGain(), outputGain());
+
+    smoothing.setRampSeconds (smoothingRampSeconds);
+    const float rate = fs;
+    smoothing.setTransform ([rate] (float p) { return capacitorConductance (p, rate); });
+    smoothing.prepare (sampleRate, blockSize);
+
+    for (auto& s : stages)
+        s.prepare (fs);
+
+    maxBlockSize = blockSize;
+    scratch.setSize (2, std::max (blockSize, 0));
+    warmUp();
+}
+
+void BigMuffDrive::process (juce::AudioBuffer<float>& buffer)
+{
+    if (const int count = getRequestedStageCount(); count != activeStages)
+    {
+        activeStages = count;
+        warmUp();
+    }
+
+    // The parameter ramps hold one prepared block of values; a longer buffer goes in pieces.
+    const int n = buffer.getNumSamples();
+    if (n <= maxBlockSize || maxBlockSize <= 0)
+    {
+        render (buffer);
+        return;
+    }
+    for (int start = 0; start < n; start += maxBlockSize)
+    {
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       std::min (maxBlockSize, n - start));
+        render (part);
+    }
+}
+
+void BigMuffDrive::warmUp() noexcept
+{
+    // Without a block size there is nothing to settle with; the stages start from rest.
+    if (maxBlockSize <= 0)
+        return;
+    for (int done = 0; done < warmUpSamples; done += maxBlockSize)
+    {
+        scratch.clear();
+        render (scratch);
+    }
+}
+
+void BigMuffDrive::render (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int numChannels = std::min (buffer.getNumChannels(), MuffStage::maxChannels);
+
+    io.processInput (buffer, getCutoffHz(), getInputGain());
+    smoothing.update (n);
+
+    const int iterations = highQ->load (std::memory_order_relaxed) == 1.0f ? 8 : 4;
+    for (int s = 0; s < activeStages; ++s)
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            float* data = buffer.getWritePointer (ch);
+            if (smoothing.isSmoothing())
+                stages[(size_t) s].processSymmetric (ch, data, n, smoothing.getBlock(), iterations);
+            else
+                stages[(size_t) s].processSymmetric (ch, data, n, smoothing.getCurrentValue(), iterations);
+        }
+
+    io.processOutput (buffer, outputGain());
+}
+
+} // namespace gsc

@@ -1,0 +1,154 @@
+#include "pedalboard/blocks/MuffClipper.h"
+
+#include "framework/ParamIds.h"
+#include "plugin_base/BoolParameter.h"
+#include "plugin_base/FloatParameter.h"
+#include "plugin_base/ParamUtils.h"
+
+#include <algorithm>
+
+namespace gsc
+{
+namespace
+{
+constexpr float makeUpGain = 4.4668365f;  // +13 dB
+constexpr double glideSeconds = 0.05;
+constexpr int warmUpSamples = 10000;
+
+kvb::FloatParameter* findFloat (juce::AudioProcessorValueTreeState& tree, const char* id)
+{
+    auto* p = dynamic_cast<kvb::FloatParameter*> (tree.getParameter (id));
+    jassert (p != nullptr);
+    return p;
+}
+} // namespace
+
+EffectBase::ParameterList MuffClipper::createParameters()
+{
+    auto list = createOnOffParameterList();
+    kvb::ParamUtils::addPercentParameter (list, { "sustain", 0 }, {}, 0.5f, false);
+    kvb::ParamUtils::addPercentParameter (list, { "harmonics", 0 }, {}, 0.65f, false);
+    kvb::ParamUtils::addPercentParameter (list, { "smoothing", 0 }, {}, 0.0f, true);
+    kvb::ParamUtils::addPercentParameter (list, { "clip1", 0 }, {}, 0.0f, true);
+    kvb::ParamUtils::addPercentParameter (list, { "clip2", 0 }, {}, 0.0f, true);
+    kvb::ParamUtils::addPercentParameter (list, { "level", 0 }, {}, 0.65f, false);
+    kvb::ParamUtils::addBoolParameter (list, { "high_q", 0 }, {}, true);
+    return list;
+}
+
+MuffClipper::MuffClipper (juce::UndoManager* undoManager)
+    : EffectBase ({}, createParameters(), undoManager)
+{
+    auto& tree = getParameterTree();
+    sustain = findFloat (tree, "sustain");
+    harmonics = findFloat (tree, "harmonics");
+    level = findFloat (tree, "level");
+    highQ = tree.getRawParameterValue ("high_q");
+    clip1.bindParameter (findFloat (tree, "clip1"));
+    clip2.bindParameter (findFloat (tree, "clip2"));
+    smoothing.bindParameter (findFloat (tree, "smoothing"));
+}
+
+float MuffClipper::slope (float clip) noexcept
+{
+    return (clip + 1.0f) / 0.02585f;
+}
+
+float MuffClipper::capacitorConductance (float p, float sampleRate) noexcept
+{
+    return (p + 1.0f) * 9.4e-10f * sampleRate;
+}
+
+float MuffClipper::getInputGain() const noexcept
+{
+    return cmn::ParamIds::fuzzFactorRange().convertFrom0to1 (sustain->getModulatedValue());
+}
+
+float MuffClipper::getCutoffHz() const noexcept
+{
+    return cmn::ParamIds::fuzzFrequencyRange().convertFrom0to1 (harmonics->getModulatedValue());
+}
+
+float MuffClipper::getLevelGain() const noexcept
+{
+    const float db = cmn::ParamIds::fuzzLevelRange().convertFrom0to1 (level->getModulatedValue());
+    return juce::Decibels::decibelsToGain (db, -60.0f);
+}
+
+float MuffClipper::outputGain() const noexcept
+{
+    return -getLevelGain() * makeUpGain;  // the single stage inverts
+}
+
+void MuffClipper::prepare (double sampleRate, int blockSize)
+{
+    fs = (float) sampleRate;
+    io.prepare (fs, getCutoffHz(), getInputGain(), outputGain());
+
+    const float rate = fs;
+    for (auto* source : { &clip1, &clip2 })
+    {
+        source->setRampSeconds (glideSeconds);
+        source->setTransform ([] (float p) { return slope (p); });
+        source->prepare (sampleRate, blockSize);
+    }
+    smoothing.setRampSeconds (glideSeconds);
+    smoothing.setTransform ([rate] (float p) { return capacitorConductance (p, rate); });
+    smoothing.prepare (sampleRate, blockSize);
+
+    stage.prepare (fs);
+
+    maxBlockSize = blockSize;
+    scratch.setSize (2, std::max (blockSize, 0));
+    // Settle the bias point and the filters; without a block size the stage starts from rest.
+    if (maxBlockSize > 0)
+        for (int done = 0; done < warmUpSamples; done += maxBlockSize)
+        {
+            scratch.clear();
+            render (scratch);
+        }
+}
+
+void MuffClipper::process (juce::AudioBuffer<float>& buffer)
+{
+    // The parameter ramps hold one prepared block of values; a longer buffer goes in pieces.
+    const int n = buffer.getNumSamples();
+    if (n <= maxBlockSize || maxBlockSize <= 0)
+    {
+        render (buffer);
+        return;
+    }
+    for (int start = 0; start < n; start += maxBlockSize)
+    {
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       std::min (maxBlockSize, n - start));
+        render (part);
+    }
+}
+
+void MuffClipper::render (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int numChannels = std::min (buffer.getNumChannels(), MuffStage::maxChannels);
+
+    io.processInput (buffer, getCutoffHz(), getInputGain());
+    clip1.update (n);
+    clip2.update (n);
+    smoothing.update (n);
+
+    const int iterations = highQ->load (std::memory_order_relaxed) == 1.0f ? 8 : 4;
+    const bool ramping = clip1.isSmoothing() || clip2.isSmoothing() || smoothing.isSmoothing();
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        float* data = buffer.getWritePointer (ch);
+        if (ramping)
+            stage.processAsymmetric (ch, data, n, smoothing.getBlock(), clip1.getBlock(), clip2.getBlock(), iterations);
+        else
+            stage.processAsymmetric (ch, data, n, smoothing.getCurrentValue(), clip1.getCurrentValue(),
+                                     clip2.getCurrentValue(), iterations);
+    }
+
+    io.processOutput (buffer, outputGain());
+}
+
+} // namespace gsc
