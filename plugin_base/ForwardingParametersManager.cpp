@@ -37,7 +37,7 @@ ForwardingParameter* ForwardingParametersManager::findParameter (const juce::Str
 
 void ForwardingParametersManager::tellHost()
 {
-    if (processor != nullptr)
+    if (processor != nullptr && ! hostNotificationsSuspended)
         processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
 }
 

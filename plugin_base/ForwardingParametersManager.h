@@ -40,13 +40,20 @@ public:
                                  const juce::Array<juce::AudioProcessorParameter*>& params,
                                  const juce::String& blockName, int base);
 
-    /** Asks the processor to tell the host that parameter information changed. */
+    /** Asks the processor to tell the host that parameter information changed,
+        unless host notifications are suspended. */
     void tellHost();
+
+    /** While suspended (a graph restore re-points many slots), tellHost does nothing;
+        the restore tells the host once at its end. */
+    void setHostNotificationsSuspended (bool shouldSuspend) noexcept { hostNotificationsSuspended = shouldSuspend; }
+    bool areHostNotificationsSuspended() const noexcept { return hostNotificationsSuspended; }
 
 protected:
     std::vector<ForwardingParameter*> slots;
     std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
     juce::AudioProcessor* processor;
+    bool hostNotificationsSuspended = false;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ForwardingParametersManager)

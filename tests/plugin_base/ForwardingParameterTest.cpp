@@ -27,6 +27,9 @@ struct ForwardingFixture : ::testing::Test
         plugin.addParameter (owned.release());
     }
 
+    // The block dies first: unbind, as the forwarding manager does before a block goes.
+    ~ForwardingFixture() override { slot->setTarget (nullptr, {}, true); }
+
     juce::RangedAudioParameter& gain() { return *block.param ("gain"); }
 
     ParameterOwner plugin;
