@@ -140,7 +140,6 @@ void PluginProcessor::runDryDelay (juce::AudioBuffer<float>& buffer) noexcept
 {
     if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
         return;
-    dryDelay.setDelay (static_cast<float> (dryDelaySamples.load (std::memory_order_acquire)));
     juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(),
                                         static_cast<size_t> (juce::jmin (buffer.getNumChannels(), 2)),
                                         static_cast<size_t> (buffer.getNumSamples()));
@@ -225,7 +224,7 @@ void PluginProcessor::onChainLatencyChanged (int latency)
 {
     if (latency != getLatencySamples())
         setLatencySamples (latency);
-    dryDelaySamples.store (juce::jlimit (0, maxDryDelay, latency), std::memory_order_release);
+    dryDelay.setDelay (static_cast<float> (latency));
 }
 
 //==============================================================================

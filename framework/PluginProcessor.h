@@ -4,6 +4,7 @@
 #include "framework/LevelMeasurer.h"
 #include "framework/MidiDeviceManager.h"
 #include "framework/SettingsFile.h"
+#include "plugin_base/DelayLine.h"
 #include "plugin_base/PluginBase.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -100,7 +101,7 @@ public:
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     /** Samples by which the dry path is delayed. */
-    int getDryDelaySamples() const noexcept { return dryDelaySamples.load(); }
+    int getDryDelaySamples() const noexcept { return dryDelay.getDelayInt(); }
 
     LevelMeasurer* getInputMeter() const noexcept { return inputMeter.get(); }
     LevelMeasurer* getOutputMeter() const noexcept { return outputMeter.get(); }
@@ -131,10 +132,9 @@ private:
     std::unique_ptr<gsc::EffectsChain> effectsChain;
 
     juce::AudioBuffer<float> dryBuffer;
-    static constexpr int maxDryDelay = 1024;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay { maxDryDelay };
-    // Written on the message thread, applied by the audio thread before each use of the line.
-    std::atomic<int> dryDelaySamples { 0 };
+    // Its delay is set on the message thread while the audio thread runs it; the line takes
+    // that at any time.
+    kvb::DelayLine<float, kvb::DelayLineInterpolationTypes::None> dryDelay;
 
     MidiDeviceManager midiDeviceManager;
     std::shared_ptr<SettingsFile> settingsFile;
