@@ -152,7 +152,8 @@ bool ChainIOStage::applyInputMode (const juce::AudioBuffer<float>& host)
     const auto numHost = host.getNumChannels();
     mainBuffer.setSize (2, n, false, false, true);
 
-    const auto mode = inputMode != nullptr ? juce::roundToInt (inputMode->load (std::memory_order_relaxed)) : (int) mono;
+    // Without an input-mode parameter (a bare tree) the host channels pass as they are.
+    const auto mode = inputMode != nullptr ? juce::roundToInt (inputMode->load (std::memory_order_relaxed)) : (int) stereo;
 
     if (numHost <= 0)
     {

@@ -1,8 +1,17 @@
 #include "product/AppAdapterImpl.h"
 
-bool AppAdapterImpl::getFactoryPresets (std::vector<kvb::Preset>&) const
+#include "framework/ProductResources.h"
+#include "plugin_base/Preset.h"
+
+bool AppAdapterImpl::getFactoryPresets (std::vector<kvb::Preset>& presets) const
 {
-    // The factory preset blobs are not embedded yet; there is nothing to append.
+    // "Default" comes first; the preset manager sorts the rest.
+    for (const int id : { 5, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21 })
+    {
+        juce::MemoryBlock block;
+        cmn::loadProductResource (id, block);
+        presets.push_back (kvb::Preset::fromMemory (block.getData(), block.getSize()));
+    }
     return true;
 }
 

@@ -1,24 +1,151 @@
 #include "product/GrindstoneProcessor.h"
 
+#include "pedalboard/EffectsChain.h"
+
+namespace
+{
+constexpr float rampageOffsetDb = -3.0f;
+constexpr float monoMixGain = 0.70710677f; // 1/sqrt(2)
+constexpr int defaultEditorWidth = 1200, defaultEditorHeight = 800;
+} // namespace
+
 GrindstoneProcessor::GrindstoneProcessor() = default;
 
 GrindstoneProcessor::~GrindstoneProcessor()
 {
-    // The editor goes first, while everything it shows still exists.
+    // The editor goes first, so that its oscilloscope leaves the client list while it exists.
     delete getActiveEditor();
 }
 
-void GrindstoneProcessor::prepareHook (double, int)
+//==============================================================================
+void GrindstoneProcessor::prepareHook (double sampleRate, int)
 {
+    scopeWindowLength = (int) (0.02 * sampleRate) - 1;
+    scopeHop = (int) (sampleRate / 50.0);
+    windowPlusHop = scopeWindowLength + scopeHop;
+
+    if (scopeWindowLength < 1 || scopeHop < 2)
+    {
+        // A rate too low for a 20 ms window: no oscilloscope feed.
+        scopeRing.reset();
+        return;
+    }
+
+    scopeWindow.setSize (1, scopeWindowLength);
+    scopeWindow.clear();
+    scopeRing = std::make_unique<ScopeRing> (windowPlusHop * 8 + 1);
+    // Room for everything the ring can take in one block, so the feed never allocates.
+    monoWork.setSize (1, scopeRing->size);
 }
 
-void GrindstoneProcessor::processHook (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+int GrindstoneProcessor::findTriggerPosition (const float* v, int hop) noexcept
 {
+    int p = -1;
+    for (int i = hop - 1; i >= 1 && p < 0; --i)
+        if (v[i] > 0.0f)
+            p = i;
+    if (p < 0)
+        return 0;
+
+    for (int q = p - 1; q >= 1; --q)
+        if (v[q] <= 0.0f)
+            return q - 1;
+    return 0;
+}
+
+void GrindstoneProcessor::processHook (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    if (scopeRing == nullptr || buffer.getNumChannels() == 0)
+        return;
+
+    auto& ring = *scopeRing;
+    auto* mono = monoWork.getWritePointer (0);
+    const auto n = juce::jmin (ring.free(), buffer.getNumSamples(), monoWork.getNumSamples());
+
+    if (n > 0)
+    {
+        juce::FloatVectorOperations::copy (mono, buffer.getReadPointer (0), n);
+        if (buffer.getNumChannels() >= 2)
+        {
+            juce::FloatVectorOperations::add (mono, buffer.getReadPointer (1), n);
+            juce::FloatVectorOperations::multiply (mono, monoMixGain, n);
+        }
+
+        const auto first = juce::jmin (n, ring.size - ring.write);
+        std::copy (mono, mono + first, ring.data.begin() + ring.write);
+        std::copy (mono + first, mono + n, ring.data.begin());
+        ring.write = (ring.write + n) % ring.size;
+    }
+
+    if (ring.used() < windowPlusHop)
+        return;
+
+    const auto first = juce::jmin (windowPlusHop, ring.size - ring.read);
+    std::copy (ring.data.begin() + ring.read, ring.data.begin() + ring.read + first, mono);
+    std::copy (ring.data.begin(), ring.data.begin() + (windowPlusHop - first), mono + first);
+    ring.read = (ring.read + windowPlusHop) % ring.size;
+
+    const auto t = findTriggerPosition (mono, scopeHop);
+    scopeWindow.copyFrom (0, 0, mono + t, scopeWindowLength);
+
+    const juce::ScopedLock sl (clientLock);
+    for (auto* client : clients)
+    {
+        const juce::ScopedLock cl (client->lock);
+        auto& b = client->buffer;
+        if (b.getNumChannels() != 1 || b.getNumSamples() < scopeWindowLength)
+            b.setSize (1, scopeWindowLength);
+        b.copyFrom (0, 0, scopeWindow, 0, 0, scopeWindowLength);
+    }
+}
+
+void GrindstoneProcessor::addOscilloscopeClient (OscilloscopeClient* client)
+{
+    const juce::ScopedLock sl (clientLock);
+    clients.addIfNotAlreadyThere (client);
+}
+
+void GrindstoneProcessor::removeOscilloscopeClient (OscilloscopeClient* client)
+{
+    const juce::ScopedLock sl (clientLock);
+    clients.removeFirstMatchingValue (client);
+}
+
+//==============================================================================
+void GrindstoneProcessor::parameterChanged (const juce::String& parameterId, float newValue)
+{
+    if (parameterId == "rampage_on")
+        if (auto* chain = getEffectsChain())
+            chain->setOutputOffset (newValue > 0.0f ? rampageOffsetDb : 0.0f);
+}
+
+//==============================================================================
+juce::Rectangle<int> GrindstoneProcessor::chooseEditorSize (int savedWidth, int savedHeight, juce::Point<int> defaultSize,
+                                                            juce::Rectangle<int> minimum, juce::Rectangle<int> maximum)
+{
+    // A size is used only when both halves of it were saved.
+    const bool useSaved = savedWidth > 0 && savedHeight > 0;
+    const auto w = useSaved ? savedWidth : defaultSize.x;
+    const auto h = useSaved ? savedHeight : defaultSize.y;
+    return { juce::jlimit (minimum.getWidth(), juce::jmax (minimum.getWidth(), maximum.getWidth()), w),
+             juce::jlimit (minimum.getHeight(), juce::jmax (minimum.getHeight(), maximum.getHeight()), h) };
 }
 
 juce::AudioProcessorEditor* GrindstoneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new juce::GenericAudioProcessorEditor (*this);
+    editor->setSize (1024, 600);
+
+    juce::Rectangle<int> minimum { 0, 0, 1, 1 }, maximum { 0, 0, 16384, 16384 };
+    if (auto* c = editor->getConstrainer())
+    {
+        minimum.setSize (juce::jmax (1, c->getMinimumWidth()), juce::jmax (1, c->getMinimumHeight()));
+        maximum.setSize (c->getMaximumWidth(), c->getMaximumHeight());
+    }
+    const auto size = chooseEditorSize (savedEditorWidth, savedEditorHeight, { defaultEditorWidth, defaultEditorHeight },
+                                        minimum, maximum);
+    editor->setSize (size.getWidth(), size.getHeight());
+    return editor;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -2,19 +2,74 @@
 
 #include "framework/PluginProcessor.h"
 
-/** Korvane-Grindstone's audio processor: the framework processor with the product's hooks. */
+#include <memory>
+#include <vector>
+
+/** Korvane-Grindstone's audio processor: the framework processor with the product's
+    forwarded parameters, the oscilloscope feed and the "Rampage" output offset. */
 class GrindstoneProcessor : public cmn::PluginProcessor
 {
 public:
+    /** What an oscilloscope display reads: one channel, written under its lock. */
+    struct OscilloscopeClient
+    {
+        juce::CriticalSection lock;
+        juce::AudioBuffer<float> buffer { 1, 0 };
+    };
+
     GrindstoneProcessor();
     ~GrindstoneProcessor() override;
 
     void prepareHook (double sampleRate, int blockSize) override;
     void releaseHook() override {}
+    /** Audio thread: feeds the oscilloscope windows. */
     void processHook (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     juce::AudioProcessorEditor* createEditor() override;
 
+    /** "rampage_on": the output is 3 dB lower while the clipper is on. Any thread. */
+    void parameterChanged (const juce::String& parameterId, float newValue) override;
+
+    /** Message thread: displays register and unregister here. */
+    void addOscilloscopeClient (OscilloscopeClient* client);
+    void removeOscilloscopeClient (OscilloscopeClient* client);
+
+    int getScopeWindowLength() const noexcept { return scopeWindowLength; }
+    int getScopeHop() const noexcept { return scopeHop; }
+    const juce::AudioBuffer<float>& getScopeWindow() const noexcept { return scopeWindow; }
+
+    /** Start of the window in v: two samples before the first positive sample of the
+        last upward zero crossing at or before hop - 1; 0 when there is none. */
+    static int findTriggerPosition (const float* v, int hop) noexcept;
+
+    /** The editor's size from the saved width and height, or the default size when
+        either is missing or not positive; clamped to the given limits. */
+    static juce::Rectangle<int> chooseEditorSize (int savedWidth, int savedHeight, juce::Point<int> defaultSize,
+                                                  juce::Rectangle<int> minimum, juce::Rectangle<int> maximum);
+
 private:
+    struct ScopeRing
+    {
+        explicit ScopeRing (int n) : data ((size_t) n, 0.0f), size (n) {}
+        int used() const noexcept { return (write - read + size) % size; }
+        int free() const noexcept { return size - 1 - used(); }
+
+        std::vector<float> data;
+        int write = 0, read = 0;
+        const int size;
+    };
+
+    // The editor's saved size; -1 while none was saved.
+    int savedEditorWidth = -1, savedEditorHeight = -1;
+
+    int scopeWindowLength = 0;
+    int scopeHop = 0;
+    int windowPlusHop = 0;
+    juce::AudioBuffer<float> monoWork { 1, 0 };
+    juce::AudioBuffer<float> scopeWindow { 1, 0 };
+    std::unique_ptr<ScopeRing> scopeRing;
+    juce::CriticalSection clientLock;
+    juce::Array<OscilloscopeClient*> clients;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrindstoneProcessor)
 };

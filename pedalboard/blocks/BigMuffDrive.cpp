@@ -143,15 +143,13 @@ void BigMuffDrive::render (juce::AudioBuffer<float>& buffer) noexcept
     smoothing.update (n);
 
     const int iterations = highQ->load (std::memory_order_relaxed) == 1.0f ? 8 : 4;
-    for (int s = 0; s < activeStages; ++s)
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            float* data = buffer.getWritePointer (ch);
-            if (smoothing.isSmoothing())
-                stages[(size_t) s].processSymmetric (ch, data, n, smoothing.getBlock(), iterations);
-            else
-                stages[(size_t) s].processSymmetric (ch, data, n, smoothing.getCurrentValue(), iterations);
-        }
+    float* channels[MuffStage::maxChannels] {};
+    for (int ch = 0; ch < numChannels; ++ch)
+        channels[ch] = buffer.getWritePointer (ch);
+    const bool ramping = smoothing.isSmoothing();
+    const float G = smoothing.getCurrentValue();
+    MuffStage::processSymmetricCascade (stages.data(), activeStages, channels, numChannels, n,
+                                        ramping ? smoothing.getBlock() : &G, ramping, iterations);
 
     io.processOutput (buffer, outputGain());
 }

@@ -35,11 +35,22 @@ public:
     void processAsymmetric (int channel, float* samples, int numSamples,
                             const float* G, const float* k1, const float* k2, int iterations) noexcept;
 
+    /** Symmetric stages in cascade over one or two channels, in place: the same result as
+        running each stage over the whole block in turn, computed as a wavefront (stage s
+        on sample i while stage s + 1 is on sample i - 1, both channels together) so that the
+        independent Newton chains overlap in the processor. G is one value when perSample
+        is false, else one per sample. */
+    static void processSymmetricCascade (MuffStage* stages, int numStages, float* const* channels, int numChannels,
+                                         int numSamples, const float* G, bool perSample, int iterations) noexcept;
+
     float getSolution (int channel) const noexcept { return V[(size_t) channel]; }
     float getHistory (int channel) const noexcept { return c[(size_t) channel]; }
     float getSampleRate() const noexcept { return fs; }
 
 private:
+    template <int S, int C, int N, bool perSample>
+    static void runCascade (MuffStage* stages, float* const* channels, int numSamples, const float* G) noexcept;
+
     template <int N, bool perSample>
     void runSymmetric (int channel, float* samples, int numSamples, const float* G) noexcept;
     template <int N, bool perSample>

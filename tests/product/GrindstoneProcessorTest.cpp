@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "pedalboard/EffectsChain.h"
 #include "product/GrindstoneProcessor.h"
 
 TEST (GrindstoneProcessor, AcceptsOnlyMatchingMonoOrStereoLayouts)
@@ -31,4 +32,127 @@ TEST (GrindstoneProcessor, EntryBuildsTheProductProcessorWithAGenericEditor)
     EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor), nullptr);
     EXPECT_EQ (p->getActiveEditor(), editor);
     p.reset();
+}
+
+TEST (GrindstoneProcessorScope, TriggerPositionTable)
+{
+    constexpr int hop = 8;
+    struct Case { std::vector<float> v; int expected; const char* what; };
+    const Case cases[] = {
+        { { 0, 0, -1, 0, -2, 0, -1, 0 }, 0, "no positive sample in 1..hop-1" },
+        { { 5, -1, -1, -1, -1, -1, -1, -1 }, 0, "index 0 is never examined" },
+        { { -1, -1, -1, -1, -1, -1, 0, 1 }, 5, "crossing at the last index starts at hop-3" },
+        { { 0, 1, 1, 1, 1, 1, 1, 1 }, 0, "positive from index 1 on, no crossing" },
+        { { 0, -1, 1, 1, -1, 2, 3, -1 }, 3, "the last upward crossing before hop-1 wins" },
+        { { 0, -1, 2, 3, 4, -1, -1, -1 }, 0, "crossing at index 2 starts at 0" },
+        { { 9, 1, 1, -1, 2, 2, -3, -3 }, 2, "value 0 and below count as non-positive" },
+        { { 0, 0, 0, 0, 1, 0, 0, 0 }, 2, "a single positive sample" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (GrindstoneProcessor::findTriggerPosition (c.v.data(), hop), c.expected) << c.what;
+}
+
+namespace
+{
+struct ScopeClient : GrindstoneProcessor::OscilloscopeClient
+{
+};
+
+void feedSine (GrindstoneProcessor& p, int channels, int samples, float amplitude, int& phase)
+{
+    juce::AudioBuffer<float> b (channels, samples);
+    for (int i = 0; i < samples; ++i, ++phase)
+        for (int c = 0; c < channels; ++c)
+            b.setSample (c, i, amplitude * std::sin (juce::MathConstants<float>::twoPi * (float) phase / 480.0f + 0.3f));
+    juce::MidiBuffer midi;
+    p.processHook (b, midi);
+}
+} // namespace
+
+TEST (GrindstoneProcessorScope, WindowsAreTriggeredMonoMixesOfTheOutput)
+{
+    GrindstoneProcessor p;
+    ScopeClient client;
+    p.addOscilloscopeClient (&client);
+
+    int phase = 0;
+    feedSine (p, 2, 512, 0.5f, phase); // before any prepare: nothing happens
+    EXPECT_EQ (client.buffer.getNumSamples(), 0);
+
+    p.prepareHook (48000.0, 512);
+    EXPECT_EQ (p.getScopeWindowLength(), 959);
+    EXPECT_EQ (p.getScopeHop(), 960);
+
+    struct Case { int channels; float expectedPeak; };
+    for (const auto& c : { Case { 1, 0.5f }, Case { 2, 0.5f * 2.0f * 0.70710677f } })
+    {
+        p.prepareHook (48000.0, 512);
+        client.buffer.setSize (1, 0);
+        phase = 0;
+        feedSine (p, c.channels, 1918, 0.5f, phase); // one sample short of window plus hop
+        EXPECT_EQ (client.buffer.getNumSamples(), 0);
+        feedSine (p, c.channels, 1, 0.5f, phase);
+        ASSERT_EQ (client.buffer.getNumSamples(), 959);
+
+        const auto* w = client.buffer.getReadPointer (0);
+        EXPECT_LE (w[1], 0.0f);
+        EXPECT_GT (w[2], 0.0f);
+        EXPECT_NEAR (juce::FloatVectorOperations::findMaximum (w, 959), c.expectedPeak, 1e-3f) << c.channels;
+    }
+    p.removeOscilloscopeClient (&client);
+}
+
+TEST (GrindstoneProcessorScope, AFullRingDropsWhatDoesNotFit)
+{
+    GrindstoneProcessor p;
+    p.prepareHook (44100.0, 4096);
+    EXPECT_EQ (p.getScopeWindowLength(), 881);
+    EXPECT_EQ (p.getScopeHop(), 882);
+    int phase = 0;
+    // A block far larger than the ring: one window comes out, the rest is dropped.
+    ScopeClient client;
+    p.addOscilloscopeClient (&client);
+    feedSine (p, 2, 40000, 0.5f, phase);
+    EXPECT_EQ (client.buffer.getNumSamples(), 881);
+    p.removeOscilloscopeClient (&client);
+}
+
+TEST (GrindstoneProcessor, RampageSetsTheChainsOutputOffset)
+{
+    GrindstoneProcessor p;
+    auto* chain = p.getEffectsChain();
+    ASSERT_NE (chain, nullptr);
+    p.parameterChanged ("rampage_on", 1.0f);
+    EXPECT_EQ (chain->getOutputOffset(), -3.0f);
+    p.parameterChanged ("rampage_on", 0.0f);
+    EXPECT_EQ (chain->getOutputOffset(), 0.0f);
+    p.parameterChanged ("gain", 1.0f);
+    EXPECT_EQ (chain->getOutputOffset(), 0.0f);
+}
+
+TEST (GrindstoneProcessor, EditorSizeUsesTheSavedSizeOnlyWhenComplete)
+{
+    const juce::Point<int> def { 1200, 800 };
+    const juce::Rectangle<int> minimum { 0, 0, 400, 300 }, maximum { 0, 0, 3000, 2000 };
+    struct Case { int w, h, expectW, expectH; };
+    const Case cases[] = {
+        { -1, -1, 1200, 800 },
+        { 900, -1, 1200, 800 },
+        { -1, 700, 1200, 800 },
+        { 0, 700, 1200, 800 },
+        { 900, 700, 900, 700 },
+        { 100, 100, 400, 300 },
+        { 9000, 9000, 3000, 2000 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = GrindstoneProcessor::chooseEditorSize (c.w, c.h, def, minimum, maximum);
+        EXPECT_EQ (r.getWidth(), c.expectW) << c.w << "x" << c.h;
+        EXPECT_EQ (r.getHeight(), c.expectH) << c.w << "x" << c.h;
+    }
+
+    GrindstoneProcessor p;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    EXPECT_EQ (editor->getWidth(), 1200);
+    EXPECT_EQ (editor->getHeight(), 800);
 }
