@@ -1,0 +1,38 @@
+#pragma once
+
+#include "pedalboard/ConnectionInfo.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <functional>
+#include <memory>
+
+namespace gsc
+{
+
+class EffectBase;
+
+/** The graph's editing interface for a user interface: each function performs
+    its actions as one new undoable transaction. Owned by the processor, filled
+    by the chain. Message thread. */
+struct ChainEditFunctions
+{
+    explicit ChainEditFunctions (juce::UndoManager* um = nullptr) : undoManager (um) {}
+
+    std::function<void (std::unique_ptr<EffectBase> node)> addEffect;
+
+    /** Puts the new node in the old one's place (connections redirected); with
+        an empty new node, removes the old one and bridges the gap. */
+    std::function<void (std::unique_ptr<EffectBase> newNode, EffectBase* oldNode)> replaceEffect;
+
+    /** Splits a connection with the node: source -> node port 0 -> destination. */
+    std::function<void (std::unique_ptr<EffectBase> node, ConnectionInfo connection)> insertEffect;
+
+    /** A new block of a registered type, built with this record's undo manager;
+        none for an unknown uid. */
+    std::unique_ptr<EffectBase> createEffect (const juce::String& typeUid) const;
+
+    juce::UndoManager* undoManager = nullptr;
+};
+
+} // namespace gsc
