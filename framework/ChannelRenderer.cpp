@@ -1,5 +1,9 @@
 #include "framework/ChannelRenderer.h"
 
+#if JUCE_INTEL
+ #include <immintrin.h>
+#endif
+
 namespace cmn
 {
 
@@ -12,6 +16,16 @@ namespace
 
     constexpr int stopTimeoutMs = 5000;
     constexpr int idleWaitMs = 1000;
+    constexpr int maxSpins = 4000;
+
+    inline void pause() noexcept
+    {
+       #if JUCE_INTEL
+        _mm_pause();
+       #elif JUCE_ARM
+        __asm__ __volatile__ ("yield");
+       #endif
+    }
 } // namespace
 
 //==============================================================================
@@ -156,14 +170,26 @@ void ChannelRenderer::RenderThreadPool::runBatch (RenderBatch& batch)
         batch.next = batches;
         batches = &batch;
 
-        for (auto* t : threads)
-            t->notify();
+        // The caller takes a job itself, so one worker fewer than there are jobs is
+        // woken, in turn, rather than the whole pool for every batch.
+        const int numThreads = threads.size();
+        const int toWake = juce::jmin (batch.numJobs - 1, numThreads);
+        for (int i = 0; i < toWake; ++i)
+            threads.getUnchecked ((nextToWake + i) % numThreads)->notify();
+        if (numThreads > 0)
+            nextToWake = (nextToWake + toWake) % numThreads;
     }
 
     // The caller always takes part, so the batch finishes even when every
     // worker is busy with other instances' batches.
     for (int index; batch.takeJob (index);)
         batch.runJob (index);
+
+    // A worker still on its channel usually finishes within microseconds: spin
+    // briefly before sleeping on the event, which is still waited for, since the
+    // worker signals it after its count reaches zero.
+    for (int spin = 0; spin < maxSpins && batch.jobsToFinish.load (std::memory_order_acquire) > 0; ++spin)
+        pause();
 
     batch.done.wait (-1);
 

@@ -101,6 +101,7 @@ private:
     juce::CriticalSection lock;
     juce::OwnedArray<RenderThread> threads;
     RenderBatch* batches = nullptr;
+    int nextToWake = 0;
 
     JUCE_DECLARE_NON_COPYABLE (RenderThreadPool)
 };

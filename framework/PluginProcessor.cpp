@@ -4,6 +4,7 @@
 #include "framework/ParamIds.h"
 #include "pedalboard/EffectsChain.h"
 #include "pedalboard/OversamplingBank.h"
+#include "pedalboard/ParamForwardManager.h"
 #include "plugin_base/BoolParameter.h"
 #include "plugin_base/PercentParameter.h"
 #include "plugin_base/VolumeFaderParameter.h"
@@ -12,7 +13,7 @@
 
 namespace cmn
 {
-PluginProcessor::PluginProcessor()
+PluginProcessor::PluginProcessor (ForwardingManagerCreator createForwardingManager)
     : kvb::PluginBase<PluginProcessor> (BusesProperties()
                                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -29,8 +30,13 @@ PluginProcessor::PluginProcessor()
 
     effectsChain = std::make_unique<gsc::EffectsChain> (parameters, [this] (int latency) { onChainLatencyChanged (latency); });
 
-    // The forwarding manager, the preset manager and the state holder follow the chain, in that
-    // order, once they exist.
+    if (createForwardingManager)
+        forwardingManager = createForwardingManager (*this);
+    else
+        forwardingManager = std::make_unique<gsc::ParamForwardManager> (*this, *effectsChain, 500,
+                                                                        &gsc::ParamForwardManager::defaultParameterId);
+
+    // The preset manager and the state holder follow, in that order, once they exist.
 
     inputMeter = new LevelMeasurer();
     outputMeter = new LevelMeasurer();
@@ -50,6 +56,7 @@ PluginProcessor::~PluginProcessor()
     outputAnalyser = nullptr;
 
     // The forwarding parameters and the state holder refer to the chain: they go before it.
+    forwardingManager.reset();
     effectsChain.reset();
 
     // Editor messages still queued find no processor.

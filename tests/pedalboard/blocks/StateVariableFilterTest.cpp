@@ -48,6 +48,13 @@ float morphOf (const Setting& s)
         return s.modeOrMorph;
     return s.modeOrMorph == 1.0f ? 1.0f : (s.modeOrMorph == 2.0f ? 0.5f : 0.0f);
 }
+/** Keeps the channel renderer's pool alive across the filters a test creates, as the
+    other blocks of a graph would, so that each filter does not start a pool of its own. */
+class StateVariableFilterTest : public ::testing::Test
+{
+protected:
+    gsc::StateVariableFilter poolKeeper { nullptr };
+};
 } // namespace
 
 TEST (StateVariableFilter, MorphWeightsCrossFadeNeighbouringOutputs)
@@ -67,7 +74,7 @@ TEST (StateVariableFilter, MorphWeightsCrossFadeNeighbouringOutputs)
     }
 }
 
-TEST (StateVariableFilter, MatchesTheAnalyticResponseOfEachOutputAndMorph)
+TEST_F (StateVariableFilterTest, MatchesTheAnalyticResponseOfEachOutputAndMorph)
 {
     const Setting settings[] = {
         { 1000, 0.7071f, false, 0 }, { 1000, 0.7071f, false, 1 }, { 1000, 0.7071f, false, 2 },
@@ -113,7 +120,7 @@ TEST (StateVariableFilter, FixedModesAtTheirLandmarks)
     EXPECT_NEAR (measureGainDb (band, 48000, 1000, 2), 0.0, 0.01);
 }
 
-TEST (StateVariableFilter, CutoffStaysBelowHalfTheSampleRate)
+TEST_F (StateVariableFilterTest, CutoffStaysBelowHalfTheSampleRate)
 {
     // 20 kHz at 32 kHz (and beyond 0.49 x 44.1 kHz) would make tan() negative and the
     // filter unstable; it runs at 0.49 x the rate instead and stays finite.
