@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include "framework/PresetsRootFolder.h"
 
 #include <cstdlib>
 
@@ -12,6 +13,7 @@ int main (int argc, char** argv)
     const auto configHome = juce::File::createTempFile ("kg-test-config");
     configHome.createDirectory();
     setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+    cmn::overridePresetsRootFolder (configHome.getChildFile ("presets"));
 
     int result = 0;
     {
