@@ -19,9 +19,11 @@ export HOME=${HOME:-/root}
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release
 cmake --build build-test -j "$jobs"
 (cd build-test && ctest --output-on-failure -j "$jobs" --timeout 900)
+# Not a test: a short run that puts the processor's real-time factor into the log.
+build-test/bench/kg_bench --benchmark_min_time=0.1
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_SANITIZE=ON -DKG_BUILD_BENCH=OFF
-cmake --build build-asan -j "$jobs"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_SANITIZE=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
+cmake --build build-asan -j "$jobs" --target kg_unit_tests
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L unit --timeout 900)

@@ -4,6 +4,7 @@
 #include "framework/ParamIds.h"
 #include "pedalboard/EffectsChain.h"
 #include "pedalboard/OversamplingBank.h"
+#include "pedalboard/ParamForwardManager.h"
 #include "pedalboard/PluginState.h"
 #include "pedalboard/PresetManager.h"
 #include "plugin_base/BoolParameter.h"
@@ -14,7 +15,7 @@
 
 namespace cmn
 {
-PluginProcessor::PluginProcessor()
+PluginProcessor::PluginProcessor (ForwardingManagerCreator createForwardingManager)
     : kvb::PluginBase<PluginProcessor> (BusesProperties()
                                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -31,8 +32,13 @@ PluginProcessor::PluginProcessor()
 
     effectsChain = std::make_unique<gsc::EffectsChain> (parameters, [this] (int latency) { onChainLatencyChanged (latency); });
 
-    // The forwarding manager, the preset manager and the state holder follow the chain, in that
-    // order, once they exist.
+    if (createForwardingManager)
+        forwardingManager = createForwardingManager (*this);
+    else
+        forwardingManager = std::make_unique<gsc::ParamForwardManager> (*this, *effectsChain, 500,
+                                                                        &gsc::ParamForwardManager::defaultParameterId);
+
+    // The preset manager and the state holder follow.
     presetManager = std::make_unique<gsc::PresetManager> (*effectsChain, parameters);
     effectsChain->setPresetLink ({ [pm = presetManager.get()] { return pm->isDirty(); },
                                    [pm = presetManager.get()] (bool dirty) { pm->setDirty (dirty); } });
@@ -59,6 +65,7 @@ PluginProcessor::~PluginProcessor()
     outputAnalyser = nullptr;
 
     // The forwarding parameters and the state holder refer to the chain: they go before it.
+    forwardingManager.reset();
     pluginState.reset();
     effectsChain.reset();
 

@@ -19,6 +19,11 @@ class EffectsChain;
 class PluginState;
 }
 
+namespace kvb
+{
+class ForwardingParametersManager;
+}
+
 namespace cmn
 {
 /** The framework's audio processor: owns what an instance needs (parameter tree, undo manager,
@@ -115,6 +120,11 @@ public:
     void feedInputAnalysis (juce::AudioBuffer<float>& block);
 
     gsc::EffectsChain* getEffectsChain() const noexcept { return effectsChain.get(); }
+    /** The host's forwarding slots and their tree ("fwd_params"). */
+    kvb::ForwardingParametersManager* getForwardingManager() const noexcept { return forwardingManager.get(); }
+
+    /** Builds the product's forwarding manager; called once the chain exists. */
+    using ForwardingManagerCreator = std::function<std::unique_ptr<kvb::ForwardingParametersManager> (PluginProcessor&)>;
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     /** Samples by which the dry path is delayed. */
@@ -133,7 +143,8 @@ public:
     static constexpr float safetyPeakLimit = 100.0f;
 
 protected:
-    PluginProcessor();
+    /** Without a creator the generic manager gives every block twelve of 500 slots. */
+    explicit PluginProcessor (ForwardingManagerCreator createForwardingManager = {});
 
 private:
     /** True when every channel stays below the peak limit and holds only finite samples. */
@@ -147,6 +158,7 @@ private:
     FftAnalyser<float>::Ptr inputAnalyser, outputAnalyser;
 
     std::unique_ptr<gsc::EffectsChain> effectsChain;
+    std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
     std::unique_ptr<gsc::PluginState> pluginState;
 
     juce::AudioBuffer<float> dryBuffer;

@@ -37,6 +37,7 @@ EffectsChain::EffectsChain (ChainEditFunctions& functions,
                             juce::AudioProcessorValueTreeState& parameters,
                             LatencyCallback callback)
     : latencyCallback (std::move (callback)),
+      ioStage (parameters, latencyCallback),
       editFunctions (functions),
       undoManager (parameters.undoManager),
       inputNode (parameters.undoManager),
@@ -52,6 +53,7 @@ EffectsChain::EffectsChain (ChainEditFunctions& functions,
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& parameters, LatencyCallback callback)
     : ownedEditFunctions (std::make_unique<ChainEditFunctions> (parameters.undoManager)),
       latencyCallback (std::move (callback)),
+      ioStage (parameters, latencyCallback),
       editFunctions (*ownedEditFunctions),
       undoManager (parameters.undoManager),
       inputNode (parameters.undoManager),
@@ -107,8 +109,8 @@ void EffectsChain::prepareToPlay (double newSampleRate, int newBlockSize)
     if (bypassCopy.getNumChannels() < 2 || bypassCopy.getNumSamples() < newBlockSize)
         bypassCopy.setSize (2, juce::jmax (1, newBlockSize));
 
-    // Without oversampling the graph adds no latency.
-    latencyCallback (0);
+    // Reports the oversampling latency on this thread.
+    ioStage.prepareToPlay (newSampleRate, newBlockSize);
 
     oversampledMidi.clear();
     oversampledMidi.ensureSize (256);
@@ -140,6 +142,7 @@ void EffectsChain::resetEffects() noexcept
 
 void EffectsChain::resetIOStage() noexcept
 {
+    ioStage.reset();
 }
 
 //==============================================================================
@@ -153,48 +156,75 @@ void EffectsChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
+    // Nothing to render, and the stage's per-channel arithmetic has nothing to divide by.
     if (numChannels == 0 || numSamples == 0)
     {
         unlockBusy();
         return;
     }
 
-    const bool bypassed = bypassParameter != nullptr
-                         && static_cast<juce::AudioProcessorParameter*> (bypassParameter)->getValue() > 0.5f;
-    if (bypassed)
-        for (int c = 0; c < juce::jmin (numChannels, bypassCopy.getNumChannels()); ++c)
-            bypassCopy.copyFrom (c, 0, buffer, c, 0, juce::jmin (numSamples, bypassCopy.getNumSamples()));
+    const bool bypassed = ioStage.isBypassed();
 
-    if (inputCallback)
-        inputCallback (buffer);
-
-    // Host blocks larger than the prepared size are rendered in slices, so no
-    // buffer of the graph grows on the audio thread.
-    const auto graphChannels = juce::jmin (numChannels, 2);
-    const auto slice = juce::jmax (1, blockSize);
-    for (int start = 0; start < numSamples; start += slice)
+    // Host blocks larger than the prepared size are processed in slices that fit the
+    // stage's and the graph's buffers, so nothing overruns or grows on the audio thread.
+    const auto sliceLength = juce::jmax (1, blockSize);
+    const auto sliced = numSamples > sliceLength;
+    for (int start = 0; start < numSamples; start += sliceLength)
     {
-        const auto n = juce::jmin (slice, numSamples - start);
-        workBuffer.setSize (graphChannels, n, false, false, true);
-        for (int c = 0; c < graphChannels; ++c)
-            workBuffer.copyFrom (c, 0, buffer, c, start, n);
+        const auto n = juce::jmin (sliceLength, numSamples - start);
+        juce::AudioBuffer<float> slice (buffer.getArrayOfWritePointers(), numChannels, start, n);
+        processSlice (slice, midi, start, sliced, inputCallback, bypassed);
+    }
 
-        auto* out = renderGraph (workBuffer, midi, bypassed);
+    unlockBusy();
+}
 
-        for (int c = 0; c < numChannels; ++c)
-        {
-            if (out == nullptr || out->getNumChannels() == 0)
-                buffer.clear (c, start, n);
-            else
-                buffer.copyFrom (c, start, *out, c % out->getNumChannels(), 0, juce::jmin (n, out->getNumSamples()));
-        }
+void EffectsChain::processSlice (juce::AudioBuffer<float>& slice, juce::MidiBuffer& hostMidi, int offset,
+                                 bool sliced, const InputCallback& inputCallback, bool bypassed)
+{
+    const auto numChannels = slice.getNumChannels();
+    const auto n = slice.getNumSamples();
+    const auto bypassChannels = bypassCopy.getNumSamples() >= n ? juce::jmin (numChannels, bypassCopy.getNumChannels()) : 0;
+
+    if (bypassed)
+        for (int c = 0; c < bypassChannels; ++c)
+            bypassCopy.copyFrom (c, 0, slice, c, 0, n);
+
+    bool switched = false;
+    const auto input = ioStage.processInput (slice, switched, inputCallback);
+    if (switched)
+        prepareEffects();
+
+    workBuffer.setSize ((int) input.getNumChannels(), (int) input.getNumSamples(), false, false, true);
+    for (int c = 0; c < (int) input.getNumChannels(); ++c)
+        workBuffer.copyFrom (c, 0, input.getChannelPointer ((size_t) c), (int) input.getNumSamples());
+
+    // MIDI follows the graph's rate and the slice's start.
+    const auto f = ioStage.getOversamplingFactor();
+    auto* graphMidi = &hostMidi;
+    if (! hostMidi.isEmpty() && (f != 1 || sliced))
+    {
+        oversampledMidi.clear();
+        for (const auto m : hostMidi)
+            if (m.samplePosition >= offset && m.samplePosition < offset + n)
+                oversampledMidi.addEvent (m.data, m.numBytes, (m.samplePosition - offset) * f);
+        graphMidi = &oversampledMidi;
+    }
+
+    if (auto* out = renderGraph (workBuffer, *graphMidi, bypassed))
+    {
+        ioStage.processOutput (*out, slice, outputOffset.load());
+    }
+    else
+    {
+        // The pass did not reach the output: the wet signal is silence, the dry share passes.
+        workBuffer.clear();
+        ioStage.processOutput (workBuffer, slice, 0.0f);
     }
 
     if (bypassed)
-        for (int c = 0; c < juce::jmin (numChannels, bypassCopy.getNumChannels()); ++c)
-            buffer.copyFrom (c, 0, bypassCopy, c, 0, juce::jmin (numSamples, bypassCopy.getNumSamples()));
-
-    unlockBusy();
+        for (int c = 0; c < bypassChannels; ++c)
+            slice.copyFrom (c, 0, bypassCopy, c, 0, n);
 }
 
 juce::AudioBuffer<float>* EffectsChain::renderGraph (juce::AudioBuffer<float>& work, juce::MidiBuffer& midi, bool bypassed)
@@ -237,7 +267,9 @@ void EffectsChain::renderNode (EffectBase& node, juce::AudioBuffer<float>& buffe
 
     if (&node == &outputNode)
     {
-        node.processNode (buffer);
+        // The fixed output node ignores its on_off: stored state must not be able to
+        // switch off the graph's exit.
+        outputNode.process (buffer);
         reached = true;
         return;
     }

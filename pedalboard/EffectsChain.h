@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pedalboard/ChainEditFunctions.h"
+#include "pedalboard/ChainIOStage.h"
 #include "pedalboard/ConnectionInfo.h"
 #include "pedalboard/EffectBase.h"
 #include "pedalboard/InputProcessor.h"
@@ -95,7 +96,8 @@ public:
 
     /** Processes the host buffer in place on the audio thread. When a graph edit holds the busy
         flag, the block passes untouched and `inputCallback` is not called. Otherwise
-        `inputCallback` sees the block once, before the graph. */
+        `inputCallback` sees the input once per slice of at most the prepared block size,
+        after input mode and input gain. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, InputCallback inputCallback);
 
     /** Renders the graph depth first from the input node over `work`, with the
@@ -130,7 +132,10 @@ public:
     int getBlockSize() const noexcept { return blockSize; }
 
     /** The factor by which the graph runs faster than the host; 1 without oversampling. */
-    int getOversamplingFactor() const noexcept { return 1; }
+    int getOversamplingFactor() const noexcept { return ioStage.getOversamplingFactor(); }
+
+    /** The stage around the graph: input mode, gains, oversampling and dry/wet. */
+    ChainIOStage& getIOStage() noexcept { return ioStage; }
 
     //==============================================================================
     /** Only the undoable actions call these four. */
@@ -212,11 +217,16 @@ private:
 
     void prepareNodeForGraph (EffectBase& node);
 
+    /** One slice of a host block, at most the prepared size: input stage, graph, output stage. */
+    void processSlice (juce::AudioBuffer<float>& slice, juce::MidiBuffer& hostMidi, int offset, bool sliced,
+                       const InputCallback& inputCallback, bool bypassed);
+
     std::unique_ptr<ChainEditFunctions> ownedEditFunctions;
 
     double sampleRate = 48000.0;
     int blockSize = 512;
     LatencyCallback latencyCallback;
+    ChainIOStage ioStage;
     std::atomic<float> outputOffset { 0.0f };
     juce::OwnedArray<EffectBase> effects;
     ChainEditFunctions& editFunctions;

@@ -1,6 +1,7 @@
 #include "product/GrindstoneProcessor.h"
 
 #include "pedalboard/EffectsChain.h"
+#include "product/ParamForwardManager.h"
 
 namespace
 {
@@ -9,7 +10,11 @@ constexpr float monoMixGain = 0.70710677f; // 1/sqrt(2)
 constexpr int defaultEditorWidth = 1200, defaultEditorHeight = 800;
 } // namespace
 
-GrindstoneProcessor::GrindstoneProcessor() = default;
+GrindstoneProcessor::GrindstoneProcessor()
+    : cmn::PluginProcessor ([] (cmn::PluginProcessor& p) -> std::unique_ptr<kvb::ForwardingParametersManager>
+                            { return std::make_unique<ParamForwardManager> (p); })
+{
+}
 
 GrindstoneProcessor::~GrindstoneProcessor()
 {
@@ -117,6 +122,22 @@ void GrindstoneProcessor::parameterChanged (const juce::String& parameterId, flo
     if (parameterId == "rampage_on")
         if (auto* chain = getEffectsChain())
             chain->setOutputOffset (newValue > 0.0f ? rampageOffsetDb : 0.0f);
+}
+
+juce::AudioProcessorValueTreeState::SliderAttachment*
+GrindstoneProcessor::createSliderAttachment (const juce::String& parameterId, juce::Slider& slider)
+{
+    if (auto* fm = getForwardingManager(); fm != nullptr && fm->findParameter (parameterId) != nullptr)
+        return new juce::AudioProcessorValueTreeState::SliderAttachment (fm->getTree(), parameterId, slider);
+    return cmn::PluginProcessor::createSliderAttachment (parameterId, slider);
+}
+
+juce::AudioProcessorValueTreeState::ButtonAttachment*
+GrindstoneProcessor::createButtonAttachment (const juce::String& parameterId, juce::Button& button)
+{
+    if (auto* fm = getForwardingManager(); fm != nullptr && fm->findParameter (parameterId) != nullptr)
+        return new juce::AudioProcessorValueTreeState::ButtonAttachment (fm->getTree(), parameterId, button);
+    return cmn::PluginProcessor::createButtonAttachment (parameterId, button);
 }
 
 //==============================================================================

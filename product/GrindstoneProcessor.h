@@ -10,6 +10,8 @@
 class GrindstoneProcessor : public cmn::PluginProcessor
 {
 public:
+    class ParamForwardManager;
+
     /** What an oscilloscope display reads: one channel, written under its lock. */
     struct OscilloscopeClient
     {
@@ -26,6 +28,12 @@ public:
     void processHook (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     juce::AudioProcessorEditor* createEditor() override;
+
+    /** Ids of the forwarded parameters bind to the forwarding tree, others to the main tree. */
+    juce::AudioProcessorValueTreeState::SliderAttachment* createSliderAttachment (const juce::String& parameterId,
+                                                                                 juce::Slider& slider) override;
+    juce::AudioProcessorValueTreeState::ButtonAttachment* createButtonAttachment (const juce::String& parameterId,
+                                                                                 juce::Button& button) override;
 
     /** "rampage_on": the output is 3 dB lower while the clipper is on. Any thread. */
     void parameterChanged (const juce::String& parameterId, float newValue) override;

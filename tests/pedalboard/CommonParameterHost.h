@@ -1,10 +1,7 @@
 #pragma once
 
 #include "framework/ParamIds.h"
-#include "pedalboard/OversamplingBank.h"
-#include "plugin_base/BoolParameter.h"
-#include "plugin_base/PercentParameter.h"
-#include "plugin_base/VolumeFaderParameter.h"
+#include "framework/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -15,19 +12,12 @@
 class CommonParameterHost : public juce::AudioProcessor
 {
 public:
-    CommonParameterHost() : tree (*this, nullptr, "Parameters", makeLayout()) {}
+    CommonParameterHost() : tree (*this, &undo, "Parameters", makeLayout()) {}
 
     static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
     {
-        using namespace cmn::ParamIds;
         kvb::ParamUtils::ParameterList list;
-        kvb::ParamUtils::addBoolParameter (list, { bypass, versionHint }, "Bypass", false);
-        list.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { inMode, versionHint }, "Mode",
-                                                                      juce::StringArray { "Stereo", "Left", "Right", "Mono" }, 3));
-        kvb::ParamUtils::addVolumeFaderParameter (list, { inLevel, versionHint }, "In Gain", -96.0f, 6.0f, 0.0f);
-        kvb::ParamUtils::addVolumeFaderParameter (list, { outLevel, versionHint }, "Out Gain", -96.0f, 6.0f, 0.0f);
-        kvb::ParamUtils::addPercentParameter (list, { dryWet, versionHint }, "Dry/Wet Proportion", 1.0f, false);
-        gsc::OversamplingBank::addParameters (list, { 0, 1, 2, 3, 4 }, { 0, 1 }, true, "os");
+        cmn::PluginProcessor::createParameters (list);
         return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
     }
 
@@ -57,6 +47,7 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
+    juce::UndoManager undo;
     juce::AudioProcessorValueTreeState tree;
 };
 

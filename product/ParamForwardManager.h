@@ -1,0 +1,27 @@
+#pragma once
+
+#include "pedalboard/ParamForwardManager.h"
+#include "product/ForwardedParamDesc.h"
+#include "product/GrindstoneProcessor.h"
+
+/** Binds the product's fourteen host parameters to their blocks' parameters through
+    the forwarded-parameter table, and listens to "Rampage" while a muff clipper is
+    in the graph. Message thread. */
+class GrindstoneProcessor::ParamForwardManager : public gsc::ParamForwardManager
+{
+public:
+    explicit ParamForwardManager (cmn::PluginProcessor& processor);
+    ~ParamForwardManager() override;
+
+    void onEffectAdded (gsc::EffectBase* block) override;
+    void onEffectRemoved (gsc::EffectBase* block) override;
+
+    /** Slot i's host id (row i of the table) with its version hint. */
+    static juce::ParameterID parameterIdForSlot (int index);
+
+private:
+    cmn::PluginProcessor& owner;
+    bool listeningToRampage = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamForwardManager)
+};

@@ -1,0 +1,90 @@
+-- Headless Ardour session, run by ardour7-lua on the dummy audio backend:
+-- one stereo track with a test-tone generator followed by the plug-in under test,
+-- parameters set by name, the session range exported to a WAV file.
+--
+-- Arguments: session folder, plug-in type ("VST3" or "LXVST"), plug-in unique id,
+-- export preset id, render seconds, then any number of "Parameter Name=normalised value".
+-- Results are printed as "KG name=value" lines for the calling test.
+
+local session_dir, plugin_type, plugin_id, preset_id, seconds = arg[1], arg[2], arg[3], arg[4], tonumber (arg[5])
+local assignments = {}
+for i = 6, #arg do
+	local name, value = string.match (arg[i], "^(.-)=([^=]+)$")
+	assert (name and tonumber (value), "bad parameter assignment: " .. arg[i])
+	assignments[#assignments + 1] = { name = name, value = tonumber (value) }
+end
+
+local function result (key, value) print ("KG " .. key .. "=" .. tostring (value)) end
+
+AudioEngine:set_backend ("None (Dummy)", "", "")
+local rate = 48000
+assert (create_session (session_dir, "render", rate), "could not create the session")
+
+-- Everything that holds a reference to session objects lives inside this function, so
+-- that nothing keeps them alive once the session is closed.
+local function render ()
+	local tracks = Session:new_audio_track (2, 2, nil, 1, "Guitar", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+	assert (tracks:size () == 1, "could not add a track")
+	local track = tracks:front ()
+
+	local tone = ARDOUR.LuaAPI.new_luaproc (Session, "Grindstone Test Tone")
+	assert (not tone:isnil (), "test tone generator not found")
+	assert (track:add_processor_by_index (tone, 0, nil, true) == 0, "could not insert the test tone")
+
+	local found = false
+	for info in ARDOUR.LuaAPI.list_plugins ():iter () do
+		if info.unique_id == plugin_id and info.type == ARDOUR.PluginType[plugin_type] then
+			found = true
+			result ("plugin_name", info.name)
+			result ("plugin_maker", info.creator)
+			result ("plugin_category", info.category)
+		end
+	end
+	assert (found, "Ardour's plug-in list has no " .. plugin_type .. " " .. plugin_id)
+
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, plugin_id, ARDOUR.PluginType[plugin_type], "")
+	assert (not proc:isnil (), "could not instantiate the plug-in")
+	assert (track:add_processor_by_index (proc, 1, nil, true) == 0, "could not insert the plug-in")
+	local insert = proc:to_insert ()
+	local plugin = insert:plugin (0)
+	result ("parameters", plugin:parameter_count ())
+
+	for _, a in ipairs (assignments) do
+		local index = nil
+		for i = 0, plugin:parameter_count () - 1 do
+			-- The first of that name, as a host's list shows it first.
+			if not index and plugin:parameter_label (i) == a.name then index = i end
+		end
+		assert (index, "the plug-in has no parameter named " .. a.name)
+		assert (ARDOUR.LuaAPI.set_processor_param (proc, index, a.value), "could not set " .. a.name)
+		result ("set " .. a.name, ARDOUR.LuaAPI.get_processor_param (proc, index))
+	end
+
+	-- Let the engine run a few cycles so that a latency change reaches Ardour.
+	sleep (1.0)
+	result ("latency", insert:signal_latency ())
+
+	export = Session:simple_export () -- global: see the end of this script
+	export:set_name ("render")
+	export:set_folder (session_dir .. "/rendered")
+	export:set_range (0, math.floor (seconds * rate))
+	assert (export:set_preset (preset_id), "export preset not found")
+	assert (export:run_export (), "export failed")
+	result ("rendered", session_dir .. "/rendered/render.wav")
+	-- Take the plug-in out again, so that it is released the way a host releases it.
+	assert (track:remove_processor (proc, nil, true) == 0, "could not remove the plug-in")
+end
+
+local ok, err = pcall (render)
+collectgarbage ()
+if not ok then
+	print ("KG error=" .. tostring (err))
+end
+AudioEngine:stop (false)
+print ("KG done=1")
+io.stdout:flush ()
+-- Leave without Ardour's session tear-down, once the plug-in is gone and the engine has
+-- stopped: in this Ardour the export object that the Lua binding hands out by value is
+-- freed twice when the session and the interpreter go away (hence the global that keeps
+-- it), which crashes at random and says nothing about the plug-in.
+os.exit (ok and 0 or 1, false)
