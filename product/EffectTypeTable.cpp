@@ -7,6 +7,7 @@
 #include "pedalboard/blocks/MuffClipper.h"
 #include "pedalboard/blocks/StateVariableFilter.h"
 #include "pedalboard/blocks/TrebleBooster.h"
+#include "pedalboard/blocks/ZenDrive.h"
 
 // Every block type that a stored graph may name, one row each, in fill order.
 std::vector<gsc::EffectTypeTableRow> gsc::makeEffectTypeTable()
@@ -16,6 +17,7 @@ std::vector<gsc::EffectTypeTableRow> gsc::makeEffectTypeTable()
         gsc::makeEffectTypeRow<gsc::Gate>(),
         gsc::makeEffectTypeRow<gsc::BigMuffDrive>(),
         gsc::makeEffectTypeRow<gsc::MuffClipper>(),
+        gsc::makeEffectTypeRow<gsc::ZenDrive>(),
         gsc::makeEffectTypeRow<gsc::BigMuffTone>(),
         gsc::makeEffectTypeRow<gsc::TrebleBooster>(),
         gsc::makeEffectTypeRow<gsc::StateVariableFilter>(),

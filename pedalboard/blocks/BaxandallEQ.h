@@ -48,11 +48,12 @@ private:
 
     static constexpr int numTrees = 2;
 
+    // Declared first so that it goes last: its release may delete the shared pool.
+    std::unique_ptr<cmn::ChannelRenderer> renderer;
     kvb::FloatParameter* bass = nullptr;
     kvb::FloatParameter* treble = nullptr;
     std::array<kvb::LinearRamp, numTrees> bassRamps;
     std::array<kvb::LinearRamp, numTrees> trebleRamps;
     std::array<BaxandallWDF, numTrees> trees;
-    std::unique_ptr<cmn::ChannelRenderer> renderer;
 };
 } // namespace gsc

@@ -13,7 +13,7 @@ void GateCore::prepare (double sampleRate, int maxBlockSize)
     gainDetector.prepare (sampleRate, maxBlockSize);
     state = closed;
     lastEnvelope = 0.0f;
-    holdCounterMs = 0.0f;
+    holdCounterMs = 0.0;
     msPerSample = (float) (1000.0 / sampleRate);
 }
 
@@ -39,7 +39,7 @@ void GateCore::process (const float* sideChain, int numSamples) noexcept
         if (state == closed && e > threshold)
         {
             state = open;
-            holdCounterMs = 0.0f;
+            holdCounterMs = 0.0;
         }
 
         if (state == open)
@@ -55,7 +55,7 @@ void GateCore::process (const float* sideChain, int numSamples) noexcept
             // The counter runs from the first fall after opening and is not
             // restarted by later rises; only closing and reopening restarts it.
             holdCounterMs += msPerSample;
-            if (e < threshold && holdCounterMs > holdTimeMs)
+            if (e < threshold && holdCounterMs > (double) holdTimeMs)
                 state = closed;
             else
                 target = 1.0f;

@@ -45,7 +45,9 @@ private:
     kvb::LevelDetector gainDetector;
     float lastEnvelope = 0.0f;
     int state = closed;
-    float holdCounterMs = 0.0f;
+    // Counted in double: summing a float step of 1/48 ms loses about 6 samples over a
+    // 500 ms hold, and the gate would close before its hold time.
+    double holdCounterMs = 0.0;
     float msPerSample = 1000.0f / 48000.0f;
 };
 

@@ -15,14 +15,7 @@ using gsc::BaxandallEQ;
 
 namespace
 {
-std::unique_ptr<BaxandallEQ> makeEq (double fs, float bass, float treble, int blockSize = 512)
-{
-    auto eq = std::make_unique<BaxandallEQ> (nullptr);
-    kgtest::setParam (*eq, "bass", bass);
-    kgtest::setParam (*eq, "treble", treble);
-    eq->prepare (fs, blockSize);
-    return eq;
-}
+
 
 double gainDb (BaxandallEQ& eq, double freq, double fs, double amplitude = 0.1)
 {
@@ -33,7 +26,34 @@ double gainDb (BaxandallEQ& eq, double freq, double fs, double amplitude = 0.1)
 }
 } // namespace
 
-TEST (BaxandallEQ, IdentityAndRegistry)
+/** Blocks are made once per suite and re-prepared for each case, so that the
+    render pool is not rebuilt every time. */
+class BaxandallEQTest : public testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        for (int i = 0; i < 3; ++i)
+            blocks.push_back (std::make_unique<BaxandallEQ> (nullptr));
+    }
+    static void TearDownTestSuite() { blocks.clear(); }
+
+    /** The next of the suite's blocks, prepared at the given rate and settings. */
+    static BaxandallEQ* makeEq (double fs, float bass, float treble, int blockSize = 512)
+    {
+        auto* block = blocks[(size_t) (next++ % blocks.size())].get();
+        kgtest::setParam (*block, "bass", bass);
+        kgtest::setParam (*block, "treble", treble);
+        block->prepare (fs, blockSize);
+        return block;
+    }
+
+private:
+    static inline std::vector<std::unique_ptr<BaxandallEQ>> blocks;
+    static inline size_t next = 0;
+};
+
+TEST_F (BaxandallEQTest, IdentityAndRegistry)
 {
     BaxandallEQ eq (nullptr);
     EXPECT_EQ (eq.getTypeUid(), "AD641BBA-D7AE-46BC-A420-366E2BA4E5A4");
@@ -49,7 +69,7 @@ TEST (BaxandallEQ, IdentityAndRegistry)
 
 // Rendered at 4x of 48 kHz, the block is the network of the circuit simulation
 // followed by +21 dB.
-TEST (BaxandallEQ, ResponseMatchesSpice)
+TEST_F (BaxandallEQTest, ResponseMatchesSpice)
 {
     juce::ScopedNoDenormals noDenormals;
     const auto table = kgtest::readSpiceTable ("baxandall_ac.csv");
@@ -70,7 +90,7 @@ TEST (BaxandallEQ, ResponseMatchesSpice)
 }
 
 // Beyond frequency warping, the rate does not change the response.
-TEST (BaxandallEQ, ResponseDoesNotDependOnTheRate)
+TEST_F (BaxandallEQTest, ResponseDoesNotDependOnTheRate)
 {
     juce::ScopedNoDenormals noDenormals;
     for (auto [bass, treble] : { std::pair { 0.5f, 0.5f }, { 1.0f, 1.0f }, { 0.0f, 0.0f } })
@@ -88,7 +108,7 @@ TEST (BaxandallEQ, ResponseDoesNotDependOnTheRate)
         }
 }
 
-TEST (BaxandallEQ, StereoMatchesMonoAndBlockSizeDoesNotMatter)
+TEST_F (BaxandallEQTest, StereoMatchesMonoAndBlockSizeDoesNotMatter)
 {
     juce::ScopedNoDenormals noDenormals;
     constexpr double fs = 48000.0;
@@ -116,7 +136,7 @@ TEST (BaxandallEQ, StereoMatchesMonoAndBlockSizeDoesNotMatter)
     }
 }
 
-TEST (BaxandallEQ, DcDecaysAndControlChangesGlide)
+TEST_F (BaxandallEQTest, DcDecaysAndControlChangesGlide)
 {
     juce::ScopedNoDenormals noDenormals;
     constexpr double fs = 48000.0;
@@ -138,7 +158,7 @@ TEST (BaxandallEQ, DcDecaysAndControlChangesGlide)
     EXPECT_LT (maxStep, 0.05f);
 }
 
-TEST (BaxandallEQ, HostileInputStaysFiniteAndBounded)
+TEST_F (BaxandallEQTest, HostileInputStaysFiniteAndBounded)
 {
     juce::ScopedNoDenormals noDenormals;
     juce::Random rng (9);

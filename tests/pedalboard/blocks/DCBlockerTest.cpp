@@ -27,6 +27,7 @@ TEST (DCBlocker, MatchesTheTrapezoidalButterworthHighPass)
         { 48000, 30.0f, 30 },  { 48000, 30.0f, 10 }, { 48000, 30.0f, 1000 }, { 48000, 30.0f, 100 },
         { 48000, 5.0f, 5 },    { 48000, 50.0f, 20 }, { 192000, 30.0f, 30 }, { 44100, 50.0f, 60 },
     };
+    double worst = 0.0;
     for (const auto& c : cases)
     {
         gsc::DCBlocker blocker;
@@ -35,7 +36,9 @@ TEST (DCBlocker, MatchesTheTrapezoidalButterworthHighPass)
         const double measured = measureGainDb (blocker, c.fs, c.f, 2, 512, 0.5, 0.2);
         EXPECT_NEAR (measured, analyticDb (c.cutoff, c.f, c.fs), 0.01)
             << "cutoff " << c.cutoff << " Hz, " << c.f << " Hz at " << c.fs;
+        worst = std::max (worst, std::abs (measured - analyticDb (c.cutoff, c.f, c.fs)));
     }
+    std::cout << "[ measured ] worst deviation from the analytic high-pass: " << worst << " dB\n";
 
     // The default cutoff puts its own frequency 3 dB down and leaves 1 kHz alone.
     gsc::DCBlocker blocker;

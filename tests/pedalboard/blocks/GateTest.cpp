@@ -123,10 +123,18 @@ TEST (Gate, AttackHoldAndReleaseShapeTheGain)
         const double tCross = tau * std::log (0.499 / (std::pow (10.0, -35.0 / 20.0) - 0.001));
         const double closeMs = (close - fall) * 1000.0 / fs;
         EXPECT_NEAR (closeMs, std::max ((double) c.hold, tCross), 0.25) << "hold " << c.hold << ", attack " << c.attack;
-        EXPECT_GE (closeMs, c.hold - 0.25);
+        // Measured to the last sample still driven open, and the hold count includes the
+        // first falling sample: two samples short of the time at most.
+        EXPECT_GE (closeMs, c.hold - 2000.0 / fs - 1e-9);
 
         // Then the gain decays with the release time constant.
-        EXPECT_NEAR (g[(size_t) (close + r.ms (c.release))] / g[(size_t) close], std::exp (-1.0), 0.02) << "release " << c.release;
+        const double releaseRatio = g[(size_t) (close + r.ms (c.release))] / g[(size_t) close];
+        EXPECT_NEAR (releaseRatio, std::exp (-1.0), 0.02) << "release " << c.release;
+
+        std::cout << "[ measured ] attack " << c.attack << " ms: gain " << g[(size_t) (open + r.ms (c.attack))]
+                  << " after it (1 - 1/e = 0.632); closed after " << closeMs << " ms (expected "
+                  << std::max ((double) c.hold, tCross) << "); release " << c.release << " ms: ratio "
+                  << releaseRatio << " (1/e = 0.368)\n";
     }
 }
 

@@ -81,6 +81,7 @@ TEST_F (StateVariableFilterTest, MatchesTheAnalyticResponseOfEachOutputAndMorph)
         { 300, 3.0f, false, 0 },     { 5000, 0.3f, false, 1 },     { 2000, 5.0f, false, 2 },
         { 800, 1.2f, true, 0.25f },  { 3000, 0.7071f, true, 0.6f }, { 8000, 2.0f, true, 0.9f },
     };
+    double worst = 0.0;
     for (double fs : { 48000.0, 96000.0 })
         for (const auto& s : settings)
             for (double f : { 100.0, 0.5 * s.freq, (double) s.freq, 2.0 * s.freq, 15000.0 })
@@ -90,9 +91,12 @@ TEST_F (StateVariableFilterTest, MatchesTheAnalyticResponseOfEachOutputAndMorph)
                 filter.prepareNode (fs, 512);
                 // Stereo goes through the channel renderer, as in the plug-in.
                 const double measured = measureGainDb (filter, fs, f, 2, 512, 0.1, 0.03);
-                EXPECT_NEAR (measured, analyticDb (s.freq, s.q, morphOf (s), f, fs), 0.01)
+                const double expected = analyticDb (s.freq, s.q, morphOf (s), f, fs);
+                EXPECT_NEAR (measured, expected, 0.01)
                     << "cutoff " << s.freq << ", Q " << s.q << ", morph " << morphOf (s) << ", " << f << " Hz at " << fs;
+                worst = std::max (worst, std::abs (measured - expected));
             }
+    std::cout << "[ measured ] worst deviation from the analytic low/band/high blend: " << worst << " dB\n";
 }
 
 TEST (StateVariableFilter, FixedModesAtTheirLandmarks)

@@ -38,6 +38,7 @@ TEST (TrebleBooster, MatchesTheNetworksFirstOrderResponse)
         { 1.0f, 48000, 20, 0.0 },    { 1.0f, 48000, 1000, 7.5 },     { 1.0f, 48000, 10000, 19.2 },
         { 0.6f, 44100, 3000, NAN },  { 0.8f, 192000, 15000, NAN },   { 1.0f, 96000, 40000, NAN },
     };
+    double worst = 0.0;
     for (const auto& c : cases)
     {
         gsc::TrebleBooster booster (nullptr);
@@ -46,9 +47,11 @@ TEST (TrebleBooster, MatchesTheNetworksFirstOrderResponse)
         const double measured = measureGainDb (booster, c.fs, c.f, 2);
         const double expected = bilinearMagnitudeDb (Network (c.boost), Network::prewarp (c.fs), c.f, c.fs);
         EXPECT_NEAR (measured, expected, 0.01) << "boost " << c.boost << ", " << c.f << " Hz at " << c.fs;
+        worst = std::max (worst, std::abs (measured - expected));
         if (! std::isnan (c.approxDb))
             EXPECT_NEAR (measured, c.approxDb, 0.06) << "boost " << c.boost << ", " << c.f << " Hz";
     }
+    std::cout << "[ measured ] worst deviation from the analytic first-order response: " << worst << " dB\n";
 }
 
 TEST (TrebleBooster, StableForEveryBoostAndRate)

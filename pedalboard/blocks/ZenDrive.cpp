@@ -1,0 +1,84 @@
+#include "pedalboard/blocks/ZenDrive.h"
+
+#include "plugin_base/FloatParameter.h"
+#include "plugin_base/ParamUtils.h"
+
+#include <cmath>
+
+namespace gsc
+{
+EffectBase::ParameterList ZenDrive::createParameters()
+{
+    auto list = createOnOffParameterList();
+    kvb::ParamUtils::addPercentParameter (list, { "voice", 0 }, {}, 0.5f, false);
+    kvb::ParamUtils::addPercentParameter (list, { "gain", 0 }, {}, 0.5f, false);
+    return list;
+}
+
+ZenDrive::ZenDrive (juce::UndoManager* undoManager)
+    : EffectBase ({}, createParameters(), undoManager)
+{
+    auto& tree = getParameterTree();
+    voice = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("voice"));
+    gain = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("gain"));
+    jassert (voice != nullptr && gain != nullptr);
+    renderer = std::make_unique<cmn::ChannelRenderer> (*this);
+}
+
+ZenDrive::~ZenDrive() = default;
+
+float ZenDrive::gainTaper (float gainValue) noexcept
+{
+    return std::max (0.001f, (std::pow (10.0f, gainValue) - 1.0f) / 9.0f);
+}
+
+void ZenDrive::prepare (double sampleRate, int maxBlockSize)
+{
+    if (sampleRate <= 0.0)
+        return;
+    for (auto& tree : trees)
+    {
+        tree.prepare (sampleRate);
+        tree.setTargets (gainTaper (gain->getModulatedValue()), 1.0f - voice->getModulatedValue());
+    }
+    dcBlocker.prepare (sampleRate, maxBlockSize);
+
+    // Settle the control ramps and the DC blocker before the first real block.
+    const int warmUpBlock = maxBlockSize > 0 ? maxBlockSize : 512;
+    juce::AudioBuffer<float> scratch (numTrees, warmUpBlock);
+    for (int done = 0; done < warmUpSamples; done += warmUpBlock)
+    {
+        scratch.clear();
+        process (scratch);
+    }
+}
+
+void ZenDrive::renderChannelStep (int channel, float* samples, int numSamples) noexcept
+{
+    auto& tree = trees[(size_t) channel];
+    tree.setTargets (gainTaper (gain->getModulatedValue()), 1.0f - voice->getModulatedValue());
+    tree.processBlock (samples, numSamples);
+}
+
+void ZenDrive::renderChannel (int channel, const float* input, float* output, int numSamples)
+{
+    if (channel < 0 || channel >= numTrees)
+        return;
+    if (input != output)
+        std::copy (input, input + numSamples, output);
+    renderChannelStep (channel, output, numSamples);
+}
+
+void ZenDrive::process (juce::AudioBuffer<float>& buffer)
+{
+    buffer.applyGain (inputGain);
+    const int numChannels = std::min (buffer.getNumChannels(), numTrees);
+    if (numChannels > 1 && renderer != nullptr)
+        renderer->render (buffer);
+    else
+        for (int c = 0; c < numChannels; ++c)
+            renderChannelStep (c, buffer.getWritePointer (c), buffer.getNumSamples());
+    dcBlocker.process (buffer);
+    buffer.applyGain (outputGain);
+}
+} // namespace gsc
