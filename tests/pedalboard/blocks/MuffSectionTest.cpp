@@ -1,3 +1,4 @@
+#include "pedalboard/blocks/MuffInOut.h"
 #include "pedalboard/blocks/MuffSection.h"
 
 #include <gtest/gtest.h>
@@ -58,5 +59,33 @@ TEST (MuffSection, LowPassCornerStaysBelowNyquist)
         EXPECT_NEAR (magnitudeAt (s, 0.0, c.fs), 1.0, 1e-5);
         EXPECT_NEAR (magnitudeAt (s, corner, c.fs), std::sqrt (0.5), 2e-3);
         EXPECT_LE (magnitudeAt (s, c.fs / 2, c.fs), 1e-3);
+    }
+}
+
+// The top of the harmonics control (22 kHz) lies above Nyquist at 32 and 44.1 kHz; the glide
+// and every redesign along it stay below 0.49 x the rate.
+TEST (MuffSection, InputCutoffGlideStaysBelowNyquist)
+{
+    juce::ScopedNoDenormals noDenormals;
+    for (float fs : { 32000.0f, 44100.0f })
+    {
+        gsc::MuffInOut io;
+        io.prepare (fs, 22000.0f, 1.0f, 1.0f);
+        EXPECT_FLOAT_EQ (io.getCurrentCutoff(), 0.49f * fs);
+        io.prepare (fs, 500.0f, 1.0f, 1.0f);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::Random random (3);
+        for (int block = 0; block < 40; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
+            io.processInput (buffer, 22000.0f, 1.0f);
+            EXPECT_LE (io.getCurrentCutoff(), 0.49f * fs * 1.0001f);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    ASSERT_LT (std::abs (buffer.getSample (ch, i)), 4.0f);
+        }
+        EXPECT_FALSE (io.isCutoffGliding());
     }
 }

@@ -95,3 +95,35 @@ TEST (MuffSpice, HarmonicsOfSineMatchCircuit)
         }
     }
 }
+
+// The response may move with the oversampling factor only by the bilinear transform's
+// frequency warping: nothing at low frequencies, and a deviation from the circuit that
+// shrinks with the square of the rate (about 4x per doubling) higher up.
+TEST (MuffSpice, SmallSignalGainHoldsAtEveryOversamplingFactor)
+{
+    for (const auto& c : loadCases())
+    {
+        if (c.name != "drive_two_stages" && c.name != "clip_940p" && c.name != "drive_bright")
+            continue;
+        for (auto [hz, spiceDb] : c.ac)
+        {
+            double previous = 0;
+            for (int factor : { 1, 2, 4, 8 })
+            {
+                const double fs = 48000.0 * factor;
+                const auto render = [&] (std::vector<float>& x) {
+                    auto block = makeBlock (c);
+                    block->prepareNode (fs, blockSize);
+                    muff_blocks::render (*block, x, blockSize);
+                };
+                const double deviation = std::abs (gainDb (render, fs, hz) - spiceDb);
+                SCOPED_TRACE (testing::Message() << c.name << " x" << factor << " at " << hz << " Hz");
+                if (hz <= 1000.0f)
+                    EXPECT_LT (deviation, 0.05);
+                else if (factor > 1)
+                    EXPECT_LT (deviation, std::max (previous / 3.0, 0.02));
+                previous = deviation;
+            }
+        }
+    }
+}
