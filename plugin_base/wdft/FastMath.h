@@ -16,10 +16,11 @@ inline float fastLog2 (float x) noexcept
 
 inline float fastLog (float x) noexcept { return fastLog2 (x) * 0.6931472f; }
 
-/** Polynomial 2^y; y is kept inside the range of normal floats. */
+/** Polynomial 2^y; y is kept inside the range of normal floats (a NaN counts as
+    the bottom of it, so the integer conversion below is always defined). */
 inline float fastPow2 (float y) noexcept
 {
-    y = y < -126.0f ? -126.0f : (y > 126.0f ? 126.0f : y);
+    y = ! (y > -126.0f) ? -126.0f : (y > 126.0f ? 126.0f : y);
     const auto truncated = (int) y;
     const auto i = (y < 0.0f && (float) truncated != y) ? truncated - 1 : truncated;
     const auto f = y - (float) i;

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 using namespace kvb::wdft;
@@ -272,6 +273,11 @@ TEST (WdfElements, FastApproximations)
         EXPECT_NEAR (fastOmega (x) / exact, 1.0, x < 8.0f ? 0.04 : 0.008) << x;
     }
     EXPECT_NEAR (fastOmega (500.0f), 500.0f - std::log (500.0f), 0.05f);
+
+    // Out-of-range exponents stay inside the float range instead of wrapping.
+    EXPECT_TRUE (std::isfinite (fastExp (1.0e6f)));
+    EXPECT_GT (fastExp (-1.0e6f), 0.0f);
+    EXPECT_TRUE (std::isfinite (fastExp (std::numeric_limits<float>::quiet_NaN())));
 }
 
 // The diode pair's reflected wave puts the port on the diodes' curve,
