@@ -5,6 +5,8 @@
 #include "pedalboard/EffectsChain.h"
 #include "pedalboard/OversamplingBank.h"
 #include "pedalboard/ParamForwardManager.h"
+#include "pedalboard/PluginState.h"
+#include "pedalboard/PresetManager.h"
 #include "plugin_base/BoolParameter.h"
 #include "plugin_base/PercentParameter.h"
 #include "plugin_base/VolumeFaderParameter.h"
@@ -36,7 +38,14 @@ PluginProcessor::PluginProcessor (ForwardingManagerCreator createForwardingManag
         forwardingManager = std::make_unique<gsc::ParamForwardManager> (*this, *effectsChain, 500,
                                                                         &gsc::ParamForwardManager::defaultParameterId);
 
-    // The preset manager and the state holder follow, in that order, once they exist.
+    // The preset manager and the state holder follow.
+    presetManager = std::make_unique<gsc::PresetManager> (*effectsChain, parameters);
+    effectsChain->setPresetLink ({ [pm = presetManager.get()] { return pm->isDirty(); },
+                                   [pm = presetManager.get()] (bool dirty) { pm->setDirty (dirty); } });
+    pluginState = std::make_unique<gsc::PluginState> (parameters, *effectsChain, *presetManager);
+
+    setViewMode (settingsFile->getIntValue ("view_mode"));
+    setViewScale (settingsFile->getFloatValue ("view_scale", 1.0f));
 
     inputMeter = new LevelMeasurer();
     outputMeter = new LevelMeasurer();
@@ -57,6 +66,7 @@ PluginProcessor::~PluginProcessor()
 
     // The forwarding parameters and the state holder refer to the chain: they go before it.
     forwardingManager.reset();
+    pluginState.reset();
     effectsChain.reset();
 
     // Editor messages still queued find no processor.
@@ -301,6 +311,57 @@ void PluginProcessor::postEditorMessageBox (const juce::String& message, Message
             if (auto* editor = self->getActiveEditor())
                 showBoxOverEditor (*editor, message, std::move (callback), { "Okay" });
     });
+}
+
+//==============================================================================
+void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (pluginState != nullptr)
+        pluginState->getStateInformation (destData);
+}
+
+void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (pluginState != nullptr)
+        pluginState->setStateInformation (data, sizeInBytes);
+}
+
+int PluginProcessor::getViewMode() const
+{
+    auto* ui = pluginState != nullptr ? pluginState->getUIState() : nullptr;
+    return ui != nullptr ? ui->getViewMode() : 0;
+}
+
+void PluginProcessor::setViewMode (int mode)
+{
+    mode = kvb::UIState::sanitiseViewMode (mode);
+    if (pluginState != nullptr)
+        pluginState->setUIProperty ("view_mode", mode);
+    if (settingsFile != nullptr)
+        settingsFile->getTree().setProperty ("view_mode", mode, nullptr);
+}
+
+float PluginProcessor::getViewScale() const
+{
+    auto* ui = pluginState != nullptr ? pluginState->getUIState() : nullptr;
+    return ui != nullptr ? ui->getViewScale() : 1.0f;
+}
+
+void PluginProcessor::setViewScale (float scale)
+{
+    const double kept = kvb::UIState::sanitiseViewScale ((double) scale);
+    if (pluginState != nullptr)
+        pluginState->setUIProperty ("view_scale", kept);
+    if (settingsFile != nullptr)
+        settingsFile->getTree().setProperty ("view_scale", kept, nullptr);
+}
+
+std::pair<int, int> PluginProcessor::getSavedEditorSize() const
+{
+    auto* ui = pluginState != nullptr ? pluginState->getUIState() : nullptr;
+    if (ui == nullptr)
+        return { -1, -1 };
+    return { ui->getInt ("wnd_width", -1), ui->getInt ("wnd_height", -1) };
 }
 
 } // namespace cmn

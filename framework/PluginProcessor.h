@@ -16,6 +16,7 @@
 namespace gsc
 {
 class EffectsChain;
+class PluginState;
 }
 
 namespace kvb
@@ -60,6 +61,22 @@ public:
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorParameter* getBypassParameter() const override;
     bool hasEditor() const override { return true; }
+
+    /** The host state: the plug-in state blob (any thread that does not hold the message
+        manager's lock). */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Editor view settings, kept in the UI state and copied into the settings file. Message
+        thread. The stored values are kept to the offered views and scales. */
+    int getViewMode() const;
+    void setViewMode (int mode);
+    float getViewScale() const;
+    void setViewScale (float scale);
+    /** The saved editor size, -1 for a missing dimension. */
+    std::pair<int, int> getSavedEditorSize() const;
+
+    gsc::PluginState* getPluginState() const noexcept { return pluginState.get(); }
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -142,6 +159,7 @@ private:
 
     std::unique_ptr<gsc::EffectsChain> effectsChain;
     std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
+    std::unique_ptr<gsc::PluginState> pluginState;
 
     juce::AudioBuffer<float> dryBuffer;
     // Its delay is set on the message thread while the audio thread runs it; the line takes

@@ -777,7 +777,8 @@ void EffectsChain::restoreStateXml (juce::UndoManager* um, const juce::XmlElemen
 }
 
 void EffectsChain::restoreState (juce::UndoManager* um, const juce::XmlElement* element,
-                                 const kvb::Version& stateVersion, bool immediately, juce::WaitableEvent* done)
+                                 const kvb::Version& stateVersion, bool immediately,
+                                 std::shared_ptr<juce::WaitableEvent> done)
 {
     if (element == nullptr)
         return;
@@ -788,7 +789,7 @@ void EffectsChain::restoreState (juce::UndoManager* um, const juce::XmlElement* 
         return;
     }
 
-    auto task = [this, um, stateVersion, done, copy = std::make_shared<juce::XmlElement> (*element)] {
+    auto task = [this, um, stateVersion, done = std::move (done), copy = std::make_shared<juce::XmlElement> (*element)] {
         restoreStateXml (um, *copy, stateVersion, false);
         if (done != nullptr)
             done->signal();

@@ -170,9 +170,11 @@ public:
                           const kvb::Version& stateVersion, bool presetLoad);
 
     /** The plug-in state's entry, from any thread: the rebuild runs on the message
-        thread (at once when called there), then `done` is signalled. */
+        thread (at once when called there), then `done` is signalled. The queued rebuild
+        shares `done`, so a caller that stopped waiting may let go of it. */
     void restoreState (juce::UndoManager* undoManager, const juce::XmlElement* element,
-                       const kvb::Version& stateVersion, bool immediately, juce::WaitableEvent* done);
+                       const kvb::Version& stateVersion, bool immediately,
+                       std::shared_ptr<juce::WaitableEvent> done);
 
     //==============================================================================
     const juce::OwnedArray<EffectBase>& getEffects() const noexcept { return effects; }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "plugin_base/ParamUtils.h"
+#include "plugin_base/PresetManager.h"
+#include "plugin_base/ProgramAdapter.h"
 
 namespace kvb
 {
@@ -16,6 +18,8 @@ public:
     /** The undo manager of the tree and of everything undoable in the instance. */
     juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
+    /** The preset store; null until the derived processor has made it. */
+    PresetManager* getPresetManager() const noexcept { return presetManager.get(); }
 
     /** Audio work of a processor that keeps the library's processBlock. */
     virtual void processAudio (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
@@ -45,6 +49,12 @@ public:
         return (out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo())
                && layouts.getMainInputChannelSet() == out;
     }
+
+    int getNumPrograms() override { return programAdapter->getNumPrograms(); }
+    int getCurrentProgram() override { return programAdapter->getCurrentProgram(); }
+    void setCurrentProgram (int index) override { programAdapter->setCurrentProgram (index); }
+    const juce::String getProgramName (int index) override { return programAdapter->getProgramName (index); }
+    void changeProgramName (int index, const juce::String& name) override { programAdapter->changeProgramName (index, name); }
 
     void getStateInformation (juce::MemoryBlock& destData) override
     {
@@ -79,6 +89,9 @@ private:
 
 protected:
     juce::AudioProcessorValueTreeState parameters;
+    std::unique_ptr<PresetManager> presetManager;
+    std::unique_ptr<ProgramAdapter::PresetsProgramAdapter> programAdapter =
+        std::make_unique<ProgramAdapter::PresetsProgramAdapter> (presetManager);
 };
 
 } // namespace kvb

@@ -58,6 +58,10 @@ juce::String readPresetBlobText (const juce::MemoryBlock& block)
         produced += (size_t) got;
     }
 
+    // A stream that ends before the announced length is a damaged blob, whatever it held.
+    if (produced != announced)
+        return {};
+
     return juce::String::createStringFromData (text.getData(), (int) produced);
 }
 

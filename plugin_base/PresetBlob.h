@@ -22,8 +22,9 @@ namespace presetBlob
 void writePresetBlob (const juce::XmlElement& element, juce::MemoryBlock& dest);
 
 /** The XML text in a blob, or the block's own bytes read as text when it carries no magic
-    (plain XML, with or without a byte-order mark). Reads only the bytes the block holds and
-    only the bytes inflation produced; a damaged blob gives text that does not parse. */
+    (plain XML, with or without a byte-order mark). Reads only the bytes the block holds; a
+    damaged blob (short header, length beyond the limit, a stream that does not yield the
+    announced length) gives the empty text, which does not parse. */
 juce::String readPresetBlobText (const juce::MemoryBlock& block);
 
 /** readPresetBlobText followed by the XML parse; none when the data is unusable. */

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#if KG_UNIT_TEST_MAIN
+ #include "framework/PresetsRootFolder.h"
+#endif
 
 #include <cstdlib>
 
@@ -12,6 +15,9 @@ int main (int argc, char** argv)
     const auto configHome = juce::File::createTempFile ("kg-test-config");
     configHome.createDirectory();
     setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
+#if KG_UNIT_TEST_MAIN
+    cmn::overridePresetsRootFolder (configHome.getChildFile ("presets"));
+#endif
 
     int result = 0;
     {

@@ -238,24 +238,24 @@ TEST_F (ChainStateTest, WorkerThreadRestoreRunsOnTheMessageThread)
     });
 
     const auto xml = parse (R"(<effect_chain><effect uid="G"/><effect uid="G"/></effect_chain>)");
-    juce::WaitableEvent done;
+    auto done = std::make_shared<juce::WaitableEvent>();
     bool graphEmptyOnWorker = false;
     std::thread worker ([&] {
-        chain.restoreState (&owner.undo, xml.get(), { 1, 0, 0 }, false, &done);
-        graphEmptyOnWorker = chain.getEffects().isEmpty() && ! done.wait (0);
+        chain.restoreState (&owner.undo, xml.get(), { 1, 0, 0 }, false, done);
+        graphEmptyOnWorker = chain.getEffects().isEmpty() && ! done->wait (0);
     });
     worker.join();
     EXPECT_TRUE (graphEmptyOnWorker);
 
-    for (int i = 0; i < 100 && ! done.wait (0); ++i)
+    for (int i = 0; i < 100 && ! done->wait (0); ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     EXPECT_EQ (chain.getEffects().size(), 2);
     EXPECT_EQ (addedOnMessageThread, (std::vector<bool> { true, true }));
 
     // On the message thread it runs at once.
-    juce::WaitableEvent here;
-    chain.restoreState (&owner.undo, parse ("<effect_chain/>").get(), { 1, 0, 0 }, false, &here);
-    EXPECT_TRUE (here.wait (0));
+    auto here = std::make_shared<juce::WaitableEvent>();
+    chain.restoreState (&owner.undo, parse ("<effect_chain/>").get(), { 1, 0, 0 }, false, here);
+    EXPECT_TRUE (here->wait (0));
     EXPECT_TRUE (chain.getEffects().isEmpty());
 }
 

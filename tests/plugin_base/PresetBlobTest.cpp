@@ -126,13 +126,13 @@ TEST (PresetBlob, DamagedBlobsAreRejectedWithoutOverreading)
         { "truncated stream", withHeader (textSize, stream.getData(), stream.getSize() / 2) },
         { "stream of garbage", withHeader (textSize, "\x01\x02\x03\x04\x05\x06\x07\x08", 8) },
         { "damaged stream", flipped },
-        { "announced longer than produced but beyond the stream", withHeader (textSize * 100, "\x78\x5E", 2) },
+        { "stream header only", withHeader (textSize, "\x78\x5E", 2) },
+        { "whole stream, longer length announced", withHeader (textSize + 1, stream.getData(), stream.getSize()) },
     };
 
     for (const auto& c : cases)
     {
-        const auto text = kvb::readPresetBlobText (c.data);
-        EXPECT_LE ((size_t) text.getNumBytesAsUTF8(), (size_t) textSize * 2) << c.what;
+        EXPECT_TRUE (kvb::readPresetBlobText (c.data).isEmpty()) << c.what;
         EXPECT_EQ (kvb::parsePresetBlob (c.data), nullptr) << c.what;
     }
 

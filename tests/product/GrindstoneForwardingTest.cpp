@@ -29,7 +29,12 @@ struct HostSide : juce::AudioProcessorListener
 // preset's graph holds them. Blocks not built yet are left out.
 struct ForwardingTest : ::testing::Test
 {
-    ForwardingTest() { processor.addListener (&host); }
+    ForwardingTest()
+    {
+        // A new processor holds the default preset's graph; these tests build their own.
+        chain().restoreStateXml (nullptr, juce::XmlElement ("effect_chain"), kvb::Version (1, 0, 0), false);
+        processor.addListener (&host);
+    }
     ~ForwardingTest() override { processor.removeListener (&host); }
 
     gsc::EffectsChain& chain() { return *processor.getEffectsChain(); }
