@@ -208,6 +208,37 @@ TEST_F (Vst2Module, AnswersTheHostsCapabilityQueries)
         EXPECT_EQ (effect.canDo (c.query), c.answer) << c.query;
 }
 
+TEST_F (Vst2Module, NamesShowsAndReadsTheCommonParameters)
+{
+    ASSERT_EQ (effect.fx->numParams, 10 + 14) << "ten common parameters and the product's fourteen forwarding slots";
+    struct Row
+    {
+        int index;
+        const char* name;
+        const char* defaultText;
+    };
+    const Row rows[] = {
+        { 0, "Bypass", "Off" },
+        { 1, "Mode", "Mono" },
+        { 2, "In Gain", "0 dB" },
+        { 3, "Out Gain", "0 dB" },
+        { 5, "Oversampling Factor", "Off" },
+    };
+    // VST2 names and texts may be cut short by the host's buffers; compare what fits.
+    auto startsLike = [] (const std::string& shown, const std::string& full) { return ! shown.empty() && full.rfind (shown, 0) == 0; };
+    for (const auto& r : rows)
+    {
+        EXPECT_TRUE (startsLike (effect.paramText (effGetParamName, r.index), r.name)) << effect.paramText (effGetParamName, r.index);
+        EXPECT_TRUE (startsLike (effect.paramText (effGetParamDisplay, r.index), r.defaultText)) << effect.paramText (effGetParamDisplay, r.index);
+    }
+
+    // A host typing a value: "-6" into the input level is the fader position of -6 dB.
+    char text[] = "-6";
+    EXPECT_NE (effect.call (effString2Parameter, 2, 0, text), 0);
+    EXPECT_NEAR (effect.fx->getParameter (effect.fx, 2), 0.5488116f, 1.0e-5f);
+    EXPECT_TRUE (startsLike (effect.paramText (effGetParamDisplay, 2), "-6.0 dB")) << effect.paramText (effGetParamDisplay, 2);
+}
+
 TEST_F (Vst2Module, AcceptsOnlyMatchingMonoOrStereoArrangements)
 {
     struct Case

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -147,6 +148,84 @@ TEST_F (Vst3Hosting, AnswersTheHostsQueries)
     p->prepareToPlay (48000.0, 512);
     EXPECT_EQ (p->getLatencySamples(), 0);
     p->releaseResources();
+}
+
+TEST_F (Vst3Hosting, ListsTheCommonParametersFirstThenTheForwardingSlots)
+{
+    auto p = createInstance();
+    ASSERT_NE (p, nullptr);
+    struct Row
+    {
+        const char* name;
+        float defaultValue;
+        const char* defaultText;
+    };
+    const Row rows[] = {
+        { "Bypass", 0.0f, "Off" },
+        { "Mode", 1.0f, "Mono" },
+        { "In Gain", 0.7408182f, "0 dB" },
+        { "Out Gain", 0.7408182f, "0 dB" },
+        { "Dry/Wet Proportion", 1.0f, "100%" },
+        { "Oversampling Factor", 0.0f, "Off" },
+        { "Oversampling Mode", 0.0f, "Min. Phase" },
+        { "Same settings for rendering", 1.0f, "On" },
+        { "Rendering Factor", 0.0f, "Off" },
+        { "Rendering Mode", 0.0f, "Min. Phase" },
+    };
+    const auto params = p->getParameters();
+    ASSERT_EQ (params.size(), 10 + 14) << "ten common parameters and the product's fourteen forwarding slots";
+    for (size_t i = 0; i < std::size (rows); ++i)
+    {
+        auto* param = params[(int) i];
+        EXPECT_EQ (param->getName (128), rows[i].name);
+        EXPECT_NEAR (param->getDefaultValue(), rows[i].defaultValue, 1.0e-6f) << rows[i].name;
+        EXPECT_EQ (param->getText (param->getDefaultValue(), 128), rows[i].defaultText) << rows[i].name;
+    }
+    EXPECT_EQ (params[0], p->getBypassParameter());
+}
+
+TEST_F (Vst3Hosting, ConvertsParameterTextBothWaysThroughTheHost)
+{
+    auto p = createInstance();
+    ASSERT_NE (p, nullptr);
+    auto* inGain = findParameter (*p, "In Gain");
+    auto* dryWet = findParameter (*p, "Dry/Wet Proportion");
+    auto* factor = findParameter (*p, "Oversampling Factor");
+    ASSERT_TRUE (inGain != nullptr && dryWet != nullptr && factor != nullptr);
+
+    struct Shown
+    {
+        juce::AudioProcessorParameter* param;
+        float value;
+        const char* text;
+    };
+    const Shown shown[] = {
+        { inGain, 1.0f, "+6.0 dB" },
+        { inGain, 0.5f, "-7.9 dB" },
+        { inGain, 0.0f, "-inf" },
+        { inGain, 0.0060967f, "-inf" },
+        { dryWet, 0.555f, "55%" },
+        { factor, 0.25f, "2x" },
+        { factor, 1.0f, "16x" },
+    };
+    for (const auto& c : shown)
+        EXPECT_EQ (c.param->getText (c.value, 128), c.text) << c.param->getName (64) << " at " << c.value;
+
+    struct Read
+    {
+        juce::AudioProcessorParameter* param;
+        const char* text;
+        float value;
+    };
+    const Read read[] = {
+        { inGain, "-6", 0.5488116f },
+        { inGain, "-120", 0.0f },
+        { dryWet, "50", 0.5f },
+        { dryWet, "50%", 0.5f },
+        { factor, "4x", 0.5f },
+    };
+    for (const auto& c : read)
+        EXPECT_NEAR (c.param->getValueForText (c.text), c.value, 1.0e-5f) << c.param->getName (64) << " from " << c.text;
 }
 
 TEST_F (Vst3Hosting, AcceptsOnlyMatchingMonoOrStereoLayouts)
