@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -121,8 +122,9 @@ TEST (ChannelRenderer, NeverRendersMoreChannelsThanTheBufferHas)
 
 namespace
 {
-/** Holds its first job until another thread has started the other one, so that one
-    channel is certainly rendered by a worker; records what that worker looks like. */
+/** Holds each job until the other one has started, so the two channels are certainly
+    rendered on two threads, at least one of them a worker; records what each thread
+    looks like. Which job the calling thread takes, if any, is up to the pool. */
 class WorkerProbe final : public cmn::IChannelRenderer
 {
 public:
@@ -130,31 +132,28 @@ public:
 
     void renderChannel (int channel, const float*, float* out, int) override
     {
-        const auto me = std::this_thread::get_id();
-        if (channel == 1)
-        {
-            firstThread = me;
-            started1 = true;
-            const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-            while (! started0 && juce::Time::getMillisecondCounter() < deadline)
-                std::this_thread::yield();
-        }
-        else
-        {
-            started0 = true;
-            otherThread = me;
-            auto* t = juce::Thread::getCurrentThread();
-            workerName = t != nullptr ? t->getThreadName() : juce::String();
-            volatile float tiny = 1.0e-38f;
-            flushesDenormals = (tiny * 1.0e-3f) == 0.0f;
-        }
+        auto& seen = channels[(size_t) channel];
+        seen.thread = std::this_thread::get_id();
+        auto* t = juce::Thread::getCurrentThread();
+        seen.name = t != nullptr ? t->getThreadName() : juce::String();
+        volatile float tiny = 1.0e-38f;
+        seen.flushesDenormals = (tiny * 1.0e-3f) == 0.0f;
+        seen.started = true;
+
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+        while (! (channels[0].started && channels[1].started) && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
         out[0] = (float) channel;
     }
 
-    std::atomic<bool> started0 { false }, started1 { false };
-    std::thread::id firstThread, otherThread;
-    juce::String workerName;
-    bool flushesDenormals = false;
+    struct Seen
+    {
+        std::atomic<bool> started { false };
+        std::thread::id thread;
+        juce::String name;
+        bool flushesDenormals = false;
+    };
+    std::array<Seen, 2> channels;
 };
 } // namespace
 
@@ -169,10 +168,16 @@ TEST (ChannelRenderer, WorkersAreNamedAndFlushDenormals)
     buffer.clear();
     handle.render (buffer);
 
-    ASSERT_TRUE (probe.started0 && probe.started1);
-    EXPECT_NE (probe.firstThread, probe.otherThread);
-    EXPECT_EQ (probe.workerName, "MultiCPUChannelRender_thread");
-    EXPECT_TRUE (probe.flushesDenormals);
+    ASSERT_TRUE (probe.channels[0].started && probe.channels[1].started);
+    ASSERT_NE (probe.channels[0].thread, probe.channels[1].thread);
+    const auto caller = std::this_thread::get_id();
+    for (const auto& seen : probe.channels)
+    {
+        if (seen.thread == caller)
+            continue;
+        EXPECT_EQ (seen.name, "MultiCPUChannelRender_thread");
+        EXPECT_TRUE (seen.flushesDenormals);
+    }
     EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
     EXPECT_EQ (buffer.getSample (1, 0), 1.0f);
 }
