@@ -163,7 +163,8 @@ juce::AudioProcessorEditor* GrindstoneProcessor::createEditor()
         minimum.setSize (juce::jmax (1, c->getMinimumWidth()), juce::jmax (1, c->getMinimumHeight()));
         maximum.setSize (c->getMaximumWidth(), c->getMaximumHeight());
     }
-    const auto size = chooseEditorSize (savedEditorWidth, savedEditorHeight, { defaultEditorWidth, defaultEditorHeight },
+    const auto [savedWidth, savedHeight] = getSavedEditorSize();
+    const auto size = chooseEditorSize (savedWidth, savedHeight, { defaultEditorWidth, defaultEditorHeight },
                                         minimum, maximum);
     editor->setSize (size.getWidth(), size.getHeight());
     return editor;

@@ -67,9 +67,6 @@ private:
         const int size;
     };
 
-    // The editor's saved size; -1 while none was saved.
-    int savedEditorWidth = -1, savedEditorHeight = -1;
-
     int scopeWindowLength = 0;
     int scopeHop = 0;
     int windowPlusHop = 0;

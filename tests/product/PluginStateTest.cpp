@@ -201,3 +201,20 @@ TEST_F (PluginStateTest, RestoreThatTimesOutIsSafe)
     for (int i = 0; i < 10; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
+
+TEST_F (PluginStateTest, EditorOpensAtTheRestoredSize)
+{
+    const auto chunk = chunkOf (source);
+    GrindstoneProcessor restored;
+    restored.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (restored.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 900);
+    EXPECT_EQ (editor->getHeight(), 700);
+
+    GrindstoneProcessor fresh;
+    std::unique_ptr<juce::AudioProcessorEditor> freshEditor (fresh.createEditor());
+    EXPECT_EQ (freshEditor->getWidth(), 1200);
+    EXPECT_EQ (freshEditor->getHeight(), 800);
+}
