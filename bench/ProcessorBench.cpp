@@ -10,10 +10,12 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-/** processBlock of the whole plug-in at its default settings, as a host calls it. */
+/** processBlock of the whole plug-in with the default preset's graph, as a host calls
+    it, at one oversampling factor of the minimum-phase (IIR) filters. */
 void processBlock (benchmark::State& state)
 {
     const int channels = (int) state.range (0);
+    const int factorIndex = (int) state.range (1);
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
 
     auto processor = std::make_unique<GrindstoneProcessor>();
@@ -25,6 +27,14 @@ void processBlock (benchmark::State& state)
         state.SkipWithError ("layout refused");
         return;
     }
+    for (auto* p : processor->getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            if (ranged->getParameterID() == "os_factor")
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) factorIndex));
+            else if (ranged->getParameterID() == "os_mode")
+                ranged->setValueNotifyingHost (0.0f);
+        }
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 
@@ -56,4 +66,4 @@ void processBlock (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processBlock)->ArgName ("channels")->Arg (1)->Arg (2);
+BENCHMARK (processBlock)->ArgNames ({ "channels", "os_factor" })->ArgsProduct ({ { 1, 2 }, { 0, 1, 2, 3 } });
