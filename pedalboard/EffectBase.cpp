@@ -294,4 +294,11 @@ void EffectBase::readPositions (const juce::XmlElement* element)
     yPosition = (float) element->getDoubleAttribute (yPosId, 0.0);
 }
 
+kvb::FloatParameter* EffectBase::findFloatParameter (const juce::String& id)
+{
+    auto* p = dynamic_cast<kvb::FloatParameter*> (parameters.getParameter (id));
+    jassert (p != nullptr);
+    return p;
+}
+
 } // namespace gsc

@@ -2,6 +2,7 @@
 
 #include "pedalboard/ConnectionInfo.h"
 #include "pedalboard/JuceProcWrapper.h"
+#include "plugin_base/FloatParameter.h"
 #include "plugin_base/LevelDetector.h"
 #include "plugin_base/Version.h"
 
@@ -109,6 +110,10 @@ public:
     //==============================================================================
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
     const juce::AudioProcessorValueTreeState& getParameterTree() const noexcept { return parameters; }
+
+    /** This block's float parameter with the given id, or null when it has none of that
+        class. Blocks look their parameters up once, at construction. */
+    kvb::FloatParameter* findFloatParameter (const juce::String& id);
 
     int getNumInputPorts() const noexcept { return numInputPorts; }
     int getNumOutputPorts() const noexcept { return numOutputPorts; }

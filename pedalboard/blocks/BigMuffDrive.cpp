@@ -14,13 +14,6 @@ namespace
 constexpr float makeUpGain = 4.4668365f;  // +13 dB
 constexpr double smoothingRampSeconds = 0.05;
 constexpr int warmUpSamples = 10000;
-
-kvb::FloatParameter* findFloat (juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    auto* p = dynamic_cast<kvb::FloatParameter*> (tree.getParameter (id));
-    jassert (p != nullptr);
-    return p;
-}
 } // namespace
 
 EffectBase::ParameterList BigMuffDrive::createParameters()
@@ -40,12 +33,12 @@ BigMuffDrive::BigMuffDrive (juce::UndoManager* undoManager)
     : EffectBase ({}, createParameters(), undoManager)
 {
     auto& tree = getParameterTree();
-    sustain = findFloat (tree, "sustain");
-    harmonics = findFloat (tree, "harmonics");
-    level = findFloat (tree, "level");
+    sustain = findFloatParameter ("sustain");
+    harmonics = findFloatParameter ("harmonics");
+    level = findFloatParameter ("level");
     nStages = tree.getRawParameterValue ("n_stages");
     highQ = tree.getRawParameterValue ("high_q");
-    smoothing.bindParameter (findFloat (tree, "smoothing"));
+    smoothing.bindParameter (findFloatParameter ("smoothing"));
 }
 
 float BigMuffDrive::capacitorConductance (float p, float sampleRate) noexcept

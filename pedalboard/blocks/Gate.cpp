@@ -11,13 +11,6 @@ namespace gsc
 {
 namespace
 {
-kvb::FloatParameter* findFloat (juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    auto* p = dynamic_cast<kvb::FloatParameter*> (tree.getParameter (id));
-    jassert (p != nullptr);
-    return p;
-}
-
 float dbToGain (float db) noexcept
 {
     return db <= -100.0f ? 0.0f : std::pow (10.0f, db / 20.0f);
@@ -43,12 +36,11 @@ EffectBase::ParameterList Gate::createParameters()
 Gate::Gate (juce::UndoManager* undoManager)
     : EffectBase ({}, createParameters(), undoManager)
 {
-    auto& tree = getParameterTree();
-    threshold = findFloat (tree, "thresh");
-    attack = findFloat (tree, "attack");
-    hold = findFloat (tree, "hold");
-    release = findFloat (tree, "release");
-    makeup = findFloat (tree, "makeup");
+    threshold = findFloatParameter ("thresh");
+    attack = findFloatParameter ("attack");
+    hold = findFloatParameter ("hold");
+    release = findFloatParameter ("release");
+    makeup = findFloatParameter ("makeup");
 }
 
 void Gate::prepare (double newSampleRate, int maxBlock)

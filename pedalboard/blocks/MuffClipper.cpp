@@ -14,13 +14,6 @@ namespace
 constexpr float makeUpGain = 4.4668365f;  // +13 dB
 constexpr double glideSeconds = 0.05;
 constexpr int warmUpSamples = 10000;
-
-kvb::FloatParameter* findFloat (juce::AudioProcessorValueTreeState& tree, const char* id)
-{
-    auto* p = dynamic_cast<kvb::FloatParameter*> (tree.getParameter (id));
-    jassert (p != nullptr);
-    return p;
-}
 } // namespace
 
 EffectBase::ParameterList MuffClipper::createParameters()
@@ -40,13 +33,13 @@ MuffClipper::MuffClipper (juce::UndoManager* undoManager)
     : EffectBase ({}, createParameters(), undoManager)
 {
     auto& tree = getParameterTree();
-    sustain = findFloat (tree, "sustain");
-    harmonics = findFloat (tree, "harmonics");
-    level = findFloat (tree, "level");
+    sustain = findFloatParameter ("sustain");
+    harmonics = findFloatParameter ("harmonics");
+    level = findFloatParameter ("level");
     highQ = tree.getRawParameterValue ("high_q");
-    clip1.bindParameter (findFloat (tree, "clip1"));
-    clip2.bindParameter (findFloat (tree, "clip2"));
-    smoothing.bindParameter (findFloat (tree, "smoothing"));
+    clip1.bindParameter (findFloatParameter ("clip1"));
+    clip2.bindParameter (findFloatParameter ("clip2"));
+    smoothing.bindParameter (findFloatParameter ("smoothing"));
 }
 
 float MuffClipper::slope (float clip) noexcept
