@@ -118,7 +118,8 @@ void OversamplingBank::prepare (double, int maximumBlockSize)
         }
     }
 
-    currentIndex = lastIndex = indexFor (modeParam, factorParam);
+    lastIndex = indexFor (modeParam, factorParam);
+    currentIndex.store (lastIndex, std::memory_order_relaxed);
 }
 
 int OversamplingBank::indexFor (const juce::AudioParameterChoice* mode,
@@ -143,11 +144,12 @@ int OversamplingBank::computeIndex() const noexcept
 
 bool OversamplingBank::select() noexcept
 {
-    currentIndex = computeIndex();
-    if (currentIndex == lastIndex)
+    const int index = computeIndex();
+    currentIndex.store (index, std::memory_order_relaxed);
+    if (index == lastIndex)
         return false;
 
-    lastIndex = currentIndex;
+    lastIndex = index;
     return true;
 }
 
@@ -158,7 +160,7 @@ juce::dsp::Oversampling<float>* OversamplingBank::getOversampler (int index) con
 
 juce::dsp::Oversampling<float>* OversamplingBank::getCurrent() const noexcept
 {
-    return getOversampler (currentIndex);
+    return getOversampler (getCurrentIndex());
 }
 
 int OversamplingBank::getCurrentFactor() const noexcept

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -57,7 +58,7 @@ public:
     /** The index the parameters ask for now, without changing any state. */
     int computeIndex() const noexcept;
 
-    int getCurrentIndex() const noexcept { return currentIndex; }
+    int getCurrentIndex() const noexcept { return currentIndex.load (std::memory_order_relaxed); }
     int getLastIndex() const noexcept { return lastIndex; }
     int getNumOversamplers() const noexcept { return (int) oversamplers.size(); }
     int getNumFactorChoices() const noexcept { return numFactorChoices; }
@@ -85,7 +86,8 @@ private:
     juce::AudioProcessor& processor;
     int numFactorChoices = 5;
     std::vector<std::unique_ptr<juce::dsp::Oversampling<float>>> oversamplers;
-    int currentIndex = 0;
+    // Written by the audio thread's selection, read by graph edits on the message thread.
+    std::atomic<int> currentIndex { 0 };
     int lastIndex = 0;
     const bool integerLatency = true;
 

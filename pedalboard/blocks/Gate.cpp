@@ -92,7 +92,7 @@ void Gate::processChunk (juce::AudioBuffer<float>& buffer, int start, int n) noe
     makeupRamp.setTarget (dbToGain (makeup->getModulatedValue()));
     if (! makeupRamp.isRamping())
     {
-        buffer.applyGain (0, start, n, makeupRamp.getCurrent());
+        buffer.applyGain (start, n, makeupRamp.getCurrent());
         return;
     }
 

@@ -39,15 +39,17 @@ struct GenericForwardingTest : ::testing::Test
         return raw;
     }
 
+    // On an undo manager, so the removed block lives on in its action as it would for an undo.
     void remove (gsc::EffectBase* block)
     {
-        EXPECT_TRUE (gsc::EffectsChain::perform (nullptr, std::make_unique<gsc::AddOrRemoveEffect> (chain, block)));
+        EXPECT_TRUE (gsc::EffectsChain::perform (&undoManager, std::make_unique<gsc::AddOrRemoveEffect> (chain, block)));
     }
 
     juce::String name (int slot) { return manager.getSlot (slot)->getName (100); }
 
     CommonParameterHost host;
     gsc::EffectsChain chain { host.tree, [] (int) {} };
+    juce::UndoManager undoManager;
     gsc::ParamForwardManager manager { host, chain, 500, &gsc::ParamForwardManager::defaultParameterId };
 };
 } // namespace

@@ -156,7 +156,7 @@ TEST (Gate, OppositeChannelsKeepItClosed)
         }
         gate.processNode (buffer);
         ASSERT_EQ (buffer.getMagnitude (0, 256), 0.0f);
-        ASSERT_EQ (buffer.getMagnitude (1, 256), 0.0f);
+        ASSERT_EQ (buffer.getMagnitude (1, 0, 256), 0.0f);
     }
     EXPECT_EQ (gate.getCore().getState(), gsc::GateCore::closed);
 }
@@ -168,11 +168,14 @@ TEST (Gate, MakeUpGainFadesInAndFollows)
     setParam (gate, "makeup", 12.0f);
     setParam (gate, "attack", 1.0f);
     gate.prepareNode (fs, 480);
-    juce::AudioBuffer<float> buffer (1, 480);
+    // Two channels: once the ramp has landed, the make-up gain reaches both alike.
+    juce::AudioBuffer<float> buffer (2, 480);
     for (int blk = 0; blk < 20; ++blk)
     {
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.1f, 480);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.1f, 480);
         gate.processNode (buffer);
     }
-    EXPECT_NEAR (buffer.getSample (0, 479), 0.1f * std::pow (10.0f, 12.0f / 20.0f), 1e-4f);
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (buffer.getSample (ch, 479), 0.1f * std::pow (10.0f, 12.0f / 20.0f), 1e-4f) << "channel " << ch;
 }
