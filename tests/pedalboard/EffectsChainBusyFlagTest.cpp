@@ -1,47 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "pedalboard/ChainFixture.h"
 #include "pedalboard/EffectsChain.h"
 #include "plugin_base/BoolParameter.h"
 #include "plugin_base/ParamUtils.h"
 
 namespace
 {
-// The smallest processor that can own a parameter tree with a "bypass" switch.
-struct TreeOwner : juce::AudioProcessor
-{
-    TreeOwner() : tree (*this, nullptr, "Parameters", makeLayout()) {}
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout makeLayout()
-    {
-        kvb::ParamUtils::ParameterList list;
-        kvb::ParamUtils::addBoolParameter (list, { "bypass", 100 }, "Bypass", false);
-        return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
-    }
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState tree;
-};
-
 class EffectsChainBusyFlag : public ::testing::Test
 {
 protected:
-    TreeOwner owner;
+    ChainOwner owner;
     std::vector<int> latencies;
     gsc::EffectsChain chain { owner.tree, [this] (int l) { latencies.push_back (l); } };
     juce::AudioBuffer<float> buffer { 2, 64 };
