@@ -3,7 +3,7 @@
 
 Runs Ardour's own plug-in scanners on the build's artefacts, then for each format an
 ardour7-lua session on the dummy backend (ardour_session.lua): a test tone into the
-plug-in on a stereo track, parameters set by name, a few seconds exported to WAV.
+plug-in on a stereo track, parameters set by name, a few seconds bounced to WAV.
 The rendered files are then checked: level, no silence, no invalid samples, and the
 latency Ardour was told.
 
@@ -27,8 +27,6 @@ RATE = 48000
 SECONDS = 3.0
 TONE_AMPLITUDE = 0.25  # what ardour_test_tone.lua generates
 VST2_UNIQUE_ID = 0x4B766773  # 'Kvgs'
-EXPORT_PRESET_ID = "5c7d2a4e-8f31-4b6a-9e0d-3a1b2c4d5e6f"
-FLOAT_WAV_FORMAT_ID = "20b4ab09-6452-4cb3-bd66-b921cdbd2942"  # Ardour's "BWAV 32float Export"
 
 failures = []
 
@@ -144,7 +142,7 @@ def scan(lib, env, work, vst3_bundle, vst2_file):
 
 def render(lua, env, work, label, plugin_type, plugin_id, assignments):
     session = os.path.join(work, "session-" + label)
-    cmd = [lua, os.path.join(HERE, "ardour_session.lua"), session, plugin_type, plugin_id, EXPORT_PRESET_ID, str(SECONDS)]
+    cmd = [lua, os.path.join(HERE, "ardour_session.lua"), session, plugin_type, plugin_id, str(SECONDS)]
     cmd += [f"{name}={value}" for name, value in assignments]
     code, out = run(cmd, env, 240, os.path.join(work, f"session-{label}.log"))
     results = dict(m.groups() for m in re.finditer(r"^KG (.+?)=(.*)$", out, re.M))
@@ -156,11 +154,18 @@ def render(lua, env, work, label, plugin_type, plugin_id, assignments):
 
 
 def check_render(label, results, expected_gain):
-    path = results.get("rendered")
-    if not path or not os.path.exists(path):
-        check(False, f"{label}: a rendered file exists")
+    count = int(results.get("rendered_channels", "0"))
+    paths = [results.get(f"rendered{c}") for c in range(count)]
+    if count == 0 or not all(p and os.path.exists(p) for p in paths):
+        check(False, f"{label}: the rendered files exist")
         return None
-    rate, channels = read_wav(path)
+    # One file per channel; each is read as its own list of channels and joined.
+    rate, channels = None, []
+    for p in paths:
+        file_rate, file_channels = read_wav(p)
+        rate = file_rate if rate is None else rate
+        check(file_rate == rate, f"{label}: all rendered files share one rate")
+        channels += file_channels
     check(rate == RATE, f"{label}: rendered at {rate} Hz")
     check(len(channels) == 2, f"{label}: rendered in stereo ({len(channels)} channels)")
     check(all(len(c) >= int(0.95 * SECONDS * RATE) for c in channels), f"{label}: about {SECONDS} s rendered ({len(channels[0]) / rate:.2f} s)")
@@ -200,20 +205,8 @@ def main():
     shutil.rmtree(args.work, ignore_errors=True)
     home = os.path.join(args.work, "home")
     scripts = os.path.join(home, ".config", "ardour7", "scripts")
-    presets = os.path.join(home, ".config", "ardour7", "export")
     os.makedirs(scripts)
-    os.makedirs(presets)
     shutil.copy(os.path.join(HERE, "ardour_test_tone.lua"), scripts)
-    with open(os.path.join(presets, "grindstone-test.preset"), "w") as f:
-        f.write(f"""<?xml version="1.0" encoding="UTF-8"?>
-<ExportPreset id="{EXPORT_PRESET_ID}" name="32-bit float WAV">
-  <ExportFormat id="{FLOAT_WAV_FORMAT_ID}"/>
-  <ExportFilename>
-    <Folder relative="1" path="export"/>
-    <Field name="timespan" enabled="1"/>
-  </ExportFilename>
-</ExportPreset>
-""")
 
     lib = ardour_lib_dir()
     env = dict(os.environ)

@@ -1,14 +1,15 @@
 -- Headless Ardour session, run by ardour7-lua on the dummy audio backend:
 -- one stereo track with a test-tone generator followed by the plug-in under test,
--- parameters set by name, the session range exported to a WAV file.
+-- parameters set by name, then a few seconds bounced through the track's processors
+-- (everything before the main outs) into one WAV file per channel.
 --
 -- Arguments: session folder, plug-in type ("VST3" or "LXVST"), plug-in unique id,
--- export preset id, render seconds, then any number of "Parameter Name=normalised value".
+-- render seconds, then any number of "Parameter Name=normalised value".
 -- Results are printed as "KG name=value" lines for the calling test.
 
-local session_dir, plugin_type, plugin_id, preset_id, seconds = arg[1], arg[2], arg[3], arg[4], tonumber (arg[5])
+local session_dir, plugin_type, plugin_id, seconds = arg[1], arg[2], arg[3], tonumber (arg[4])
 local assignments = {}
-for i = 6, #arg do
+for i = 5, #arg do
 	local name, value = string.match (arg[i], "^(.-)=([^=]+)$")
 	assert (name and tonumber (value), "bad parameter assignment: " .. arg[i])
 	assignments[#assignments + 1] = { name = name, value = tonumber (value) }
@@ -64,13 +65,15 @@ local function render ()
 	sleep (1.0)
 	result ("latency", insert:signal_latency ())
 
-	export = Session:simple_export () -- global: see the end of this script
-	export:set_name ("render")
-	export:set_folder (session_dir .. "/rendered")
-	export:set_range (0, math.floor (seconds * rate))
-	assert (export:set_preset (preset_id), "export preset not found")
-	assert (export:run_export (), "export failed")
-	result ("rendered", session_dir .. "/rendered/render.wav")
+	-- A bounce rather than a session export: this Ardour's export tear-down frees its
+	-- format description twice now and then and aborts, with or without a plug-in.
+	local region = track:bounce_range (0, math.floor (seconds * rate), ARDOUR.InterThreadInfo (), track:main_outs (), false, "render")
+	assert (not region:isnil (), "the bounce failed")
+	local audio = region:to_audioregion ()
+	result ("rendered_channels", audio:n_channels ())
+	for c = 0, audio:n_channels () - 1 do
+		result ("rendered" .. c, audio:source (c):to_filesource ():path ())
+	end
 	-- Take the plug-in out again, so that it is released the way a host releases it.
 	assert (track:remove_processor (proc, nil, true) == 0, "could not remove the plug-in")
 end
@@ -84,7 +87,6 @@ AudioEngine:stop (false)
 print ("KG done=1")
 io.stdout:flush ()
 -- Leave without Ardour's session tear-down, once the plug-in is gone and the engine has
--- stopped: in this Ardour the export object that the Lua binding hands out by value is
--- freed twice when the session and the interpreter go away (hence the global that keeps
--- it), which crashes at random and says nothing about the plug-in.
+-- stopped: that tear-down is not what this test is about, and in this Ardour it can crash
+-- at random when the interpreter goes away.
 os.exit (ok and 0 or 1, false)
