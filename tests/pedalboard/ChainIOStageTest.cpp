@@ -2,6 +2,7 @@
 
 #include "CommonParameterHost.h"
 #include "pedalboard/ChainIOStage.h"
+#include "support/MessagePump.h"
 
 #include <thread>
 
@@ -255,7 +256,7 @@ TEST_F (ChainIOStageTest, SwitchReportsLatencyOnTheMessageThread)
     audio.join();
     EXPECT_TRUE (switched);
     EXPECT_EQ (latencies.size(), 2u);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpMessagesUntil ([&] { return latencies.size() >= 3; });
     ASSERT_EQ (latencies.size(), 3u);
     EXPECT_EQ (latencies[2], stage.getLatency());
     EXPECT_GT (latencies[2], latencies[1]);

@@ -1,4 +1,5 @@
 #include "ChainFixture.h"
+#include "support/MessagePump.h"
 
 #include <thread>
 
@@ -247,8 +248,7 @@ TEST_F (ChainStateTest, WorkerThreadRestoreRunsOnTheMessageThread)
     worker.join();
     EXPECT_TRUE (graphEmptyOnWorker);
 
-    for (int i = 0; i < 100 && ! done->wait (0); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    pumpMessagesUntil ([&] { return done->wait (0); });
     EXPECT_EQ (chain.getEffects().size(), 2);
     EXPECT_EQ (addedOnMessageThread, (std::vector<bool> { true, true }));
 

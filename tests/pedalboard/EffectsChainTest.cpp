@@ -1,4 +1,5 @@
 #include "ChainFixture.h"
+#include "support/MessagePump.h"
 
 #include <thread>
 
@@ -129,8 +130,7 @@ TEST_F (ChainTest, BlockParameterChangesMarkThePresetOnTheMessageThreadOnce)
     automation.join();
     EXPECT_FALSE (preset.dirty); // nothing touched on the automation thread
 
-    for (int i = 0; i < 20 && ! preset.dirty; ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    pumpMessagesUntil ([&] { return preset.dirty; });
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
     EXPECT_TRUE (preset.dirty);
     EXPECT_EQ (preset.notifications, 1);

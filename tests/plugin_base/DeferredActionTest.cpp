@@ -1,4 +1,5 @@
 #include "plugin_base/DeferredAction.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +29,7 @@ TEST (DeferredAction, WorkerPostsRunOnceEachInOrderOnTheMessageThread)
     worker.join();
     EXPECT_TRUE (order.empty()); // nothing runs on the posting thread
 
-    for (int tries = 0; tries < 50 && order.size() < 3; ++tries)
-        pumpMessagesFor (10);
+    pumpMessagesUntil ([&] { return order.size() >= 3; });
     pumpMessagesFor (30); // and nothing runs twice
 
     EXPECT_EQ (order, (std::vector<int> { 0, 1, 2 }));

@@ -4,6 +4,7 @@
 #include "pedalboard/PluginState.h"
 #include "plugin_base/PresetBlob.h"
 #include "product/GrindstoneProcessor.h"
+#include "support/MessagePump.h"
 
 #include <atomic>
 #include <thread>
@@ -187,10 +188,9 @@ TEST_F (PluginStateTest, RestoreThatTimesOutIsSafe)
         onWorkerWhileLoopRuns ([&] { target.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
 
         // The queued rebuild runs after the caller gave up and signals the event it shares.
-        for (int i = 0; i < 50; ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        EXPECT_EQ (target.getEffectsChain()->createStateXml (false)->toString(),
-                   source.getEffectsChain()->createStateXml (false)->toString());
+        const auto expected = source.getEffectsChain()->createStateXml (false)->toString();
+        pumpMessagesUntil ([&] { return target.getEffectsChain()->createStateXml (false)->toString() == expected; });
+        EXPECT_EQ (target.getEffectsChain()->createStateXml (false)->toString(), expected);
     }
 
     // And a processor deleted while its rebuild is still queued drops it.
