@@ -100,31 +100,12 @@ void BigMuffDrive::process (juce::AudioBuffer<float>& buffer)
         warmUp();
     }
 
-    // The parameter ramps hold one prepared block of values; a longer buffer goes in pieces.
-    const int n = buffer.getNumSamples();
-    if (n <= maxBlockSize || maxBlockSize <= 0)
-    {
-        render (buffer);
-        return;
-    }
-    for (int start = 0; start < n; start += maxBlockSize)
-    {
-        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                       std::min (maxBlockSize, n - start));
-        render (part);
-    }
+    MuffInOut::renderInPieces (buffer, maxBlockSize, [this] (juce::AudioBuffer<float>& b) { render (b); });
 }
 
 void BigMuffDrive::warmUp() noexcept
 {
-    // Without a block size there is nothing to settle with; the stages start from rest.
-    if (maxBlockSize <= 0)
-        return;
-    for (int done = 0; done < warmUpSamples; done += maxBlockSize)
-    {
-        scratch.clear();
-        render (scratch);
-    }
+    MuffInOut::settle (scratch, warmUpSamples, [this] (juce::AudioBuffer<float>& b) { render (b); });
 }
 
 void BigMuffDrive::render (juce::AudioBuffer<float>& buffer) noexcept

@@ -93,30 +93,12 @@ void MuffClipper::prepare (double sampleRate, int blockSize)
 
     maxBlockSize = blockSize;
     scratch.setSize (2, std::max (blockSize, 0));
-    // Settle the bias point and the filters; without a block size the stage starts from rest.
-    if (maxBlockSize > 0)
-        for (int done = 0; done < warmUpSamples; done += maxBlockSize)
-        {
-            scratch.clear();
-            render (scratch);
-        }
+    MuffInOut::settle (scratch, warmUpSamples, [this] (juce::AudioBuffer<float>& b) { render (b); });
 }
 
 void MuffClipper::process (juce::AudioBuffer<float>& buffer)
 {
-    // The parameter ramps hold one prepared block of values; a longer buffer goes in pieces.
-    const int n = buffer.getNumSamples();
-    if (n <= maxBlockSize || maxBlockSize <= 0)
-    {
-        render (buffer);
-        return;
-    }
-    for (int start = 0; start < n; start += maxBlockSize)
-    {
-        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                       std::min (maxBlockSize, n - start));
-        render (part);
-    }
+    MuffInOut::renderInPieces (buffer, maxBlockSize, [this] (juce::AudioBuffer<float>& b) { render (b); });
 }
 
 void MuffClipper::render (juce::AudioBuffer<float>& buffer) noexcept

@@ -4,6 +4,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <array>
 
 namespace gsc
@@ -27,6 +28,42 @@ public:
 
     /** Output high-pass then the output gain (which carries the polarity), in place. */
     void processOutput (juce::AudioBuffer<float>& buffer, float outputGain) noexcept;
+
+    /** Calls render on the buffer, in pieces of at most maxBlockSize samples when it is
+        longer: the blocks' parameter ramps hold one prepared block of values. */
+    template <typename Render>
+    static void renderInPieces (juce::AudioBuffer<float>& buffer, int maxBlockSize, Render&& render) noexcept
+    {
+        const int n = buffer.getNumSamples();
+        if (n <= maxBlockSize || maxBlockSize <= 0)
+        {
+            render (buffer);
+            return;
+        }
+        for (int start = 0; start < n; start += maxBlockSize)
+        {
+            // Refers to the host's channels; up to 32 channel pointers live inside the object.
+            juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                           std::min (maxBlockSize, n - start));
+            render (part);
+        }
+    }
+
+    /** Renders silence through render, one scratch buffer at a time, until at least
+        numSamples have passed: settles the bias point and the filters. A scratch buffer
+        without samples (no block size yet) leaves the stages at rest. */
+    template <typename Render>
+    static void settle (juce::AudioBuffer<float>& scratch, int numSamples, Render&& render) noexcept
+    {
+        const int step = scratch.getNumSamples();
+        if (step <= 0)
+            return;
+        for (int done = 0; done < numSamples; done += step)
+        {
+            scratch.clear();
+            render (scratch);
+        }
+    }
 
     float getCurrentCutoff() const noexcept { return cutoff.getCurrentValue(); }
     bool isCutoffGliding() const noexcept { return cutoff.isSmoothing(); }

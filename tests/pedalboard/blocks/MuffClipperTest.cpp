@@ -87,3 +87,29 @@ TEST (MuffClipper, EachSideClipsOnItsOwn)
     EXPECT_GT (negNoClip1, 1.5f * negSym);
     EXPECT_GT (posNoClip2, 1.5f * posSym);
 }
+
+// A buffer longer than the prepared block (a host that breaks its promise) is rendered in
+// prepared-size pieces: the same samples as feeding those pieces one by one, no over-run.
+TEST (MuffBlocks, LongerBufferEqualsPreparedSizePieces)
+{
+    for (const auto* uid : { gsc::BigMuffDrive::typeUid, gsc::MuffClipper::typeUid })
+    {
+        auto whole = gsc::EffectTypeRegistry::getInstance().create (uid, nullptr);
+        auto pieces = gsc::EffectTypeRegistry::getInstance().create (uid, nullptr);
+        constexpr int prepared = 64;
+        whole->prepareNode (rate, prepared);
+        pieces->prepareNode (rate, prepared);
+
+        auto x = sine (440.0, 0.5f, 3 * prepared + 17);
+        auto y = x;
+        {
+            juce::ScopedNoDenormals noDenormals;
+            float* ch[] = { x.data() };
+            juce::AudioBuffer<float> buffer (ch, 1, (int) x.size());
+            whole->processNode (buffer);
+        }
+        muff_blocks::render (*pieces, y, prepared);
+        EXPECT_EQ (x, y) << uid;
+        EXPECT_TRUE (std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); })) << uid;
+    }
+}
