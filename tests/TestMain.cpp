@@ -1,3 +1,5 @@
+#include "support/TempFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #if KG_UNIT_TEST_MAIN
@@ -12,7 +14,7 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
-    const auto configHome = juce::File::createTempFile ("kg-test-config");
+    const auto configHome = TempFolder::uniqueFolder ("kg_test_config_");
     configHome.createDirectory();
     setenv ("XDG_CONFIG_HOME", configHome.getFullPathName().toRawUTF8(), 1);
 #if KG_UNIT_TEST_MAIN
