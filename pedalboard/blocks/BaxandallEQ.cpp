@@ -18,10 +18,8 @@ EffectBase::ParameterList BaxandallEQ::createParameters()
 BaxandallEQ::BaxandallEQ (juce::UndoManager* undoManager)
     : EffectBase ({}, createParameters(), undoManager)
 {
-    auto& tree = getParameterTree();
-    bass = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("bass"));
-    treble = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("treble"));
-    jassert (bass != nullptr && treble != nullptr);
+    bass = findFloatParameter ("bass");
+    treble = findFloatParameter ("treble");
     renderer = std::make_unique<cmn::ChannelRenderer> (*this);
 }
 

@@ -47,10 +47,10 @@ BigMuffTone::BigMuffTone (juce::UndoManager* undoManager)
     : EffectBase ({}, createParameters(), undoManager)
 {
     auto& tree = getParameterTree();
-    tone = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("tone"));
-    mids = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("mids"));
+    tone = findFloatParameter ("tone");
+    mids = findFloatParameter ("mids");
     type = tree.getRawParameterValue ("type");
-    jassert (tone != nullptr && mids != nullptr && type != nullptr);
+    jassert (type != nullptr);
 }
 
 BigMuffTone::Section BigMuffTone::designSection (float a, float b, const Variant& v, float fs) noexcept

@@ -46,12 +46,12 @@ StateVariableFilter::StateVariableFilter (juce::UndoManager* undoManager)
     renderer = std::make_unique<cmn::ChannelRenderer> (*this);
 
     auto& tree = getParameterTree();
-    frequency = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("freq"));
-    qValue = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("q_value"));
-    multiModeType = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("multi_mode_type"));
+    frequency = findFloatParameter ("freq");
+    qValue = findFloatParameter ("q_value");
+    multiModeType = findFloatParameter ("multi_mode_type");
     mode = tree.getRawParameterValue ("mode");
     multiMode = tree.getRawParameterValue ("multi_mode");
-    jassert (frequency != nullptr && qValue != nullptr && multiModeType != nullptr && mode != nullptr && multiMode != nullptr);
+    jassert (mode != nullptr && multiMode != nullptr);
 
     cutoffRamp.reset (1.0f);
     updateCoefficients();

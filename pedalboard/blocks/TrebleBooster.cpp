@@ -21,8 +21,7 @@ EffectBase::ParameterList createParameters()
 TrebleBooster::TrebleBooster (juce::UndoManager* undoManager)
     : EffectBase ({}, createParameters(), undoManager)
 {
-    boost = dynamic_cast<kvb::FloatParameter*> (getParameterTree().getParameter ("boost"));
-    jassert (boost != nullptr);
+    boost = findFloatParameter ("boost");
 }
 
 TrebleBooster::Section TrebleBooster::designSection (float x, float fs) noexcept

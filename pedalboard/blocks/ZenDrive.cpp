@@ -18,10 +18,8 @@ EffectBase::ParameterList ZenDrive::createParameters()
 ZenDrive::ZenDrive (juce::UndoManager* undoManager)
     : EffectBase ({}, createParameters(), undoManager)
 {
-    auto& tree = getParameterTree();
-    voice = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("voice"));
-    gain = dynamic_cast<kvb::FloatParameter*> (tree.getParameter ("gain"));
-    jassert (voice != nullptr && gain != nullptr);
+    voice = findFloatParameter ("voice");
+    gain = findFloatParameter ("gain");
     renderer = std::make_unique<cmn::ChannelRenderer> (*this);
 }
 
