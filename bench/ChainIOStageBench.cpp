@@ -5,11 +5,12 @@
 #include "pedalboard/AddOrRemoveEffect.h"
 #include "pedalboard/EffectsChain.h"
 #include "pedalboard/blocks/CleanGain.h"
+#include "plugin_base/DummyProcessor.h"
 
 namespace
 {
 // Owns the main parameter tree the chain's input/output stage reads.
-struct BenchOwner : juce::AudioProcessor
+struct BenchOwner : kvb::DummyProcessor
 {
     BenchOwner() : tree (*this, &undo, "Parameters", makeLayout()) {}
 
@@ -19,23 +20,6 @@ struct BenchOwner : juce::AudioProcessor
         cmn::PluginProcessor::createParameters (list);
         return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
     }
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::UndoManager undo;
     juce::AudioProcessorValueTreeState tree;

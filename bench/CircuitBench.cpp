@@ -1,14 +1,17 @@
 #include "pedalboard/blocks/BaxandallEQ.h"
+#include "pedalboard/blocks/BigMuffDrive.h"
+#include "pedalboard/blocks/MuffClipper.h"
 #include "pedalboard/blocks/ZenDrive.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
-// The overdrive and the tone stack alone at their default settings: 48 kHz host
-// rate, 512-sample host blocks, at 1x, 2x, 4x and 8x oversampling (the block runs at
-// the raised rate on raised block sizes), mono and stereo. Stereo renders on the
-// channel pool, so times are wall-clock. "rt" is seconds of audio per second.
+// Each circuit block alone at its default settings (the overdrive, the tone stack and the
+// two fuzz blocks): 48 kHz host rate, 512-sample host blocks, at 1x, 2x, 4x and 8x
+// oversampling (the block runs at the raised rate on raised block sizes), mono and
+// stereo. The overdrive and the tone stack render stereo on the channel pool, so times
+// are wall-clock. "rt" is seconds of audio per second.
 namespace
 {
 constexpr double hostRate = 48000.0;
@@ -44,3 +47,5 @@ void circuitBlock (benchmark::State& state)
 
 BENCHMARK_TEMPLATE (circuitBlock, gsc::ZenDrive)->ArgNames ({ "os", "ch" })->ArgsProduct ({ { 1, 2, 4, 8 }, { 1, 2 } })->UseRealTime();
 BENCHMARK_TEMPLATE (circuitBlock, gsc::BaxandallEQ)->ArgNames ({ "os", "ch" })->ArgsProduct ({ { 1, 2, 4, 8 }, { 1, 2 } })->UseRealTime();
+BENCHMARK_TEMPLATE (circuitBlock, gsc::BigMuffDrive)->ArgNames ({ "os", "ch" })->ArgsProduct ({ { 1, 2, 4, 8 }, { 1, 2 } })->UseRealTime();
+BENCHMARK_TEMPLATE (circuitBlock, gsc::MuffClipper)->ArgNames ({ "os", "ch" })->ArgsProduct ({ { 1, 2, 4, 8 }, { 1, 2 } })->UseRealTime();

@@ -4,13 +4,14 @@
 #include "pedalboard/AddOrRemoveEffect.h"
 #include "pedalboard/EffectsChain.h"
 #include "pedalboard/blocks/CleanGain.h"
+#include "plugin_base/DummyProcessor.h"
 #include "plugin_base/ParamUtils.h"
 
 #include <gtest/gtest.h>
 
 // The processor's side of a chain: a main tree with a bypass switch and the
 // undo manager the tree and the chain share.
-struct ChainOwner : juce::AudioProcessor
+struct ChainOwner : kvb::DummyProcessor
 {
     ChainOwner() : tree (*this, &undo, "Parameters", makeLayout()) {}
 
@@ -20,23 +21,6 @@ struct ChainOwner : juce::AudioProcessor
         kvb::ParamUtils::addBoolParameter (list, { "bypass", 100 }, "Bypass", false);
         return { std::make_move_iterator (list.begin()), std::make_move_iterator (list.end()) };
     }
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::UndoManager undo;
     juce::AudioProcessorValueTreeState tree;

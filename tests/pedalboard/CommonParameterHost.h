@@ -2,6 +2,7 @@
 
 #include "framework/ParamIds.h"
 #include "framework/PluginProcessor.h"
+#include "plugin_base/DummyProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -9,7 +10,7 @@
 
 // A processor whose main tree holds the ten common parameters, for tests of the
 // chain's input/output stage without the whole plug-in.
-class CommonParameterHost : public juce::AudioProcessor
+class CommonParameterHost : public kvb::DummyProcessor
 {
 public:
     CommonParameterHost() : tree (*this, &undo, "Parameters", makeLayout()) {}
@@ -29,23 +30,6 @@ public:
     }
 
     static float zeroDbPosition() { return std::exp (-0.3f); }
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::UndoManager undo;
     juce::AudioProcessorValueTreeState tree;

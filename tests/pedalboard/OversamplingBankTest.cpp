@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 #include "pedalboard/OversamplingBank.h"
+#include "plugin_base/DummyProcessor.h"
 
 namespace
 {
 // A bare processor that owns a tree holding only the oversampling parameters.
-class BankHost : public juce::AudioProcessor
+class BankHost : public kvb::DummyProcessor
 {
 public:
     BankHost() : tree (*this, nullptr, "Parameters", makeLayout()) {}
@@ -21,23 +22,6 @@ public:
         auto* p = tree.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plainIndex));
     }
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
 };
