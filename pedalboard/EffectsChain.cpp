@@ -36,25 +36,21 @@ bool isMessageThread()
 EffectsChain::EffectsChain (ChainEditFunctions& functions,
                             juce::AudioProcessorValueTreeState& parameters,
                             LatencyCallback callback)
-    : latencyCallback (std::move (callback)),
-      ioStage (parameters, latencyCallback),
-      editFunctions (functions),
-      undoManager (parameters.undoManager),
-      inputNode (parameters.undoManager),
-      outputNode (parameters.undoManager),
-      bypassParameter (dynamic_cast<kvb::BoolParameter*> (parameters.getParameter (cmn::ParamIds::bypass)))
+    : EffectsChain (nullptr, &functions, parameters, std::move (callback))
 {
-    jassert (latencyCallback != nullptr);
-    editContext = std::make_unique<EditContext> (EditContext { *this, undoManager });
-    installEditFunctions();
-    effects.ensureStorageAllocated (100);
 }
 
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& parameters, LatencyCallback callback)
-    : ownedEditFunctions (std::make_unique<ChainEditFunctions> (parameters.undoManager)),
+    : EffectsChain (std::make_unique<ChainEditFunctions> (parameters.undoManager), nullptr, parameters, std::move (callback))
+{
+}
+
+EffectsChain::EffectsChain (std::unique_ptr<ChainEditFunctions> owned, ChainEditFunctions* external,
+                            juce::AudioProcessorValueTreeState& parameters, LatencyCallback callback)
+    : ownedEditFunctions (std::move (owned)),
       latencyCallback (std::move (callback)),
       ioStage (parameters, latencyCallback),
-      editFunctions (*ownedEditFunctions),
+      editFunctions (external != nullptr ? *external : *ownedEditFunctions),
       undoManager (parameters.undoManager),
       inputNode (parameters.undoManager),
       outputNode (parameters.undoManager),

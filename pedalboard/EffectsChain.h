@@ -209,6 +209,10 @@ public:
     };
 
 private:
+    /** Takes the edit functions it owns, or those of the caller when external is set. */
+    EffectsChain (std::unique_ptr<ChainEditFunctions> owned, ChainEditFunctions* external,
+                  juce::AudioProcessorValueTreeState& parameters, LatencyCallback latencyCallback);
+
     void parameterChanged (const juce::String& parameterId, float newValue) override;
     void installEditFunctions();
 
