@@ -132,21 +132,21 @@ void wheelMark (juce::Graphics& g, juce::Point<float> c, float r, const juce::Fo
     juce::Random grain (31415);
     for (int i = 0; i < (int) (r * r * 0.08f); ++i)
     {
-        const float a = grain.nextFloat() * 2 * pi, d = r * (0.62f + 0.36f * std::sqrt (grain.nextFloat()));
+        const float a = grain.nextFloat() * 2 * pi, d = r * (0.66f + 0.32f * std::sqrt (grain.nextFloat()));
         const float dot = r * (0.006f + 0.012f * grain.nextFloat());
-        g.setColour ((grain.nextBool() ? juce::Colours::white : juce::Colours::black).withAlpha (0.18f));
+        g.setColour ((grain.nextBool() ? juce::Colours::white : juce::Colours::black).withAlpha (0.13f));
         g.fillEllipse (c.x + d * std::cos (a) - dot, c.y + d * std::sin (a) - dot, 2 * dot, 2 * dot);
     }
     g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.5f), c.x - r, c.y - r, juce::Colours::black.withAlpha (0.5f), c.x + r, c.y + r, false));
     g.drawEllipse (c.x - r, c.y - r, 2 * r, 2 * r, r * 0.04f);
-    const float hub = r * 0.6f;
+    const float hub = r * 0.64f;
     g.setColour (juce::Colours::black.withAlpha (0.5f));
     g.fillEllipse (c.x - hub - r * 0.02f, c.y - hub + r * 0.03f, 2 * hub + r * 0.04f, 2 * hub + r * 0.04f);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff3a4047), c.x, c.y - hub, juce::Colour (0xff121417), c.x, c.y + hub, false));
     g.fillEllipse (c.x - hub, c.y - hub, 2 * hub, 2 * hub);
     g.setColour (juce::Colours::white.withAlpha (0.25f));
     g.drawEllipse (c.x - hub, c.y - hub, 2 * hub, 2 * hub, r * 0.02f);
-    g.setFont (letterFont.withHeight (hub * 1.55f));
+    g.setFont (letterFont.withHeight (hub * 1.6f));
     g.setColour (juce::Colour (0xfff4f1ea));
     g.drawText ("G", juce::Rectangle<float> (c.x - hub, c.y - hub * 0.98f, 2 * hub, 2 * hub), juce::Justification::centred, false);
 }
