@@ -1,5 +1,7 @@
 #include "framework/Fonts.h"
 
+#include "framework/BinResManager.h"
+#include "framework/EmbeddedFonts.h"
 #include "framework/ProductResources.h"
 
 #include <atomic>
@@ -14,11 +16,9 @@ std::atomic<Fonts*> currentFonts { nullptr };
 
 constexpr int iconFontResourceId = 34;
 
-// The Inter cuts join the build with the other assets; until then the text slots stay empty
-// and draw in JUCE's default face.
-juce::Typeface::Ptr loadEmbeddedCut (Fonts::Slot)
+juce::Typeface::Ptr loadInterCut (InterCut cut)
 {
-    return {};
+    return createTypefaceFromBlob (getInterFontData (cut), getInterFontStoredSize (cut), getInterFontSize (cut));
 }
 
 juce::Font currentFont (int style)
@@ -40,7 +40,7 @@ Fonts::Fonts()
 {
     juce::Typeface::setTypefaceCacheSize (8);
 
-    slots[slotRegular] = loadEmbeddedCut (slotRegular);
+    slots[slotRegular] = loadInterCut (InterCut::regular);
     slots[slotDefault] = slots[slotRegular];
 
     juce::MemoryBlock iconFont;
@@ -48,9 +48,9 @@ Fonts::Fonts()
     if (iconFont.getSize() > 0)
         slots[slotIcon] = juce::Typeface::createSystemTypefaceFor (iconFont.getData(), iconFont.getSize());
 
-    slots[slotBold] = loadEmbeddedCut (slotBold);
-    slots[slotSemiBold] = loadEmbeddedCut (slotSemiBold);
-    slots[slotTabular] = loadEmbeddedCut (slotTabular);
+    slots[slotBold] = loadInterCut (InterCut::bold);
+    slots[slotSemiBold] = loadInterCut (InterCut::semiBold);
+    slots[slotTabular] = loadInterCut (InterCut::tabular);
 
     currentFonts = this;
 }

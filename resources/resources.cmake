@@ -11,6 +11,21 @@ foreach(id RANGE 1 21)
     kg_resource(${id} zlib:0 factory_presets/preset_${nn}.grindstone_preset)
 endforeach()
 
+# 22 to 31, 35, 36: film strips, the panel face and the logo (tools/assets/paint_assets.cpp),
+# stored as they are: PNG and JPEG compress already. Each strip's frame size is in its tEXt chunks.
+kg_resource(22 raw images/knob_large.png)
+kg_resource(23 raw images/knob_large_aluminium.png)
+kg_resource(24 raw images/knob_small.png)
+kg_resource(25 raw images/knob_level.png)
+kg_resource(26 raw images/switch_mid_boost.png)
+kg_resource(27 raw images/button_rampage.png)
+kg_resource(28 raw images/led.png)
+kg_resource(29 raw images/mode_selector.png)
+kg_resource(30 raw images/toggle.png)
+kg_resource(31 raw images/panel_face.jpg)
+kg_resource(35 raw images/knob_mini.png)
+kg_resource(36 raw images/logo.png)
+
 # 34: the icon font "korvane_icon_font" (tools/assets/make_icon_font.py).
 kg_resource(34 zlib:9 icon_font/korvane_icon_font.ttf)
 
@@ -22,6 +37,8 @@ foreach(svg IN LISTS kg_common_svgs)
     string(REGEX MATCH "640[0-9][0-9]" id ${svg})
     kg_common_resource(${id} zlib:9 ${svg})
 endforeach()
+kg_common_resource(64013 raw images/placeholder_64013.png)
+kg_common_resource(64033 raw images/placeholder_64033.png)
 
 # The four Inter cuts behind cmn::Fonts (tools/assets/make_fonts.py), as zlib streams.
 kg_font_stream(regular zlib:9 fonts/Inter-Regular.otf)

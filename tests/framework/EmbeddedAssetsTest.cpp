@@ -193,3 +193,166 @@ TEST (EmbeddedAssets, SvgIconsParseWithTheirViewBoxes)
             }
         }
 }
+
+namespace
+{
+enum class Kind { knob, switchStrip, led, plain };
+
+struct ImageCase
+{
+    int id;
+    int width, height;
+    int frameW, frameH; // 0: no frame chunks
+    Kind kind;
+};
+
+const ImageCase imageCases[] = {
+    { 22, 132, 16896, 132, 132, Kind::knob },   { 23, 132, 16896, 132, 132, Kind::knob },
+    { 24, 100, 12800, 100, 100, Kind::knob },   { 25, 140, 17780, 140, 140, Kind::knob },
+    { 35, 64, 8128, 64, 64, Kind::knob },       { 26, 178, 142, 178, 71, Kind::switchStrip },
+    { 27, 161, 142, 161, 71, Kind::switchStrip }, { 28, 54, 108, 54, 54, Kind::led },
+    { 29, 492, 216, 492, 54, Kind::switchStrip }, { 30, 171, 516, 171, 258, Kind::switchStrip },
+    { 31, 2048, 512, 0, 0, Kind::plain },       { 36, 512, 512, 0, 0, Kind::plain },
+    { 64013, 134, 128, 0, 0, Kind::plain },     { 64033, 134, 128, 0, 0, Kind::plain },
+};
+
+// The tEXt keywords before the first IDAT of a PNG (each up to its zero byte).
+juce::StringArray textKeywordsBeforeImageData (const juce::MemoryBlock& png)
+{
+    juce::StringArray keywords;
+    const auto* b = static_cast<const uint8_t*> (png.getData());
+    size_t pos = 8;
+    while (pos + 12 <= png.getSize())
+    {
+        const size_t length = juce::ByteOrder::bigEndianInt (b + pos);
+        const juce::String type (reinterpret_cast<const char*> (b + pos + 4), 4);
+        if (type == "IDAT" || pos + 12 + length > png.getSize())
+            break;
+        if (type == "tEXt")
+        {
+            const auto* text = reinterpret_cast<const char*> (b + pos + 8);
+            keywords.add (juce::String (juce::CharPointer_UTF8 (text), strnlen (text, length)));
+        }
+        pos += 12 + length;
+    }
+    return keywords;
+}
+
+juce::Image frameOf (const juce::Image& strip, const ImageCase& c, int index)
+{
+    return strip.getClippedImage ({ 0, index * c.frameH, c.frameW, c.frameH });
+}
+
+// The pointer's angle in a knob frame, clockwise from straight up in degrees: the centroid of
+// its orange pixels around the frame's centre.
+float pointerAngle (const juce::Image& frame)
+{
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < frame.getHeight(); ++y)
+        for (int x = 0; x < frame.getWidth(); ++x)
+        {
+            const auto p = frame.getPixelAt (x, y);
+            if (p.getAlpha() > 200 && p.getRed() > 200 && p.getGreen() > 100 && p.getGreen() < 175 && p.getBlue() < 80)
+            {
+                sx += x + 0.5 - frame.getWidth() / 2.0;
+                sy += y + 0.5 - frame.getHeight() / 2.0;
+                ++n;
+            }
+        }
+    EXPECT_GT (n, 10);
+    return (float) juce::radiansToDegrees (std::atan2 (sx, -sy));
+}
+
+double brightness (const juce::Image& frame)
+{
+    double sum = 0;
+    for (int y = 0; y < frame.getHeight(); ++y)
+        for (int x = 0; x < frame.getWidth(); ++x)
+        {
+            const auto p = frame.getPixelAt (x, y);
+            sum += p.getFloatAlpha() * (p.getRed() + p.getGreen() + p.getBlue());
+        }
+    return sum;
+}
+
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+} // namespace
+
+TEST (EmbeddedAssets, ImagesDecodeToTheirSizesAndFrames)
+{
+    for (const auto& c : imageCases)
+    {
+        SCOPED_TRACE (c.id);
+        // Images are stored as they are: their formats compress already.
+        ASSERT_EQ (cmn::getCommonResourceStoredSize (c.id), cmn::getCommonResourceSize (c.id));
+        const auto bytes = commonResource (c.id);
+        const auto image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), c.width);
+        EXPECT_EQ (image.getHeight(), c.height);
+
+        const bool jpeg = c.id == 31;
+        EXPECT_EQ (static_cast<const uint8_t*> (bytes.getData())[0], jpeg ? 0xff : 0x89);
+        if (jpeg)
+            continue;
+
+        juce::StringArray expected;
+        if (c.frameW > 0)
+            expected = { "frame_w=" + juce::String (c.frameW), "frame_h=" + juce::String (c.frameH) };
+        EXPECT_EQ (textKeywordsBeforeImageData (bytes), expected);
+
+        // Transparent around the control (and around the logo).
+        if (c.kind != Kind::plain || c.id == 36)
+        {
+            EXPECT_TRUE (image.hasAlphaChannel());
+            EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0);
+        }
+    }
+}
+
+TEST (EmbeddedAssets, StripFramesShowTheirStates)
+{
+    for (const auto& c : imageCases)
+    {
+        if (c.kind == Kind::plain)
+            continue;
+        SCOPED_TRACE (c.id);
+        const auto bytes = commonResource (c.id);
+        const auto strip = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+        const int n = c.height / c.frameH;
+
+        switch (c.kind)
+        {
+            case Kind::knob:
+            {
+                // Frame 0 is the minimum, the last frame the maximum, the middle straight up.
+                const float first = pointerAngle (frameOf (strip, c, 0));
+                const float middle = pointerAngle (frameOf (strip, c, n / 2));
+                const float last = pointerAngle (frameOf (strip, c, n - 1));
+                EXPECT_LT (first, middle);
+                EXPECT_LT (middle, last);
+                EXPECT_NEAR (first, -135.0f, 8.0f);
+                EXPECT_NEAR (middle, 0.0f, 8.0f);
+                EXPECT_NEAR (last, 135.0f, 8.0f);
+                break;
+            }
+            case Kind::led:
+                EXPECT_GT (brightness (frameOf (strip, c, 1)), 1.5 * brightness (frameOf (strip, c, 0)));
+                break;
+            case Kind::switchStrip:
+                for (int i = 1; i < n; ++i)
+                    EXPECT_FALSE (samePixels (frameOf (strip, c, i - 1), frameOf (strip, c, i))) << i;
+                break;
+            case Kind::plain:
+                break;
+        }
+    }
+}

@@ -143,3 +143,59 @@ TEST (Fonts, DrawingFunctionsLeaveTheirFontAndColourSet)
         EXPECT_EQ (image.getPixelAt (57, 57), colour) << c.what;
     }
 }
+
+TEST (Fonts, StylesGiveTheEmbeddedFaces)
+{
+    const auto fonts = cmn::Fonts::getSharedInstance();
+    struct Case { int style; const char* family; const char* face; };
+    const Case cases[] = {
+        { 0, "Inter", "Regular" },
+        { 1, "Inter", "Bold" },
+        { 2, "Inter SemiBold", nullptr },
+        { 3, "Inter", "Tabular" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto font = fonts->getFont (c.style);
+        EXPECT_EQ (font.getTypefaceName(), c.family) << c.style;
+        if (c.face != nullptr)
+            EXPECT_EQ (font.getTypefaceStyle(), c.face) << c.style;
+    }
+    EXPECT_EQ (fonts->getFont (7), juce::Font());
+    EXPECT_EQ (fonts->getFont (-1), juce::Font());
+    EXPECT_EQ (fonts->getIconFont().getTypefaceName(), "korvane_icon_font");
+    EXPECT_EQ (fonts->getDefaultFont(), fonts->getRegularFont());
+
+    const juce::Font faces[] = { fonts->getRegularFont(), fonts->getIconFont(), fonts->getBoldFont(),
+                                 fonts->getSemiBoldFont(), fonts->getTabularFont() };
+    for (size_t i = 0; i < std::size (faces); ++i)
+        for (size_t j = i + 1; j < std::size (faces); ++j)
+            EXPECT_NE (faces[i].withHeight (15.0f), faces[j].withHeight (15.0f)) << i << " " << j;
+
+    EXPECT_EQ (fonts->getTypefaceForFont (juce::Font (15.0f, juce::Font::bold)), fonts->getBoldTypeface());
+    EXPECT_EQ (fonts->getTypefaceForFont (juce::Font (15.0f)), fonts->getRegularTypeface());
+}
+
+TEST (Fonts, DefaultFaceCanBeReplaced)
+{
+    cmn::Fonts fonts;
+    const auto semiBold = fonts.getSemiBoldFont();
+    EXPECT_EQ (fonts.setDefaultTypeface (semiBold), semiBold);
+    EXPECT_EQ (fonts.getFont (0), semiBold);
+    EXPECT_EQ (fonts.getRegularFont().getTypefaceName(), "Inter") << "the regular slot stays";
+}
+
+TEST (Fonts, EveryGlyphConstantDrawsAnIcon)
+{
+    const auto fonts = cmn::Fonts::getSharedInstance();
+    ASSERT_EQ (cmn::glyph::all().size(), 82u);
+    for (const auto* glyph : cmn::glyph::all())
+    {
+        ASSERT_EQ (glyph->length(), 1);
+        const auto icon = render (32, 32, [glyph] (juce::Graphics& g)
+        {
+            cmn::drawIconGlyph (g, *glyph, { 0, 0, 32, 32 }, juce::Colours::white, -1);
+        });
+        EXPECT_GT (inkedPixels (icon), 8) << (int) (*glyph)[0];
+    }
+}

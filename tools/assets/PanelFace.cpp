@@ -51,14 +51,14 @@ void screw (juce::Graphics& g, juce::Point<float> c, float angle)
     g.fillEllipse (c.x - r - 1, c.y - r + 1, 2 * r + 3, 2 * r + 3);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xffd9dee3), c.x - r, c.y - r, juce::Colour (0xff4b5158), c.x + r, c.y + r, false));
     g.fillEllipse (c.x - r, c.y - r, 2 * r, 2 * r);
-    for (float a : { angle, angle + juce::MathConstants<float>::halfPi })
-    {
-        const juce::Point<float> d { std::cos (a) * r * 0.62f, std::sin (a) * r * 0.62f };
-        g.setColour (juce::Colours::black.withAlpha (0.7f));
-        g.drawLine ({ c - d, c + d }, 3.2f);
-        g.setColour (juce::Colours::white.withAlpha (0.25f));
-        g.drawLine ({ c - d + juce::Point<float> (1.0f, 1.5f), c + d + juce::Point<float> (1.0f, 1.5f) }, 1.0f);
-    }
+    g.setColour (juce::Colours::black.withAlpha (0.3f));
+    g.drawEllipse (c.x - r, c.y - r, 2 * r, 2 * r, 1.0f);
+    // One slot, turned as it was left when tightened.
+    const juce::Point<float> d { std::cos (angle) * r * 0.8f, std::sin (angle) * r * 0.8f };
+    g.setColour (juce::Colours::black.withAlpha (0.75f));
+    g.drawLine ({ c - d, c + d }, 3.6f);
+    g.setColour (juce::Colours::white.withAlpha (0.3f));
+    g.drawLine ({ c - d + juce::Point<float> (0.8f, 1.8f), c + d + juce::Point<float> (0.8f, 1.8f) }, 1.0f);
 }
 
 void scopeWindow (juce::Graphics& g, juce::Rectangle<float> r)
@@ -111,7 +111,7 @@ void wheelMark (juce::Graphics& g, juce::Point<float> c, float r, const juce::Fo
         auto dir = radial + tangent * 0.35f;
         dir /= dir.getDistanceFromOrigin();
         const auto start = c + radial * (r * 0.97f);
-        const auto end = start + dir * (r * (0.3f + 0.25f * sparkSeed.nextFloat()));
+        const auto end = start + dir * (r * (0.22f + 0.2f * sparkSeed.nextFloat()));
         const juce::Point<float> n { -dir.y, dir.x };
         const float w = r * 0.03f;
         juce::Path spark;
@@ -218,7 +218,7 @@ juce::Image paintPanelFace (const Fonts& fonts)
     const auto title = fonts.bold.withHeight (54.0f).withExtraKerningFactor (0.16f);
     label (g, "GRINDSTONE", { scope.getX() - 6.0f, 38.0f, 560.0f, 60.0f }, title, juce::Justification::centredLeft);
     const auto small = fonts.semiBold.withHeight (17.0f).withExtraKerningFactor (0.22f);
-    label (g, "DUAL-STAGE DISTORTION", { scope.getX(), 96.0f, 540.0f, 22.0f }, small, juce::Justification::centredLeft,
+    label (g, "DISTORTION PEDAL BOARD", { scope.getX(), 96.0f, 540.0f, 22.0f }, small, juce::Justification::centredLeft,
            juce::Colour (0xffff8a2a));
 
     const auto caption = fonts.semiBold.withHeight (22.0f).withExtraKerningFactor (0.18f);
@@ -231,7 +231,6 @@ juce::Image paintPanelFace (const Fonts& fonts)
     labelAbove (g, "SUSTAIN", "sustain", 0.0f, caption);
     labelAbove (g, "VOICE", "voice", 4.0f, caption);
     labelAbove (g, "CLANG", "high_boost", 4.0f, caption);
-    labelAbove (g, "BRIGHT", "bright_on", 4.0f, caption);
     labelAbove (g, "SHARPNESS", "attraction", 4.0f, caption);
     labelAbove (g, "MAKEUP", "level", 2.0f, caption);
 
@@ -245,7 +244,11 @@ juce::Image paintPanelFace (const Fonts& fonts)
         const auto r = placeOf (name);
         label (g, "FREQ", { r.getCentreX() - 60.0f, r.getBottom() + 4.0f, 120.0f, 22.0f }, tiny);
     }
-    for (const char* name : { "hpf_on", "lpf_on", "bright_on" })
+    {
+        const auto r = placeOf ("bright_on");
+        label (g, "BRIGHT", { r.getCentreX() - 60.0f, r.getBottom() + 2.0f, 120.0f, 22.0f }, tiny);
+    }
+    for (const char* name : { "hpf_on", "lpf_on" })
     {
         const auto r = placeOf (name);
         label (g, "ON", { r.getCentreX() - 30.0f, r.getBottom() + 2.0f, 60.0f, 20.0f }, tiny, juce::Justification::centred,
@@ -261,7 +264,7 @@ juce::Image paintPanelFace (const Fonts& fonts)
 
 juce::Image paintLogo (const Fonts& fonts)
 {
-    return supersampled (512, 512, [&] (juce::Graphics& g) { wheelMark (g, { 226.0f, 286.0f }, 200.0f, fonts.bold); });
+    return supersampled (512, 512, [&] (juce::Graphics& g) { wheelMark (g, { 238.0f, 274.0f }, 226.0f, fonts.bold); });
 }
 
 juce::Image paintPlaceholder (int width, int height)

@@ -138,6 +138,7 @@ private:
         {
             const auto face = loadImage (dir.getChildFile ("images/panel_face.jpg"));
             const juce::Rectangle<float> area ((float) margin, (float) y, 1024.0f, 256.0f);
+            g->setOpacity (1.0f);
             g->drawImage (face, area);
             for (const auto& p : panelPlaces())
             {
@@ -148,6 +149,7 @@ private:
             }
             // The same face with its controls in place, frames from the middle of each strip.
             const juce::Rectangle<float> area2 ((float) margin, (float) y + 270.0f, 1024.0f, 256.0f);
+            g->setOpacity (1.0f);
             g->drawImage (face, area2);
             const std::pair<const char*, int> controls[] = {
                 { "gain", 0 }, { "sustain", 0 }, { "mode", 8 }, { "voice", 2 }, { "high_boost", 2 }, { "mid_boost", 5 },

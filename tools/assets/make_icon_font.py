@@ -61,9 +61,9 @@ def save():
 
 
 def save_as():
-    s = floppy(110, 110, 600)
-    s.cut(round_rect(560, 560, 360, 360, 60))  # keep the badge clear of the disk
-    return s.union(solid(stroke_line(740, 620, 740, 880, 90), stroke_line(610, 750, 870, 750, 90)))
+    # A smaller disk and a plus beside it; they must not overlap, since a hole only cuts a solid.
+    s = floppy(100, 100, 540)
+    return s.union(solid(stroke_line(775, 650, 775, 900, 90), stroke_line(650, 775, 900, 775, 90)))
 
 
 def warning():

@@ -52,12 +52,12 @@ def close_icon():
 
 
 def muted_input_icon():
-    """A microphone struck through."""
+    """A microphone struck through. (One colour under the non-zero rule: a hole may only sit
+    inside a solid, so the strike simply lies over the microphone.)"""
     s = Shape().add(round_rect(38, 12, 24, 46, 12))
     s.add(stroke_arc(50, 46, 22, 0, 180, 7))
     s.add(stroke_line(50, 68, 50, 82, 7)).add(stroke_line(36, 84, 64, 84, 7))
-    s.cut(stroke_line(18, 12, 86, 90, 15))  # a gap around the strike
-    s.add(stroke_line(20, 14, 84, 88, 7))
+    s.add(stroke_line(16, 10, 86, 90, 8))
     return svg_document(100, 100, [(s, None, None)])
 
 
