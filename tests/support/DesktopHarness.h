@@ -47,13 +47,19 @@ struct DesktopHarness
         component.removeFromDesktop();
     }
 
-    /** Moves the mouse over `target` at its local point. */
+    /** Moves the mouse over `target` at its local point. JUCE asks the windowing system where
+        the pointer is, so the pointer itself moves too. */
     void hover (juce::Component& target, juce::Point<int> localPoint)
     {
+        juce::Desktop::setMousePosition (target.localPointToGlobal (localPoint));
         send (component.getLocalPoint (&target, localPoint).toFloat());
     }
 
-    void leave() { send ({ -100.0f, -100.0f }); }
+    void leave()
+    {
+        juce::Desktop::setMousePosition (component.localPointToGlobal (juce::Point<int> (-100, -100)));
+        send ({ -100.0f, -100.0f });
+    }
 
     void send (juce::Point<float> position)
     {
