@@ -64,8 +64,7 @@ TEST_F (ControlsLook, ButtonTextFontAndColour)
     window.setSize (100, 40);
     window.addAndMakeVisible (button);
     DesktopHarness desktop (window);
-    desktop.hover (button, { 10, 10 });
-    ASSERT_TRUE (button.isMouseOver (false));
+    ASSERT_TRUE (desktop.hover (button, { 10, 10 }));
     EXPECT_EQ (dominant (true), 255) << "a hovered non-toggling button shows the on colour, even disabled";
 }
 

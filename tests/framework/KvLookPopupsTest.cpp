@@ -196,8 +196,7 @@ TEST_F (PopupLook, AHoveredComboBoxTakesTheHoverColour)
     window.addAndMakeVisible (box);
     DesktopHarness desktop (window);
 
-    desktop.hover (box, { 110, 12 }); // beside the text label, which covers the rest
-    EXPECT_TRUE (box.isMouseOver (false));
+    ASSERT_TRUE (desktop.hover (box, { 110, 12 })); // beside the text label, which covers the rest
     EXPECT_EQ (paint (box).getPixelAt (40, 12), key (cmn::ColourKeys::toolbarHover));
     desktop.leave();
     EXPECT_EQ (paint (box).getPixelAt (40, 12).getAlpha(), 0);

@@ -47,12 +47,20 @@ struct DesktopHarness
         component.removeFromDesktop();
     }
 
-    /** Moves the mouse over `target` at its local point. JUCE asks the windowing system where
-        the pointer is, so the pointer itself moves too. */
-    void hover (juce::Component& target, juce::Point<int> localPoint)
+    /** Moves the mouse over `target` at its local point and returns whether JUCE now sees it
+        there. JUCE asks the windowing system where the pointer is, so the pointer itself moves
+        too; another test process on the same display may move it back, hence the retries. */
+    bool hover (juce::Component& target, juce::Point<int> localPoint)
     {
-        juce::Desktop::setMousePosition (target.localPointToGlobal (localPoint));
-        send (component.getLocalPoint (&target, localPoint).toFloat());
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            juce::Desktop::setMousePosition (target.localPointToGlobal (localPoint));
+            send (component.getLocalPoint (&target, localPoint).toFloat());
+            if (target.isMouseOver (false))
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return false;
     }
 
     void leave()
