@@ -39,6 +39,17 @@ void place (juce::Graphics& g, juce::Component& c, juce::Rectangle<int> bounds)
     c.paintEntireComponent (g, false);
 }
 
+/** Places components side by side, each width wide, gap apart. */
+void placeRow (juce::Graphics& g, std::initializer_list<juce::Component*> row, int x, int y, int width, int height,
+               int gap)
+{
+    for (auto* c : row)
+    {
+        place (g, *c, { x, y, width, height });
+        x += width + gap;
+    }
+}
+
 void caption (juce::Graphics& g, cmn::KvLook& look, const juce::String& text, int x, int y)
 {
     cmn::drawTextInRect (g, text, x, y, 420, 16, look.findColour (Keys::canvasText).withAlpha (0.6f),
@@ -145,10 +156,7 @@ void drawSheet (juce::Graphics& g, cmn::KvLook& look)
         inspector.getProperties().set ("Style", "Inspector");
         preset.getProperties().set ("Style", "PresetSelector");
         disabled.setEnabled (false);
-        place (g, plain, { 300, row2 + 20, 140, 26 });
-        place (g, inspector, { 450, row2 + 20, 140, 26 });
-        place (g, preset, { 600, row2 + 20, 140, 26 });
-        place (g, disabled, { 750, row2 + 20, 140, 26 });
+        placeRow (g, { &plain, &inspector, &preset, &disabled }, 300, row2 + 20, 140, 26, 10);
     }
 
     caption (g, look, "Text editors: normal, NoOutline, disabled", 300, row2 + 56);
@@ -158,9 +166,7 @@ void drawSheet (juce::Graphics& g, cmn::KvLook& look)
             e->setText ("Crunch rhythm", false);
         noOutline.getProperties().set ("NoOutline", true);
         disabled.setEnabled (false);
-        place (g, normal, { 300, row2 + 76, 180, 30 });
-        place (g, noOutline, { 490, row2 + 76, 180, 30 });
-        place (g, disabled, { 680, row2 + 76, 180, 30 });
+        placeRow (g, { &normal, &noOutline, &disabled }, 300, row2 + 76, 180, 30, 10);
     }
 
     caption (g, look, "Labels: normal, outlined, disabled", 300, row2 + 114);
@@ -169,9 +175,7 @@ void drawSheet (juce::Graphics& g, cmn::KvLook& look)
         outlined.setColour (juce::Label::outlineColourId, look.findColour (Keys::popupMenuOutline));
         disabled.setColour (juce::Label::outlineColourId, look.findColour (Keys::popupMenuOutline));
         disabled.setEnabled (false);
-        place (g, normal, { 300, row2 + 134, 150, 24 });
-        place (g, outlined, { 460, row2 + 134, 150, 24 });
-        place (g, disabled, { 620, row2 + 134, 150, 24 });
+        placeRow (g, { &normal, &outlined, &disabled }, 300, row2 + 134, 150, 24, 10);
     }
 
     // Controls
@@ -183,10 +187,7 @@ void drawSheet (juce::Graphics& g, cmn::KvLook& look)
         on.setToggleState (true, juce::dontSendNotification);
         bold.getProperties().set ("bold_text", true);
         disabled.setEnabled (false);
-        place (g, normal, { 20, row3 + 20, 90, 28 });
-        place (g, on, { 116, row3 + 20, 90, 28 });
-        place (g, bold, { 212, row3 + 20, 90, 28 });
-        place (g, disabled, { 308, row3 + 20, 90, 28 });
+        placeRow (g, { &normal, &on, &bold, &disabled }, 20, row3 + 20, 90, 28, 6);
     }
 
     caption (g, look, "Scroll bars: rest, hover", 20, row3 + 56);
@@ -266,18 +267,11 @@ void drawSheet (juce::Graphics& g, cmn::KvLook& look)
         cmn::DismissButton normal, pressed, disabled;
         pressed.setState (juce::Button::buttonDown);
         disabled.setEnabled (false);
-        place (g, normal, { 20, row4 + 20, 30, 30 });
-        place (g, pressed, { 54, row4 + 20, 30, 30 });
-        place (g, disabled, { 88, row4 + 20, 30, 30 });
+        placeRow (g, { &normal, &pressed, &disabled }, 20, row4 + 20, 30, 30, 4);
 
         cmn::AppDocumentWindowButton minimise (1), maximise (2), restore (2), close (4);
         restore.setToggleState (true, juce::dontSendNotification);
-        int x = 140;
-        for (auto* b : { &minimise, &maximise, &restore, &close })
-        {
-            place (g, *b, { x, row4 + 24, 27, 23 });
-            x += 27;
-        }
+        placeRow (g, { &minimise, &maximise, &restore, &close }, 140, row4 + 24, 27, 23, 0);
     }
 
     caption (g, look, "Toolbar: rest, on, disabled, scale 1.5; small icons: rest, on, disabled", 20, row4 + 58);
@@ -290,22 +284,14 @@ void drawSheet (juce::Graphics& g, cmn::KvLook& look)
         redo.setEnabled (false);
         save.setButtonText (cmn::glyph::save);
         save.glyphScale = 1.5f;
-        int x = 20;
-        for (auto* b : { &undo, &compact, &redo, &save })
-        {
-            place (g, *b, { x, row4 + 76, 40, 30 });
-            x += 44;
-        }
+        placeRow (g, { &undo, &compact, &redo, &save }, 20, row4 + 76, 40, 30, 4);
 
         cmn::SmallIconButton clear (cmn::glyph::clear), on (cmn::glyph::search), off (cmn::glyph::clear);
         on.setToggleState (true, juce::dontSendNotification);
         off.setEnabled (false);
         for (auto* b : { &clear, &on, &off })
-        {
             b->glyphHeight = 12;
-            place (g, *b, { x + 6, row4 + 82, 20, 20 });
-            x += 24;
-        }
+        placeRow (g, { &clear, &on, &off }, 202, row4 + 82, 20, 20, 4);
     }
 
     caption (g, look, "Wide panel buttons; settings pages: rest, selected", 440, row4);
@@ -321,8 +307,7 @@ void drawSheet (juce::Graphics& g, cmn::KvLook& look)
 
         cmn::SettingsToolbarButton audio (cmn::glyph::audio, "Audio"), general (cmn::glyph::search, "Search");
         general.setToggleState (true, juce::dontSendNotification);
-        place (g, audio, { 680, row4 + 20, 110, 40 });
-        place (g, general, { 794, row4 + 20, 110, 40 });
+        placeRow (g, { &audio, &general }, 680, row4 + 20, 110, 40, 4);
     }
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "LookFixture.h"
+#include "support/MessagePump.h"
 
 #include "framework/AppDocumentWindowButton.h"
 #include "framework/DismissButton.h"
@@ -42,6 +43,15 @@ TEST_F (AppButtons, ACloseButtonDimsItsSymbolWhenDisabledOrPressedAndDarkensWhen
     button.setEnabled (false);
     const auto disabled = paint (button);
     EXPECT_EQ (disabled.getPixelAt (6, 15), hover.interpolatedWith (juce::Colours::black, 0.5f));
+    button.setEnabled (true);
+    int clicks = 0;
+    button.onClick = [&clicks] { ++clicks; };
+    button.setState (juce::Button::buttonDown);
+    button.triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return clicks == 1; }));
+    EXPECT_EQ (button.getState(), juce::Button::buttonNormal) << "a click leaves the button at rest";
+    button.setEnabled (false);
+
     const auto expectedDisabled = hover.interpolatedWith (juce::Colours::black, 0.5f)
                                       .overlaidWith (juce::Colours::white.withAlpha (0.6f));
     EXPECT_NEAR (symbolPixel (disabled).getRed(), expectedDisabled.getRed(), 2);

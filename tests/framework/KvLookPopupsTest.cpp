@@ -2,7 +2,7 @@
 #include "support/DesktopHarness.h"
 #include "support/MessagePump.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "plugin_base/DummyProcessor.h"
 
 namespace
 {
@@ -204,26 +204,6 @@ TEST_F (PopupLook, AHoveredComboBoxTakesTheHoverColour)
 
 namespace
 {
-struct SilentProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "silent"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 struct EditorWithCombo : juce::AudioProcessorEditor
 {
     explicit EditorWithCombo (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p)
@@ -245,7 +225,7 @@ struct EditorWithCombo : juce::AudioProcessorEditor
 
 TEST_F (PopupLook, AComboBoxMenuOpensInsideThePluginEditor)
 {
-    SilentProcessor processor;
+    kvb::DummyProcessor processor;
     EditorWithCombo editor (processor);
 
     juce::Label label;
