@@ -24,24 +24,67 @@ float LevelMeasurer::Client::takeMaxLevelDb()
     return result;
 }
 
+LevelMeasurer::ScopedClient::ScopedClient (LevelMeasurer* m) : measurer (m)
+{
+    reset();
+    if (measurer != nullptr)
+        measurer->addClient (this);
+}
+
+LevelMeasurer::ScopedClient::~ScopedClient()
+{
+    if (measurer != nullptr)
+        measurer->removeClient (this);
+}
+
+float LevelMeasurer::toDb (float value) const noexcept
+{
+    return value > 0.0f ? 20.0f * std::log10 (value) : floorDb;
+}
+
+void LevelMeasurer::deposit (int slot, float db) noexcept
+{
+    // Each deposit takes its client's lock on its own, so a display never waits for long.
+    for (auto* client : clients)
+    {
+        const juce::SpinLock::ScopedLockType cl (client->lock);
+        if (db >= client->levelDb[slot])
+            client->levelDb[slot] = db;
+    }
+}
+
 void LevelMeasurer::measureBlock (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     const juce::ScopedLock sl (lock);
+    const int currentMode = mode.load (std::memory_order_relaxed);
+    if (currentMode != peak && currentMode != rms)
+    {
+        measureMeanAndSpread (buffer, numSamples);
+        return;
+    }
+
     const int n = juce::jmin (buffer.getNumChannels(), maxChannels);
+    const bool silent = buffer.hasBeenCleared() || numSamples < 1;
     float loudest = noLevelDb;
 
     for (int ch = n - 1; ch >= 0; --ch)
     {
-        const float value = buffer.hasBeenCleared() || numSamples < 1 ? 0.0f : buffer.getMagnitude (ch, 0, numSamples);
-        const float db = value > 0.0f ? 20.0f * std::log10 (value) : floorDb;
-        loudest = juce::jmax (loudest, db);
-
-        for (auto* client : clients)
+        float value = 0.0f;
+        if (! silent && currentMode == peak)
         {
-            const juce::SpinLock::ScopedLockType cl (client->lock);
-            if (db >= client->levelDb[ch])
-                client->levelDb[ch] = db;
+            value = buffer.getMagnitude (ch, 0, numSamples);
         }
+        else if (! silent)
+        {
+            const float* x = buffer.getReadPointer (ch);
+            double sum = 0.0;
+            for (int i = 0; i < numSamples; ++i)
+                sum += (double) x[i] * (double) x[i];
+            value = (float) std::sqrt (sum / numSamples);
+        }
+        const float db = toDb (value);
+        loudest = juce::jmax (loudest, db);
+        deposit (ch, db);
     }
 
     for (auto* client : clients)
@@ -50,6 +93,32 @@ void LevelMeasurer::measureBlock (const juce::AudioBuffer<float>& buffer, int nu
         client->numChannels = n;
     }
     lastLevelDb.store (loudest);
+}
+
+void LevelMeasurer::measureMeanAndSpread (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    if (clients.isEmpty())
+        return;
+
+    const int channels = buffer.getNumChannels();
+    float sum = 0.0f, smallest = 1.0f, largest = 0.0f;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const float p = buffer.hasBeenCleared() || numSamples < 1 ? 0.0f : buffer.getMagnitude (ch, 0, numSamples);
+        sum += p;
+        smallest = juce::jmin (smallest, p);
+        largest = juce::jmax (largest, p);
+    }
+    const float mean = channels > 0 ? sum / (float) channels : 0.0f;
+    const float spread = juce::jmax (0.0f, largest - smallest);
+
+    deposit (0, toDb (mean));
+    deposit (1, toDb (spread));
+    for (auto* client : clients)
+    {
+        const juce::SpinLock::ScopedLockType cl (client->lock);
+        client->numChannels = 2;
+    }
 }
 
 void LevelMeasurer::reset()

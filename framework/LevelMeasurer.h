@@ -28,9 +28,32 @@ public:
         float takeMaxLevelDb();
     };
 
+    /** A client together with a counted reference to its measurer: registered from construction
+        to destruction. */
+    class ScopedClient : public Client
+    {
+    public:
+        explicit ScopedClient (LevelMeasurer* measurer);
+        ~ScopedClient();
+        LevelMeasurer* getMeasurer() const noexcept { return measurer.get(); }
+
+    private:
+        Ptr measurer;
+        JUCE_DECLARE_NON_COPYABLE (ScopedClient)
+    };
+
+    enum Mode
+    {
+        peak = 0,
+        rms = 1,
+        /** Slot 0 the mean of the channel peaks, slot 1 their spread (largest - smallest). */
+        peakMeanAndSpread = 2
+    };
+
     LevelMeasurer() = default;
 
-    /** Audio thread: measures the first `numSamples` samples of up to six channels. No allocation. */
+    /** Audio thread: measures the first `numSamples` samples of up to six channels (every channel
+        in mode 2). No allocation. */
     void measureBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
     /** Sets every client's levels, and the measurer's own, back to -100 dB. */
     void reset();
@@ -41,12 +64,19 @@ public:
     /** The loudest level deposited by the last measured block, or -100 after a reset. */
     float getLastLevelDb() const noexcept { return lastLevelDb.load(); }
 
-    /** Level written for a silent channel. */
+    /** Level written for a silent channel; set by the owner before measuring. */
     float floorDb = -96.0f;
-    /** 0 peak. */
-    int mode = 0;
+
+    /** A display may switch the mode while the audio thread measures. */
+    void setMode (int newMode) noexcept { mode.store (newMode); }
+    int getMode() const noexcept { return mode.load(); }
 
 private:
+    void deposit (int slot, float db) noexcept;
+    void measureMeanAndSpread (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    float toDb (float value) const noexcept;
+
+    std::atomic<int> mode { peak };
     juce::CriticalSection lock;
     juce::Array<Client*> clients;
     std::atomic<float> lastLevelDb { noLevelDb };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "framework/IRenderer.h"
+#include "framework/RenderManager.h"
+#include "framework/vg/Context.h"
+
+#include <atomic>
+
+/** A component that fills far beyond its bounds with one colour through the render manager,
+    so that a frame shows exactly where its scissor lies, and counts its render calls. */
+struct FillRenderer : juce::Component, cmn::IRenderer
+{
+    FillRenderer (cmn::RenderManager* m, juce::Colour c, bool unregisterWhenDeleted = true)
+        : manager (m), colour (c), unregisters (unregisterWhenDeleted)
+    {
+    }
+    ~FillRenderer() override
+    {
+        if (unregisters && manager != nullptr)
+            manager->unregisterComponent (this);
+    }
+
+    void glContextCreated (cmn::RenderContext&) override { ++created; }
+    void glContextClosing (cmn::RenderContext&) override { ++closed; }
+    void render (cmn::RenderContext& ctx, juce::Rectangle<int> visible) override
+    {
+        ++rendered;
+        lastVisible = visible;
+        lastSize = ctx.localBounds;
+        ctx.vg.beginPath();
+        ctx.vg.rect ({ -500.0f, -500.0f, 5000.0f, 5000.0f });
+        ctx.vg.fillColour (colour);
+        ctx.vg.fill();
+    }
+
+    cmn::RenderManager* manager;
+    juce::Colour colour;
+    bool unregisters;
+    std::atomic<int> created { 0 }, closed { 0 }, rendered { 0 };
+    juce::Rectangle<int> lastVisible, lastSize;
+};
