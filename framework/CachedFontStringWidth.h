@@ -24,7 +24,8 @@ public:
         rounded up to a whole number; later ones are kept as measured. */
     float getStringWidth (const juce::Font& font, const juce::String& text);
 
-    /** 32-bit FNV-1a of the text's UTF-8 bytes, each taken as a signed byte. */
+    /** 32-bit FNV-1a of the text's UTF-8 bytes, each taken as a signed byte (so bytes above
+        0x7f hash unlike cmn::fnv1a, which takes them unsigned). */
     static juce::uint32 hashText (const juce::String& text);
 
 private:

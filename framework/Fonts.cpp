@@ -43,9 +43,8 @@ Fonts::Fonts()
     slots[slotRegular] = loadInterCut (InterCut::regular);
     slots[slotDefault] = slots[slotRegular];
 
-    juce::MemoryBlock iconFont;
-    loadProductResource (iconFontResourceId, iconFont);
-    if (iconFont.getSize() > 0)
+    // A failed inflation may leave part of the font in the block: use only a whole one.
+    if (juce::MemoryBlock iconFont; loadProductResource (iconFontResourceId, iconFont) && iconFont.getSize() > 0)
         slots[slotIcon] = juce::Typeface::createSystemTypefaceFor (iconFont.getData(), iconFont.getSize());
 
     slots[slotBold] = loadInterCut (InterCut::bold);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "framework/BinResManager.h"
 #include "framework/EmbeddedFonts.h"
+#include "framework/ResourceImage.h"
 
 #include <functional>
 
@@ -85,7 +86,8 @@ TEST (BinResManager, LoadersOverTheTables)
     std::vector<int> ids;
     for (int id = 1; id <= 21; ++id)
         ids.push_back (id);
-    ids.push_back (34);
+    for (int id : { 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 34, 35, 36, 64013, 64033 })
+        ids.push_back (id);
     for (int id : commonSvgIds())
         ids.push_back (id);
 
@@ -116,6 +118,11 @@ TEST (BinResManager, LoadersOverTheTables)
         EXPECT_EQ (cmn::createDrawableFromResource (id), nullptr) << id;
     }
     EXPECT_FALSE (cmn::loadResourceImage (-1).isValid());
+
+    juce::MemoryBlock strip;
+    ASSERT_TRUE (cmn::loadResource (22, strip));
+    EXPECT_EQ ((int) strip.getSize(), cmn::productResourceSize (22));
+    EXPECT_EQ (std::memcmp (strip.getData(), cmn::productResourceData (22), strip.getSize()), 0);
 
     const auto cross = cmn::loadResourceString (64012);
     EXPECT_TRUE (cross.trimStart().startsWith ("<svg")) << cross;
@@ -187,4 +194,49 @@ TEST (BinResManager, CloseButton)
     EXPECT_EQ (opaque->findColour (juce::DrawableButton::backgroundOnColourId), juce::Colour (0xffff0000));
     EXPECT_EQ (opaque->getAlpha(), 1.0f);
     EXPECT_NEAR (cmn::createCloseIconButton (0.5f)->getAlpha(), 0.5f, 1.0f / 255.0f);
+}
+
+TEST (BinResManager, EveryImageWithItsPixelAndFrameSize)
+{
+    struct Case { int id; int w, h, frameW, frameH; };
+    const Case cases[] = {
+        { 22, 132, 16896, 132, 132 }, { 23, 132, 16896, 132, 132 }, { 24, 100, 12800, 100, 100 },
+        { 25, 140, 17780, 140, 140 }, { 26, 178, 142, 178, 71 },     { 27, 161, 142, 161, 71 },
+        { 28, 54, 108, 54, 54 },      { 29, 492, 216, 492, 54 },     { 30, 171, 516, 171, 258 },
+        { 31, 2048, 512, 2048, 512 }, { 35, 64, 8128, 64, 64 },      { 36, 512, 512, 512, 512 },
+        { 64013, 134, 128, 134, 128 }, { 64033, 134, 128, 134, 128 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto loaded = cmn::loadResourceImage (c.id);
+        EXPECT_EQ (loaded.getBounds(), juce::Rectangle<int> (c.w, c.h)) << c.id;
+
+        const cmn::ResourceImage shared (c.id);
+        EXPECT_EQ (shared.getImage().getBounds(), juce::Rectangle<int> (c.w, c.h)) << c.id;
+        EXPECT_EQ (shared.frameWidth, c.frameW) << c.id;
+        EXPECT_EQ (shared.frameHeight, c.frameH) << c.id;
+    }
+}
+
+TEST (BinResManager, FilmStripDecodedOnceWhileUsed)
+{
+    juce::Image firstPixels;
+    {
+        const cmn::ResourceImage a (22), b (22);
+        ASSERT_TRUE (a.getImage().isValid());
+        EXPECT_EQ (a.getImage().getPixelData(), b.getImage().getPixelData());
+        EXPECT_EQ (b.frameWidth, 132);
+        EXPECT_EQ (cmn::ResourceImage::getUserCount (22), 2);
+        firstPixels = a.getImage();
+    }
+    EXPECT_EQ (cmn::ResourceImage::getUserCount (22), 0);
+    const cmn::ResourceImage c (22);
+    EXPECT_NE (c.getImage().getPixelData(), firstPixels.getPixelData()) << "decoded again";
+
+    // An id with no image: nothing decoded, no frame size, still one user.
+    const cmn::ResourceImage none (1);
+    EXPECT_FALSE (none.getImage().isValid());
+    EXPECT_EQ (none.frameWidth, -1);
+    EXPECT_EQ (none.frameHeight, -1);
+    EXPECT_EQ (cmn::ResourceImage::getUserCount (1), 1);
 }

@@ -196,6 +196,13 @@ TEST (Fonts, EveryGlyphConstantDrawsAnIcon)
         {
             cmn::drawIconGlyph (g, *glyph, { 0, 0, 32, 32 }, juce::Colours::white, -1);
         });
+        const auto letter = render (32, 32, [glyph] (juce::Graphics& g)
+        {
+            g.setFont (juce::Font().withHeight (32.0f / 1.2f));
+            g.setColour (juce::Colours::white);
+            g.drawText (*glyph, juce::Rectangle<float> (0, 0, 32, 32), juce::Justification::centred, false);
+        });
         EXPECT_GT (inkedPixels (icon), 8) << (int) (*glyph)[0];
+        EXPECT_FALSE (samePixels (icon, letter)) << "drawn in the icon font: " << (int) (*glyph)[0];
     }
 }
