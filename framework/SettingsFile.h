@@ -111,9 +111,10 @@ public:
     /** The settings tree. Changes made to it directly (without undo) notify and save like any other. */
     juce::ValueTree& getTree() noexcept { return tree; }
 
-    /** Adds a listener once; any thread. */
+    /** Adds a listener once. Adding and removing take the listener lock; notifications run
+        without it, on the thread that changed the setting. */
     void addListener (Listener* listener);
-    /** Any thread; also from inside a notification. */
+    /** Also from inside a notification, the listener's own included. */
     void removeListener (Listener* listener);
 
     /** Calls `function` with the key of every property change, after the listeners, on the

@@ -323,8 +323,12 @@ TEST_F (SettingsFileTest, FileFormat)
     const auto text = location.loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
     for (int i = 0; i < text.length(); ++i)
+    {
         if (text[i] == '\n')
+        {
             ASSERT_TRUE (i > 0 && text[i - 1] == '\r') << "a bare line feed at " << i;
+        }
+    }
 
     // An attribute goes to a new line once the attributes before it on its line passed 60
     // characters: on every line the last attribute starts at most 60 after the first.

@@ -157,7 +157,9 @@ TEST_F (ThemesTest, BuiltInColoursAreRefilledUserColoursAreNot)
         const auto mine = settings->getThemeTree ("Mine");
         EXPECT_EQ (mine.hasProperty ("cr05"), value != nullptr);
         if (value != nullptr)
+        {
             EXPECT_EQ (mine["cr05"].toString(), value);
+        }
         EXPECT_FALSE (mine.hasProperty ("cr02")) << "nothing is filled into a user's theme";
         EXPECT_EQ (mine["cr01"].toString(), "ff010203");
         release (settings);
