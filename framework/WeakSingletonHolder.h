@@ -32,6 +32,13 @@ public:
         return getOrCreate ([] { return std::make_shared<Type>(); });
     }
 
+    /** The live instance, or null; never creates one. */
+    std::shared_ptr<Type> getExisting()
+    {
+        const juce::SpinLock::ScopedLockType lock (spinLock);
+        return instance.lock();
+    }
+
 private:
     juce::SpinLock spinLock;
     std::weak_ptr<Type> instance;

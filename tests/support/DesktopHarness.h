@@ -1,0 +1,81 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <dlfcn.h>
+
+/** Xlib's default error handler ends the process on any X error, and JUCE installs its own
+    (which only logs) only in standalone apps; a test that opens windows installs this one. */
+inline void installLoggingXErrorHandler()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    static const bool installed = []
+    {
+        if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+            if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            {
+                set ([] (void*, void*) { juce::Logger::outputDebugString ("X error ignored"); return 0; });
+                return true;
+            }
+        return false;
+    }();
+    juce::ignoreUnused (installed);
+}
+
+/** True when windows can be opened (a display is set). */
+inline bool canOpenWindows()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+
+/** Puts a component on the desktop as its own window, and sends it synthesised mouse events
+    through its peer, as the windowing system would. */
+struct DesktopHarness
+{
+    explicit DesktopHarness (juce::Component& c) : component (c)
+    {
+        installLoggingXErrorHandler();
+        component.addToDesktop (0);
+        component.setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+
+    ~DesktopHarness()
+    {
+        leave();
+        component.removeFromDesktop();
+    }
+
+    /** Moves the mouse over `target` at its local point and returns whether JUCE now sees it
+        there. JUCE asks the windowing system where the pointer is, so the pointer itself moves
+        too; another test process on the same display may move it back, hence the retries. */
+    bool hover (juce::Component& target, juce::Point<int> localPoint)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            juce::Desktop::setMousePosition (target.localPointToGlobal (localPoint));
+            send (component.getLocalPoint (&target, localPoint).toFloat());
+            if (target.isMouseOver (false))
+                return true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        }
+        return false;
+    }
+
+    void leave()
+    {
+        juce::Desktop::setMousePosition (component.localPointToGlobal (juce::Point<int> (-100, -100)));
+        send ({ -100.0f, -100.0f });
+    }
+
+    void send (juce::Point<float> position)
+    {
+        if (auto* peer = component.getPeer())
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, {},
+                                    juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+
+    juce::Component& component;
+};
