@@ -6,6 +6,9 @@
 
 #include <juce_opengl/juce_opengl.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace
 {
 /** A window whose GL frames the render manager draws, read back at each frame's end. */
@@ -62,6 +65,15 @@ struct GlWindow : juce::Component
         const auto* p = pixels.data() + ((size_t) (readHeight - 1 - y) * (size_t) readWidth + (size_t) x) * 4;
         return juce::Colour (p[0], p[1], p[2], p[3]);
     }
+
+    // The component layer JUCE paints over the GL frame.
+    void paint (juce::Graphics& g) override
+    {
+        g.setColour (juce::Colours::red);
+        g.fillRect (componentLayerSquare);
+    }
+
+    const juce::Rectangle<int> componentLayerSquare { 40, 12, 10, 10 };
 
     juce::Image snapshot()
     {
@@ -120,4 +132,31 @@ TEST (RenderManagerGl, DrawsOnJucesGlThreadAtTheScaledBoundsAndPacesFrames)
         EXPECT_GE (window.fill.closed.load(), 1) << "detaching releases the renderer on the GL thread";
     }
     juce::Desktop::getInstance().setGlobalScaleFactor (1.0f);
+}
+
+TEST (RenderManagerGl, TheComponentLayerIsPaintedOverTheRenderers)
+{
+    GlWindow window;
+    window.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    window.setVisible (true);
+    window.manager.attachTo (window);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.reads.load() >= 5; }, 20000));
+    pumpMessagesUntil ([] { return false; }, 200);
+
+    // What reached the screen, read through a connection of our own.
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto xwindow = (Window) (juce::pointer_sized_int) window.getPeer()->getNativeHandle();
+    XImage* image = XGetImage (display, xwindow, 0, 0, 300, 200, AllPlanes, ZPixmap);
+    ASSERT_NE (image, nullptr);
+    auto pixel = [image] (int x, int y)
+    {
+        const auto p = XGetPixel (image, x, y);
+        return juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff), (juce::uint8) (p & 0xff));
+    };
+    EXPECT_TRUE (near (pixel (15, 15), window.fill.colour)) << pixel (15, 15).toString();
+    EXPECT_TRUE (near (pixel (45, 17), juce::Colours::red)) << "component painting lies over the renderer: " << pixel (45, 17).toString();
+    EXPECT_TRUE (near (pixel (200, 150), juce::Colour (cmn::RenderManager::clearColour))) << pixel (200, 150).toString();
+    XDestroyImage (image);
+    XCloseDisplay (display);
 }
