@@ -142,7 +142,7 @@ void Context::stroke()
     if (graphics == nullptr || path.isEmpty() || state.strokeWidth <= 0.0f)
         return;
     graphics->setColour (state.strokeColour);
-    graphics->strokePath (path, juce::PathStrokeType (state.strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    graphics->strokePath (path, juce::PathStrokeType (state.strokeWidth));
 }
 
 int Context::createImage (const juce::Image& image)
