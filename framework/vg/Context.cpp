@@ -68,10 +68,7 @@ void Context::moveTo (float x, float y)
 
 void Context::lineTo (float x, float y)
 {
-    if (path.isEmpty())
-        path.startNewSubPath (x, y);
-    else
-        path.lineTo (x, y);
+    path.lineTo (x, y);
 }
 
 void Context::closePath()
