@@ -1,13 +1,11 @@
 #include "framework/IAppAdapter.h"
 
-#include "product/AppAdapterImpl.h"
-
 namespace cmn
 {
 IAppAdapter* IAppAdapter::getInstance()
 {
     // Keeps the first adapter alive until static destruction, whatever other holders do.
-    static const std::shared_ptr<AppAdapterImpl> instance = AppAdapterImpl::getSharedInstance();
+    static const std::shared_ptr<IAppAdapter> instance = makeAppAdapter();
     return instance.get();
 }
 

@@ -4,6 +4,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace juce
@@ -52,5 +53,9 @@ public:
     /** The standalone host's device manager; null in plug-in builds. */
     juce::AudioDeviceManager* standaloneDeviceManager = nullptr;
 };
+
+/** The product's adapter: the live one, or a new one when none is alive. Declared here, defined
+    by the product; thread-safe. */
+std::shared_ptr<IAppAdapter> makeAppAdapter();
 
 } // namespace cmn

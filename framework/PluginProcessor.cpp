@@ -2,12 +2,9 @@
 
 #include "framework/IAppAdapter.h"
 #include "framework/ParamIds.h"
-#include "pedalboard/EffectsChain.h"
-#include "pedalboard/OversamplingBank.h"
-#include "pedalboard/ParamForwardManager.h"
-#include "pedalboard/PluginState.h"
-#include "pedalboard/PresetManager.h"
+#include "plugin_base/ForwardingParametersManager.h"
 #include "plugin_base/BoolParameter.h"
+#include "plugin_base/UIState.h"
 #include "plugin_base/PercentParameter.h"
 #include "plugin_base/VolumeFaderParameter.h"
 
@@ -15,7 +12,7 @@
 
 namespace cmn
 {
-PluginProcessor::PluginProcessor (ForwardingManagerCreator createForwardingManager)
+PluginProcessor::PluginProcessor (const PartCreators& creators)
     : kvb::PluginBase<PluginProcessor> (BusesProperties()
                                             .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                             .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
@@ -30,19 +27,11 @@ PluginProcessor::PluginProcessor (ForwardingManagerCreator createForwardingManag
         adapter->wrapperType = static_cast<int> (juce::PluginHostType::getPluginLoadedAs());
     }
 
-    effectsChain = std::make_unique<gsc::EffectsChain> (parameters, [this] (int latency) { onChainLatencyChanged (latency); });
-
-    if (createForwardingManager)
-        forwardingManager = createForwardingManager (*this);
-    else
-        forwardingManager = std::make_unique<gsc::ParamForwardManager> (*this, *effectsChain, 500,
-                                                                        &gsc::ParamForwardManager::defaultParameterId);
-
-    // The preset manager and the state holder follow.
-    presetManager = std::make_unique<gsc::PresetManager> (*effectsChain, parameters);
-    effectsChain->setPresetLink ({ [pm = presetManager.get()] { return pm->isDirty(); },
-                                   [pm = presetManager.get()] (bool dirty) { pm->setDirty (dirty); } });
-    pluginState = std::make_unique<gsc::PluginState> (parameters, *effectsChain, *presetManager);
+    jassert (creators.effectsChain && creators.forwardingManager && creators.presetManager && creators.pluginState);
+    effectsChain = creators.effectsChain (*this);
+    forwardingManager = creators.forwardingManager (*this);
+    presetManager = creators.presetManager (*this);
+    pluginState = creators.pluginState (*this);
 
     setViewMode (settingsFile->getIntValue ("view_mode"));
     setViewScale (settingsFile->getFloatValue ("view_scale", 1.0f));
@@ -85,7 +74,7 @@ void PluginProcessor::createParameters (kvb::ParamUtils::ParameterList& layout)
     ParamUtils::addVolumeFaderParameter (layout, { inLevel, versionHint }, "In Gain", -96.0f, 6.0f, 0.0f);
     ParamUtils::addVolumeFaderParameter (layout, { outLevel, versionHint }, "Out Gain", -96.0f, 6.0f, 0.0f);
     ParamUtils::addPercentParameter (layout, { dryWet, versionHint }, "Dry/Wet Proportion", 1.0f, false);
-    gsc::OversamplingBank::addParameters (layout, { 0, 1, 2, 3, 4 }, { 0, 1 }, true, "os");
+    addOversamplingParameters (layout);
 }
 
 const juce::String PluginProcessor::getName() const

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "framework/FftAnalyser.h"
+#include "framework/IEffectsChain.h"
+#include "framework/IPluginState.h"
 #include "framework/LevelMeasurer.h"
 #include "framework/MidiDeviceManager.h"
 #include "framework/SettingsFile.h"
@@ -43,6 +45,8 @@ public:
     /** The common layout: bypass, input mode, input and output level, dry/wet, then the five
         oversampling parameters. */
     static void createParameters (kvb::ParamUtils::ParameterList& layout);
+    /** The five oversampling parameters; defined beside the oversampling bank that reads them. */
+    static void addOversamplingParameters (kvb::ParamUtils::ParameterList& layout);
 
     //==============================================================================
     const juce::String getName() const override;
@@ -76,7 +80,8 @@ public:
     /** The saved editor size, -1 for a missing dimension. */
     std::pair<int, int> getSavedEditorSize() const;
 
-    gsc::PluginState* getPluginState() const noexcept { return pluginState.get(); }
+    /** The pedalboard's state holder; defined beside it. */
+    gsc::PluginState* getPluginState() const noexcept;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
@@ -119,12 +124,23 @@ public:
     /** Audio thread: feeds the input analyser and meter with the chain's input block. */
     void feedInputAnalysis (juce::AudioBuffer<float>& block);
 
-    gsc::EffectsChain* getEffectsChain() const noexcept { return effectsChain.get(); }
+    /** The pedalboard's graph; defined beside it. */
+    gsc::EffectsChain* getEffectsChain() const noexcept;
     /** The host's forwarding slots and their tree ("fwd_params"). */
     kvb::ForwardingParametersManager* getForwardingManager() const noexcept { return forwardingManager.get(); }
 
     /** Builds the product's forwarding manager; called once the chain exists. */
     using ForwardingManagerCreator = std::function<std::unique_ptr<kvb::ForwardingParametersManager> (PluginProcessor&)>;
+
+    /** Builders of the parts the processor owns but the framework knows only by interface, run in
+        this order once the main tree exists; each may use what the ones before it built. */
+    struct PartCreators
+    {
+        std::function<std::unique_ptr<IEffectsChain> (PluginProcessor&)> effectsChain;
+        ForwardingManagerCreator forwardingManager;
+        std::function<std::unique_ptr<kvb::PresetManager> (PluginProcessor&)> presetManager;
+        std::function<std::unique_ptr<IPluginState> (PluginProcessor&)> pluginState;
+    };
     double getPreparedSampleRate() const noexcept { return preparedSampleRate; }
     int getPreparedBlockSize() const noexcept { return preparedBlockSize; }
     /** Samples by which the dry path is delayed. */
@@ -143,8 +159,7 @@ public:
     static constexpr float safetyPeakLimit = 100.0f;
 
 protected:
-    /** Without a creator the generic manager gives every block twelve of 500 slots. */
-    explicit PluginProcessor (ForwardingManagerCreator createForwardingManager = {});
+    explicit PluginProcessor (const PartCreators& creators);
 
 private:
     /** True when every channel stays below the peak limit and holds only finite samples. */
@@ -157,9 +172,9 @@ private:
     LevelMeasurer::Ptr inputMeter, outputMeter;
     FftAnalyser<float>::Ptr inputAnalyser, outputAnalyser;
 
-    std::unique_ptr<gsc::EffectsChain> effectsChain;
+    std::unique_ptr<IEffectsChain> effectsChain;
     std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
-    std::unique_ptr<gsc::PluginState> pluginState;
+    std::unique_ptr<IPluginState> pluginState;
 
     juce::AudioBuffer<float> dryBuffer;
     // Its delay is set on the message thread while the audio thread runs it; the line takes

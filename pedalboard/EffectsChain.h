@@ -1,11 +1,13 @@
 #pragma once
 
+#include "framework/IEffectsChain.h"
 #include "pedalboard/ChainEditFunctions.h"
 #include "pedalboard/ChainIOStage.h"
 #include "pedalboard/ConnectionInfo.h"
 #include "pedalboard/EffectBase.h"
 #include "pedalboard/InputProcessor.h"
 #include "pedalboard/OutputProcessor.h"
+#include "plugin_base/BoolParameter.h"
 #include "plugin_base/DeferredAction.h"
 #include "plugin_base/Signal.h"
 #include "plugin_base/Version.h"
@@ -15,11 +17,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-
-namespace kvb
-{
-class BoolParameter;
-}
 
 namespace gsc
 {
@@ -33,11 +30,12 @@ namespace gsc
     edits take it around each pointer or list change, the audio thread tries it
     once per block and lets the block pass untouched when it is taken. Changes
     are announced through the five signals, on the message thread. */
-class EffectsChain : private juce::AudioProcessorValueTreeState::Listener
+class EffectsChain : public cmn::IEffectsChain,
+                     private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     using LatencyCallback = std::function<void (int)>;
-    using InputCallback = std::function<void (juce::AudioBuffer<float>&)>;
+    using InputCallback = cmn::IEffectsChain::InputCallback;
 
     /** What the chain needs of the preset manager: its dirty flag. setDirty
         stores the flag and tells the manager's listeners. Without a link, every
@@ -89,7 +87,7 @@ public:
 
     //==============================================================================
     /** Called on every prepare of the processor, while no block is processed. */
-    void prepareToPlay (double sampleRate, int blockSize);
+    void prepareToPlay (double sampleRate, int blockSize) override;
 
     /** Prepares every node at the graph's rate and size; the caller holds the busy flag. */
     void prepareEffects();
@@ -98,7 +96,7 @@ public:
         flag, the block passes untouched and `inputCallback` is not called. Otherwise
         `inputCallback` sees the input once per slice of at most the prepared block size,
         after input mode and input gain. */
-    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, InputCallback inputCallback);
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, InputCallback inputCallback) override;
 
     /** Renders the graph depth first from the input node over `work`, with the
         busy flag held. Returns the buffer the output node received, or none when
@@ -110,18 +108,18 @@ public:
     void renderNode (EffectBase& node, juce::AudioBuffer<float>& buffer, bool& outputReached, int depth = 0);
 
     /** Lets the input/output stage start fresh. Audio thread, after a failed safety check. */
-    void resetIOStage() noexcept;
+    void resetIOStage() noexcept override;
 
     /** Asks for every block's state to be cleared. Safe from the audio thread: it only raises a
         flag, which the next processed block honours while it holds the busy flag. */
-    void requestBlockReset() noexcept { blockResetPending.store (true, std::memory_order_release); }
+    void requestBlockReset() noexcept override { blockResetPending.store (true, std::memory_order_release); }
     bool isBlockResetPending() const noexcept { return blockResetPending.load (std::memory_order_acquire); }
 
     /** The main tree's "bypass" parameter, which the processor hands the host. */
-    kvb::BoolParameter* getBypassParameter() const noexcept { return bypassParameter; }
+    kvb::BoolParameter* getBypassParameter() const noexcept override { return bypassParameter; }
 
     /** Beats per minute, written by the processor before every block. */
-    std::atomic<double>& getHostTempo() noexcept { return hostTempo; }
+    std::atomic<double>& getHostTempo() noexcept override { return hostTempo; }
 
     /** Offset in dB added to the output gain. */
     void setOutputOffset (float db) noexcept { outputOffset.exchange (db); }

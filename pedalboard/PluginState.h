@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/IPluginState.h"
 #include "plugin_base/PresetManager.h"
 #include "plugin_base/UIState.h"
 
@@ -9,7 +10,7 @@ class EffectsChain;
 
 /** Gathers what the host stores for an instance: the UI state, the main parameters, the effect
     graph and the current preset with its changed mark, as the "state" element. */
-class PluginState
+class PluginState : public cmn::IPluginState
 {
 public:
     /** How long a restore from another thread waits for the graph rebuild. */
@@ -17,7 +18,7 @@ public:
     void setRestoreTimeout (int ms) noexcept { restoreTimeoutMs = ms; }
 
     PluginState (juce::AudioProcessorValueTreeState& mainTree, EffectsChain& chain, kvb::PresetManager& presetManager);
-    ~PluginState();
+    ~PluginState() override;
 
     std::unique_ptr<juce::XmlElement> createStateXml();
 
@@ -28,12 +29,12 @@ public:
     bool restoreStateXml (const juce::XmlElement& state, bool& presetDirty);
 
     /** The host's chunk: a preset blob of createStateXml. */
-    void getStateInformation (juce::MemoryBlock& destData);
+    void getStateInformation (juce::MemoryBlock& destData) override;
     /** Blob or plain XML (with or without a byte-order mark); anything unusable changes nothing. */
-    void setStateInformation (const void* data, int sizeInBytes);
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
-    void setUIProperty (const juce::Identifier& name, const juce::var& value);
-    kvb::UIState* getUIState() noexcept { return uiState.get(); }
+    void setUIProperty (const juce::Identifier& name, const juce::var& value) override;
+    kvb::UIState* getUIState() noexcept override { return uiState.get(); }
     kvb::NonParamsValueTreeState& getUIStateHolder() noexcept { return uiHolder; }
 
 private:

@@ -20,3 +20,8 @@ std::shared_ptr<AppAdapterImpl> AppAdapterImpl::getSharedInstance()
     static cmn::WeakSingletonHolder<AppAdapterImpl> holder;
     return holder.getOrCreate();
 }
+
+std::shared_ptr<cmn::IAppAdapter> cmn::makeAppAdapter()
+{
+    return AppAdapterImpl::getSharedInstance();
+}

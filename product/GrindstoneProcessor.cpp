@@ -1,6 +1,7 @@
 #include "product/GrindstoneProcessor.h"
 
 #include "pedalboard/EffectsChain.h"
+#include "pedalboard/ProcessorParts.h"
 #include "product/ParamForwardManager.h"
 
 namespace
@@ -11,8 +12,8 @@ constexpr int defaultEditorWidth = 1200, defaultEditorHeight = 800;
 } // namespace
 
 GrindstoneProcessor::GrindstoneProcessor()
-    : cmn::PluginProcessor ([] (cmn::PluginProcessor& p) -> std::unique_ptr<kvb::ForwardingParametersManager>
-                            { return std::make_unique<ParamForwardManager> (p); })
+    : cmn::PluginProcessor (gsc::makeProcessorParts ([] (cmn::PluginProcessor& p) -> std::unique_ptr<kvb::ForwardingParametersManager>
+                                                     { return std::make_unique<ParamForwardManager> (p); }))
 {
 }
 

@@ -48,7 +48,7 @@ void GrindstoneProcessor::ParamForwardManager::onEffectAdded (gsc::EffectBase* b
             }
     }
 
-    if (uid == ForwardedBlockUids::muffClipper)
+    if (uid == gsc::MuffClipper::typeUid)
     {
         if (! listeningToRampage)
             getTree().addParameterListener (rampageId, &owner);
@@ -59,7 +59,7 @@ void GrindstoneProcessor::ParamForwardManager::onEffectAdded (gsc::EffectBase* b
 
 void GrindstoneProcessor::ParamForwardManager::onEffectRemoved (gsc::EffectBase* block)
 {
-    if (block != nullptr && block->getTypeUid() == ForwardedBlockUids::muffClipper && listeningToRampage)
+    if (block != nullptr && block->getTypeUid() == gsc::MuffClipper::typeUid && listeningToRampage)
     {
         getTree().removeParameterListener (rampageId, &owner);
         listeningToRampage = false;

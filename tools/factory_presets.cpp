@@ -14,6 +14,15 @@
 #include "pedalboard/EffectTypeRegistry.h"
 #include "pedalboard/EffectsChain.h"
 #include "pedalboard/PresetManager.h"
+#include "pedalboard/blocks/BaxandallEQ.h"
+#include "pedalboard/blocks/BigMuffDrive.h"
+#include "pedalboard/blocks/BigMuffTone.h"
+#include "pedalboard/blocks/CleanGain.h"
+#include "pedalboard/blocks/Gate.h"
+#include "pedalboard/blocks/MuffClipper.h"
+#include "pedalboard/blocks/StateVariableFilter.h"
+#include "pedalboard/blocks/TrebleBooster.h"
+#include "pedalboard/blocks/ZenDrive.h"
 #include "plugin_base/DummyProcessor.h"
 #include "plugin_base/ParamUtils.h"
 #include "plugin_base/PresetBlob.h"
@@ -23,16 +32,16 @@
 namespace
 {
 const char* const pedalUids[factory::numPedals] = {
-    "6C6B0EC9-D800-4BDB-9C8B-E0EEE37740D9", // gate
-    "3E502513-543D-4D45-92BA-CC53CF21E952", // treble booster
-    "DE2EDDF3-09E2-4116-8F81-60263E4A0451", // overdrive
-    "B3611F91-7CE6-484D-A065-B1A6A030CDF4", // fuzz drive
-    "B7EDE606-ED59-4076-AC78-7E1CFE0A36B8", // fuzz clipper
-    "FAD8DF73-921A-405F-94F7-495C48440AA5", // fuzz tone stack
-    "AD641BBA-D7AE-46BC-A420-366E2BA4E5A4", // Baxandall EQ
-    "77AF8C36-B449-4CB9-9557-7A14C2C2E0DE", // high-pass (state-variable filter)
-    "77AF8C36-B449-4CB9-9557-7A14C2C2E0DE", // low-pass (state-variable filter)
-    "2014CA72-561A-4B6C-8063-1AE49A46906F", // clean gain
+    gsc::Gate::typeUid,
+    gsc::TrebleBooster::typeUid,
+    gsc::ZenDrive::typeUid,
+    gsc::BigMuffDrive::typeUid,
+    gsc::MuffClipper::typeUid,
+    gsc::BigMuffTone::typeUid,
+    gsc::BaxandallEQ::typeUid,
+    gsc::StateVariableFilter::typeUid, // high-pass
+    gsc::StateVariableFilter::typeUid, // low-pass
+    gsc::CleanGain::typeUid,
 };
 
 /** The processor side a chain needs: a main tree with its undo manager. */

@@ -1,13 +1,15 @@
 // Turns one resource file into a C++ source that defines its entry of the embedded resource
 // table: the stored bytes, the stored size and the full (uncompressed) size.
 //
-//   kg_resource_packer <id> <raw|zlib:LEVEL> <input file> <output .cpp>
+//   kg_resource_packer <name> <raw|zlib:LEVEL> <input file> <output .cpp>
 //
+// <name> names the entry's symbols: a resource id ("22", "64012") or a word ("inter_bold").
 // "raw" stores the bytes as they are; "zlib:LEVEL" stores a zlib stream (window bits 15,
 // memory level 8) at that level, 0 giving stored blocks.
 
 #include <zlib.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -60,11 +62,17 @@ int main (int argc, char** argv)
 {
     if (argc != 5)
     {
-        std::cerr << "usage: kg_resource_packer <id> <raw|zlib:LEVEL> <input> <output.cpp>\n";
+        std::cerr << "usage: kg_resource_packer <name> <raw|zlib:LEVEL> <input> <output.cpp>\n";
         return 2;
     }
 
-    const int id = std::atoi (argv[1]);
+    const std::string id = argv[1];
+    for (const char c : id)
+        if (! std::isalnum ((unsigned char) c) && c != '_')
+        {
+            std::cerr << "kg_resource_packer: bad entry name " << id << "\n";
+            return 2;
+        }
     const std::string mode = argv[2];
     const auto input = readFile (argv[3]);
 

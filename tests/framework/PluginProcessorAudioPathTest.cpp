@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/PluginProcessor.h"
+#include "pedalboard/ProcessorParts.h"
 #include "pedalboard/EffectsChain.h"
 
 #include <cmath>
@@ -11,6 +12,7 @@ namespace
 class TestProcessor : public cmn::PluginProcessor
 {
 public:
+    TestProcessor() : cmn::PluginProcessor (gsc::makeProcessorParts()) {}
     void prepareHook (double, int) override { ++prepareHooks; }
     void releaseHook() override { ++releaseHooks; }
     void processHook (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { ++processHooks; }

@@ -2,6 +2,7 @@
 
 #include "framework/IAppAdapter.h"
 #include "framework/PluginProcessor.h"
+#include "pedalboard/ProcessorParts.h"
 #include "plugin_base/BoolParameter.h"
 #include "plugin_base/PercentParameter.h"
 #include "plugin_base/VolumeFaderParameter.h"
@@ -13,6 +14,7 @@ namespace
 class TestProcessor : public cmn::PluginProcessor
 {
 public:
+    TestProcessor() : cmn::PluginProcessor (gsc::makeProcessorParts()) {}
     void prepareHook (double, int) override {}
     void releaseHook() override {}
     void processHook (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}

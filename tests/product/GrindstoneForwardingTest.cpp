@@ -26,7 +26,7 @@ struct HostSide : juce::AudioProcessorListener
 };
 
 // The product processor with the table's blocks added to its graph, as the default
-// preset's graph holds them. Blocks not built yet are left out.
+// preset's graph holds them.
 struct ForwardingTest : ::testing::Test
 {
     ForwardingTest()
@@ -43,6 +43,7 @@ struct ForwardingTest : ::testing::Test
     gsc::EffectBase* add (const char* uid)
     {
         auto block = gsc::EffectTypeRegistry::getInstance().create (uid, nullptr);
+        EXPECT_NE (block, nullptr) << uid << " is not a registered block type";
         if (block == nullptr)
             return nullptr;
         auto* raw = block.get();
@@ -58,8 +59,6 @@ struct ForwardingTest : ::testing::Test
         for (const auto& [uid, inst] : wanted)
             blocks[{ uid, inst }] = add (uid.c_str());
     }
-
-    static bool isRegistered (const char* uid) { return gsc::EffectTypeRegistry::getInstance().find (uid) != nullptr; }
 
     GrindstoneProcessor processor;
     HostSide host;
@@ -81,32 +80,40 @@ TEST_F (ForwardingTest, FourteenSlotsFollowTheTenCommonParametersAndReadUnused)
     }
 }
 
+TEST_F (ForwardingTest, EveryRowNamesARegisteredBlockAndOneOfItsParameters)
+{
+    for (const auto& row : forwardedParamDescs)
+    {
+        auto block = gsc::EffectTypeRegistry::getInstance().create (row.blockTypeUid, nullptr);
+        ASSERT_NE (block, nullptr) << row.hostParameterId << ": " << row.blockTypeUid << " is not registered";
+        EXPECT_NE (block->getParameterTree().getParameter (row.blockParameterId), nullptr)
+            << row.hostParameterId << ": the block has no parameter " << row.blockParameterId;
+    }
+}
+
 TEST_F (ForwardingTest, TheGraphsBlocksShowTheFourteenNamesInOrder)
 {
     addTableBlocks();
     for (size_t i = 0; i < forwardedParamDescs.size(); ++i)
     {
         const auto& row = forwardedParamDescs[i];
-        const auto expected = isRegistered (row.blockTypeUid) ? juce::String (row.displayName) : juce::String ("Unused");
-        EXPECT_EQ (manager().getSlot ((int) i)->getName (100), expected) << row.hostParameterId;
+        EXPECT_EQ (manager().getSlot ((int) i)->getName (100), juce::String (row.displayName)) << row.hostParameterId;
     }
 
     // The filter numbered 0 feeds the high-pass slots, the one numbered 1 the low-pass ones.
-    if (isRegistered (ForwardedBlockUids::stateVariableFilter))
-    {
-        auto* hpf = blocks[{ ForwardedBlockUids::stateVariableFilter, 0 }];
-        auto* lpf = blocks[{ ForwardedBlockUids::stateVariableFilter, 1 }];
-        EXPECT_EQ (hpf->getInstanceNumber(), 0);
-        EXPECT_EQ (lpf->getInstanceNumber(), 1);
-        EXPECT_EQ (manager().findParameter ("hpf_freq")->getTarget(), hpf->getParameterTree().getParameter ("freq"));
-        EXPECT_EQ (manager().findParameter ("lpf_on")->getTarget(), lpf->getParameterTree().getParameter ("on_off"));
-    }
+    auto* hpf = blocks[{ gsc::StateVariableFilter::typeUid, 0 }];
+    auto* lpf = blocks[{ gsc::StateVariableFilter::typeUid, 1 }];
+    ASSERT_TRUE (hpf != nullptr && lpf != nullptr);
+    EXPECT_EQ (hpf->getInstanceNumber(), 0);
+    EXPECT_EQ (lpf->getInstanceNumber(), 1);
+    EXPECT_EQ (manager().findParameter ("hpf_freq")->getTarget(), hpf->getParameterTree().getParameter ("freq"));
+    EXPECT_EQ (manager().findParameter ("lpf_on")->getTarget(), lpf->getParameterTree().getParameter ("on_off"));
 }
 
 TEST_F (ForwardingTest, RemovingAnyBlockUnbindsAllFourteen)
 {
     addTableBlocks();
-    auto* gain = blocks[{ ForwardedBlockUids::cleanGain, 0 }];
+    auto* gain = blocks[{ gsc::CleanGain::typeUid, 0 }];
     ASSERT_NE (gain, nullptr);
     EXPECT_TRUE (gsc::EffectsChain::perform (nullptr, std::make_unique<gsc::AddOrRemoveEffect> (chain(), gain)));
     for (int i = 0; i < 14; ++i)
@@ -116,14 +123,13 @@ TEST_F (ForwardingTest, RemovingAnyBlockUnbindsAllFourteen)
 TEST_F (ForwardingTest, HostWritesMoveTheBlockParameterWithoutAnEcho)
 {
     addTableBlocks();
-    // "Gain" drives the overdrive and "MakeUp" the clean gain: test those whose block exists.
+    // "Gain" drives the overdrive and "MakeUp" the clean gain.
     for (const char* hostId : { "gain", "level" })
     {
         auto* slot = manager().findParameter (hostId);
         ASSERT_NE (slot, nullptr);
         auto* target = slot->getTarget();
-        if (target == nullptr)
-            continue;
+        ASSERT_NE (target, nullptr) << hostId;
 
         const auto index = slot->getParameterIndex();
         host.changes.clear();
@@ -148,7 +154,7 @@ TEST_F (ForwardingTest, AttachmentsBindForwardedIdsToTheForwardingTree)
     ASSERT_TRUE (a != nullptr && b != nullptr);
 
     level.setValue (6.0, juce::sendNotificationSync); // dB, in the clean gain's range
-    auto* gain = blocks[{ ForwardedBlockUids::cleanGain, 0 }]->getParameterTree().getParameter ("gain");
+    auto* gain = blocks[{ gsc::CleanGain::typeUid, 0 }]->getParameterTree().getParameter ("gain");
     EXPECT_NEAR (gain->convertFrom0to1 (gain->getValue()), 6.0f, 1e-3f);
 
     dryWet.setValue (0.25, juce::sendNotificationSync);
@@ -169,10 +175,8 @@ TEST_F (ForwardingTest, GraphRestoreTellsTheHostOnce)
 
 TEST_F (ForwardingTest, RampageOffsetFollowsTheClipperMeasuredOnTheOutput)
 {
-    if (! isRegistered (ForwardedBlockUids::muffClipper))
-        GTEST_SKIP();
-
-    auto* clipper = add (ForwardedBlockUids::muffClipper); // in the graph, not on the signal path
+    auto* clipper = add (gsc::MuffClipper::typeUid); // in the graph, not on the signal path
+    ASSERT_NE (clipper, nullptr);
     EXPECT_EQ (chain().getOutputOffset(), -3.0f); // its switch is on from the start
     EXPECT_TRUE (gsc::EffectsChain::perform (nullptr, std::make_unique<gsc::AddOrRemoveConnection> (
         chain(), gsc::ConnectionInfo { &chain().getInputNode(), 0, &chain().getOutputNode(), 0 }, false)));

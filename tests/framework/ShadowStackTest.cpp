@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "framework/Fnv1a.h"
+#include "framework/ShadowStack.h"
+#include "framework/StackShadow.h"
+
+namespace
+{
+juce::Path box (float x, float y, float w, float h)
+{
+    juce::Path p;
+    p.addRectangle (x, y, w, h);
+    return p;
+}
+
+/** Draws through a stack into a cleared canvas at the given scale and returns the canvas. */
+juce::Image drawWith (cmn::ShadowStack& stack, const juce::Path& path, float scale = 1.0f, int size = 120)
+{
+    juce::Image canvas (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (canvas);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    stack.render (g, path);
+    return canvas;
+}
+
+cmn::ShadowStack makeStack (juce::Colour colour, int radius, juce::Point<int> offset = {})
+{
+    cmn::ShadowStack stack;
+    stack.setColour (colour);
+    stack.setOffset (offset.x, offset.y);
+    stack.setRadius (radius);
+    return stack;
+}
+} // namespace
+
+TEST (Fnv1a, HashesNamesAtCompileTime)
+{
+    static_assert (cmn::fnv1a ("") == 0x811C9DC5u);
+    static_assert (cmn::fnv1a ("a") == 0xE40C292Cu);
+    static_assert (cmn::fnv1a ("foobar") == 0xBF9CF968u);
+    EXPECT_NE (cmn::fnv1aId ("bubble"), cmn::fnv1aId ("tooltip_wnd"));
+}
+
+TEST (ShadowStack, DrawsABlurredSilhouetteAtThePathWithItsOffset)
+{
+    auto stack = makeStack (juce::Colours::black.withAlpha ((juce::uint8) 153), 4, { 0, 3 });
+    const auto canvas = drawWith (stack, box (40, 40, 30, 20));
+
+    EXPECT_EQ (canvas.getPixelAt (55, 50).getAlpha(), 153) << "inside, far from the edges";
+    EXPECT_EQ (canvas.getPixelAt (10, 10).getAlpha(), 0) << "beyond the radius";
+    // One row inside the path's top and bottom edges: the shadow, moved 3 down, covers the
+    // bottom row fully and the top row only with its soft edge.
+    const int above = canvas.getPixelAt (55, 41).getAlpha();
+    const int below = canvas.getPixelAt (55, 58).getAlpha();
+    EXPECT_GT (above, 0);
+    EXPECT_LT (above, 153) << "the edge is soft";
+    EXPECT_EQ (below, 153) << "the offset moves the shadow down";
+
+    const auto& layer = stack.getLayers().front();
+    EXPECT_EQ (layer.shadowBounds, juce::Rectangle<int> (-4, -4, 38, 28));
+    EXPECT_EQ (stack.getCompositedOffset(), juce::Point<int> (-4, -1));
+}
+
+TEST (ShadowStack, RendersOnlyWhenShapeScaleOrRadiusChange)
+{
+    auto stack = makeStack (juce::Colours::black, 5);
+    drawWith (stack, box (20, 20, 30, 20));
+    drawWith (stack, box (20, 20, 30, 20));
+    EXPECT_EQ (stack.getRenderCount(), 1) << "the same path twice renders once";
+
+    const auto moved = drawWith (stack, box (50, 60, 30, 20));
+    EXPECT_EQ (stack.getRenderCount(), 1) << "a moved path is only drawn elsewhere";
+    EXPECT_EQ (moved.getPixelAt (65, 70).getAlpha(), 255);
+    EXPECT_EQ (moved.getPixelAt (30, 25).getAlpha(), 0);
+
+    const auto before = stack.getCompositedImage();
+    stack.setColour (juce::Colours::red);
+    const auto recoloured = drawWith (stack, box (50, 60, 30, 20));
+    EXPECT_EQ (stack.getRenderCount(), 1) << "a colour change only recomposites";
+    EXPECT_NE (stack.getCompositedImage(), before);
+    EXPECT_EQ (recoloured.getPixelAt (65, 70), juce::Colours::red);
+
+    stack.setOffset (2, 2);
+    drawWith (stack, box (50, 60, 30, 20));
+    EXPECT_EQ (stack.getRenderCount(), 1) << "an offset change only recomposites";
+
+    stack.setRadius (6);
+    drawWith (stack, box (50, 60, 30, 20));
+    EXPECT_EQ (stack.getRenderCount(), 2) << "a radius change renders";
+
+    drawWith (stack, box (50, 60, 31, 20));
+    EXPECT_EQ (stack.getRenderCount(), 3) << "a new shape renders";
+}
+
+TEST (ShadowStack, AFractionalScaleRendersAgainOnePixelLargerPerSide)
+{
+    auto stack = makeStack (juce::Colours::black, 4);
+    drawWith (stack, box (10, 10, 20, 10));
+    EXPECT_EQ (stack.getLayers().front().shadowBounds, juce::Rectangle<int> (-4, -4, 28, 18));
+
+    const auto canvas = drawWith (stack, box (10, 10, 20, 10), 1.5f);
+    EXPECT_EQ (stack.getRenderCount(), 2);
+    EXPECT_FLOAT_EQ (stack.getScale(), 1.5f);
+    const auto& layer = stack.getLayers().front();
+    EXPECT_EQ (layer.scaledPathBounds, juce::Rectangle<int> (0, 0, 30, 15));
+    EXPECT_EQ (layer.scaledRadius, 6);
+    EXPECT_EQ (layer.shadowBounds, juce::Rectangle<int> (-7, -7, 44, 29)) << "6 for the radius, 1 for the fraction";
+    EXPECT_EQ (stack.getCompositedImage().getWidth(), 44) << "rendered in physical pixels";
+    EXPECT_EQ (canvas.getPixelAt (30, 22).getAlpha(), 255) << "placed at the path's scaled position";
+
+    drawWith (stack, box (10, 10, 20, 10), 2.0f);
+    EXPECT_EQ (stack.getLayers().front().shadowBounds, juce::Rectangle<int> (-8, -8, 56, 36)) << "whole scales add nothing";
+}
+
+TEST (ShadowStack, AnEmptyPathKeepsThePreviousImage)
+{
+    auto stack = makeStack (juce::Colours::black, 0);
+    drawWith (stack, box (10, 10, 20, 10));
+    const auto before = stack.getCompositedImage();
+    ASSERT_TRUE (before.isValid());
+
+    drawWith (stack, juce::Path());
+    EXPECT_EQ (stack.getCompositedImage(), before);
+    EXPECT_FALSE (stack.getLayers().front().image.isValid());
+}
+
+TEST (ShadowStack, SeveralLayersCompositeIntoOneImage)
+{
+    cmn::ShadowStack stack ({ { juce::Colours::black, 2, { 0, 0 }, 0, false },
+                              { juce::Colours::black.withAlpha (0.5f), 2, { 20, 0 }, 0, false } });
+    drawWith (stack, box (10, 10, 10, 10));
+    EXPECT_EQ (stack.getCompositedImage().getBounds(), juce::Rectangle<int> (0, 0, 34, 14));
+    EXPECT_EQ (stack.getCompositedImage().getPixelAt (7, 7).getAlpha(), 255);
+    EXPECT_EQ (stack.getCompositedImage().getPixelAt (27, 7).getAlpha(), 128);
+}
+
+TEST (StackShadow, CachesOneStackPerIdAndRendersAgainWhenPathsAlternate)
+{
+    const int id = cmn::fnv1aId ("stack_shadow_test");
+    juce::Image canvas (juce::Image::ARGB, 100, 100, true);
+    juce::Graphics g (canvas);
+
+    EXPECT_EQ (cmn::StackShadow::getInstance()->findStack (id), nullptr);
+    const auto colour = juce::Colours::black.withAlpha ((juce::uint8) 112);
+    cmn::StackShadow::drawShadow (id, g, box (20, 20, 40, 30), colour, 8, { 0, 1 });
+    auto* stack = cmn::StackShadow::getInstance()->findStack (id);
+    ASSERT_NE (stack, nullptr);
+    EXPECT_EQ (stack->getRenderCount(), 1);
+    EXPECT_EQ (canvas.getPixelAt (40, 35).getAlpha(), 112);
+
+    cmn::StackShadow::drawShadow (id, g, box (30, 30, 40, 30), colour, 8, { 0, 1 });
+    EXPECT_EQ (stack->getRenderCount(), 1) << "a moved surface reuses its shadow";
+
+    for (int i = 0; i < 4; ++i)
+        cmn::StackShadow::drawShadow (id, g, i % 2 == 0 ? box (0, 0, 10, 10) : box (0, 0, 20, 10), colour, 8, {});
+    EXPECT_EQ (stack->getRenderCount(), 5) << "two paths alternating on one id render every time";
+
+    const auto& layer = stack->getLayers().front();
+    EXPECT_EQ (layer.parameters.spread, 0);
+    EXPECT_EQ (layer.parameters.radius, 8);
+}
