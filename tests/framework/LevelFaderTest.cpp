@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "framework/LevelFader.h"
+#include "framework/Fonts.h"
 #include "framework/RenderManager.h"
+#include "framework/Themes.h"
 
 #include <cmath>
 
@@ -132,4 +134,33 @@ TEST (LevelFader, BarDrawsTheGradientUpToItsLevelAndTheClipMark)
     if (const auto* dir = std::getenv ("KG_SNAPSHOT_DIR"))
         juce::PNGImageFormat().writeImageToStream (image, *juce::File (dir).getChildFile ("fader_bar.png").createOutputStream());
     manager.detach();
+}
+
+TEST (HorzLevelFader, LabelKeepsTheLeftEndAndTheMeterTakesTheRest)
+{
+    const auto fonts = cmn::Fonts::getSharedInstance();
+    cmn::HorzLevelFader fader (nullptr, "Output", juce::Colours::white);
+    const int expected = juce::roundToInt (std::ceil (fonts->getTabularFont().getStringWidthFloat ("Output")) * 1.25f);
+    EXPECT_EQ (fader.getLabelWidth(), expected);
+    fader.setSize (300, 30);
+    fader.setColour (cmn::ColourKeys::toolbarBackground, juce::Colour (0xff202020));
+    fader.setColour (cmn::ColourKeys::toolbarText, juce::Colours::white);
+    EXPECT_EQ (fader.getMeterArea(), juce::Rectangle<int> (expected, 0, 300 - expected, 30));
+    EXPECT_EQ (fader.getSlider().getBounds(), fader.getMeterArea());
+
+    fader.setSize (20, 30);
+    EXPECT_EQ (fader.getMeterArea(), juce::Rectangle<int> (20, 0, 0, 30)) << "a narrow fader is all label";
+
+    fader.setSize (300, 30);
+    juce::Image image (juce::Image::ARGB, 300, 30, true);
+    {
+        juce::Graphics g (image);
+        fader.paint (g);
+    }
+    EXPECT_EQ (image.getPixelAt (250, 2), juce::Colour (0xff202020));
+    int lit = 0;
+    for (int x = 0; x < expected; ++x)
+        for (int y = 0; y < 30; ++y)
+            lit += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+    EXPECT_GT (lit, 20) << "the label is drawn in the left end";
 }
