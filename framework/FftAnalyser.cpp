@@ -153,6 +153,7 @@ void FftAnalyser<SampleType>::addListener (Listener* listener)
 {
     const juce::ScopedLock sl (listenerLock);
     listeners.add (listener);
+    numListeners = listeners.size();
     listener->analyser = this;
     listener->reference = this;
 }
@@ -162,19 +163,13 @@ void FftAnalyser<SampleType>::removeListener (Listener* listener)
 {
     const juce::ScopedLock sl (listenerLock);
     listeners.removeFirstMatchingValue (listener);
+    numListeners = listeners.size();
     listener->analyser = nullptr;
     if (listeners.isEmpty())
     {
         readIndex = 0;
         writeIndex = 0;
     }
-}
-
-template <typename SampleType>
-int FftAnalyser<SampleType>::getNumListeners() const
-{
-    const juce::ScopedLock sl (listenerLock);
-    return listeners.size();
 }
 
 template <typename SampleType>

@@ -76,8 +76,8 @@ public:
     void addListener (Listener* listener);
     /** Removing the last listener discards whatever the ring holds. */
     void removeListener (Listener* listener);
-    /** Read under the listener lock, as the audio thread does before pushing. */
-    int getNumListeners() const;
+    /** Any thread, the audio thread included: a count kept beside the list, so that no lock is taken. */
+    int getNumListeners() const noexcept { return numListeners.load (std::memory_order_acquire); }
 
     /** Any thread: the averaged spectrum as a curve over a logarithmic frequency axis, one point
         per pixel column at most, rounded when `cornerRadius` >= 1. */
@@ -121,6 +121,7 @@ private:
 
     mutable juce::CriticalSection listenerLock;
     juce::Array<Listener*> listeners;
+    std::atomic<int> numListeners { 0 };
 };
 
 } // namespace cmn

@@ -303,6 +303,8 @@ void RenderManager::renderOpenGL()
         renderPass (false, true, s, { 0, 0, w, h });
         vg->endFrame();
     }
+    if (onFrameEnd)
+        onFrameEnd (openGL);
     ++frameCount;
 }
 

@@ -48,6 +48,10 @@ public:
     /** Message thread: takes every component's geometry for the next frame (the timer does it too). */
     void recordLayout();
 
+    /** GL thread, after each frame's drawing is flushed and before JUCE paints the component
+        layer over it: where frame captures read the framebuffer. Set before attaching. */
+    void setFrameEndCallback (std::function<void (juce::OpenGLContext&)> callback) { onFrameEnd = std::move (callback); }
+
     juce::OpenGLContext& getOpenGLContext() noexcept { return openGL; }
     bool isContextAlive() const noexcept { return contextAlive.load(); }
     int getFrameCount() const noexcept { return frameCount.load(); }
@@ -92,6 +96,7 @@ private:
     void removeEntry (juce::Component* c);
 
     ContextCreatedCallback onContextCreated;
+    std::function<void (juce::OpenGLContext&)> onFrameEnd;
     const bool useOpenGL;
     juce::OpenGLContext openGL;
     std::unique_ptr<vg::Context> vg;

@@ -68,10 +68,7 @@ void Context::moveTo (float x, float y)
 
 void Context::lineTo (float x, float y)
 {
-    if (path.isEmpty())
-        path.startNewSubPath (x, y);
-    else
-        path.lineTo (x, y);
+    path.lineTo (x, y);
 }
 
 void Context::closePath()
@@ -142,7 +139,7 @@ void Context::stroke()
     if (graphics == nullptr || path.isEmpty() || state.strokeWidth <= 0.0f)
         return;
     graphics->setColour (state.strokeColour);
-    graphics->strokePath (path, juce::PathStrokeType (state.strokeWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    graphics->strokePath (path, juce::PathStrokeType (state.strokeWidth));
 }
 
 int Context::createImage (const juce::Image& image)

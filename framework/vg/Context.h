@@ -21,7 +21,6 @@ public:
     /** Starts drawing into `g`, whose units are physical pixels. */
     void beginFrame (juce::Graphics& g, float devicePixelRatio);
     void endFrame();
-    bool isInFrame() const noexcept { return graphics != nullptr; }
     float getDevicePixelRatio() const noexcept { return pixelRatio; }
 
     void save();
@@ -39,7 +38,6 @@ public:
     void rect (juce::Rectangle<float> r);
     void roundedRect (juce::Rectangle<float> r, float radius);
     void addPath (const juce::Path& p);
-    const juce::Path& getPath() const noexcept { return path; }
 
     void fillColour (juce::Colour c);
     void fillLinearGradient (juce::Point<float> from, juce::Colour fromColour, juce::Point<float> to, juce::Colour toColour);
@@ -55,7 +53,6 @@ public:
     int createImage (const juce::Image& image);
     void deleteImage (int imageId);
     juce::Image getImage (int imageId) const;
-    int getNumImages() const noexcept { return (int) images.size(); }
 
 private:
     struct PaintState

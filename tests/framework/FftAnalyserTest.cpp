@@ -230,27 +230,21 @@ TEST (FftAnalyser, PrepareSwitchesRatesWhileAnotherThreadBuildsPaths)
                         while (! stop)
                             listener.buildPath (path, { 0.0f, 0.0f, 800.0f, 300.0f }, 4.0f, 20.0f, 20000.0f, -96.0f, 12.0f);
                     });
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> block (2, 256);
-                           juce::Random r (3);
-                           for (int ch = 0; ch < 2; ++ch)
-                               for (int i = 0; i < 256; ++i)
-                                   block.setSample (ch, i, r.nextFloat() - 0.5f);
-                           while (! stop)
-                           {
-                               a->pushSamples (block, 2);
-                               std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                           }
-                       });
+    // The host never processes during prepareToPlay: blocks arrive between the prepares.
+    juce::AudioBuffer<float> block (2, 256);
+    juce::Random r (3);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            block.setSample (ch, i, r.nextFloat() - 0.5f);
     for (int i = 0; i < 10; ++i)
     {
         a->prepare (i % 2 == 0 ? 96000.0 : 48000.0, 256);
+        for (int b = 0; b < 100; ++b)
+            a->pushSamples (block, 2);
         juce::Thread::sleep (10);
     }
     stop = true;
     gl.join();
-    audio.join();
     EXPECT_EQ (a->getFftSize(), 4096);
     a->stopThread (1000);
 }
