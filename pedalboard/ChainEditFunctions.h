@@ -11,10 +11,11 @@ namespace gsc
 {
 
 class EffectBase;
+class EffectsChain;
 
 /** The graph's editing interface for a user interface: each function performs
-    its actions as one new undoable transaction. Owned by the processor, filled
-    by the chain. Message thread. */
+    its actions as one new undoable transaction. Owned and bound by the chain.
+    Message thread. */
 struct ChainEditFunctions
 {
     explicit ChainEditFunctions (juce::UndoManager* um = nullptr) : undoManager (um) {}
@@ -32,7 +33,18 @@ struct ChainEditFunctions
         none for an unknown uid. */
     std::unique_ptr<EffectBase> createEffect (const juce::String& typeUid) const;
 
+    /** Fills the three functions with edits of `chain` on this record's undo manager. */
+    void bindTo (EffectsChain& chain);
+
     juce::UndoManager* undoManager = nullptr;
+
+private:
+    struct Context
+    {
+        EffectsChain& chain;
+        juce::UndoManager* undoManager;
+    };
+    std::unique_ptr<Context> boundContext;
 };
 
 } // namespace gsc

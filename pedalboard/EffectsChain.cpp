@@ -3,28 +3,15 @@
 #include "framework/ParamIds.h"
 #include "pedalboard/AddOrRemoveConnection.h"
 #include "pedalboard/AddOrRemoveEffect.h"
-#include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/ChainStateXml.h"
 #include "plugin_base/BoolParameter.h"
 #include "plugin_base/SpinLock.h"
-
-#include <algorithm>
-#include <map>
-#include <optional>
 
 namespace gsc
 {
 namespace
 {
-const juce::Identifier effectChainTag { "effect_chain" };
-const juce::Identifier effectTag { "effect" };
-const juce::Identifier uidId { "uid" };
-const juce::Identifier instId { "inst" };
-const juce::Identifier nameId { "name" };
-const juce::Identifier forwardingSlotId { "forwarding_params_slot_index" };
-
 constexpr int maxOversamplingFactor = 16;
-
-juce::String portTag (int port) { return "port_" + juce::String (port); }
 
 bool isMessageThread()
 {
@@ -33,42 +20,22 @@ bool isMessageThread()
 } // namespace
 
 //==============================================================================
-EffectsChain::EffectsChain (ChainEditFunctions& functions,
-                            juce::AudioProcessorValueTreeState& parameters,
-                            LatencyCallback callback)
-    : EffectsChain (nullptr, &functions, parameters, std::move (callback))
-{
-}
-
 EffectsChain::EffectsChain (juce::AudioProcessorValueTreeState& parameters, LatencyCallback callback)
-    : EffectsChain (std::make_unique<ChainEditFunctions> (parameters.undoManager), nullptr, parameters, std::move (callback))
-{
-}
-
-EffectsChain::EffectsChain (std::unique_ptr<ChainEditFunctions> owned, ChainEditFunctions* external,
-                            juce::AudioProcessorValueTreeState& parameters, LatencyCallback callback)
-    : ownedEditFunctions (std::move (owned)),
-      latencyCallback (std::move (callback)),
+    : latencyCallback (std::move (callback)),
       ioStage (parameters, latencyCallback),
-      editFunctions (external != nullptr ? *external : *ownedEditFunctions),
+      editFunctions (parameters.undoManager),
       undoManager (parameters.undoManager),
       inputNode (parameters.undoManager),
       outputNode (parameters.undoManager),
       bypassParameter (dynamic_cast<kvb::BoolParameter*> (parameters.getParameter (cmn::ParamIds::bypass)))
 {
     jassert (latencyCallback != nullptr);
-    editContext = std::make_unique<EditContext> (EditContext { *this, undoManager });
-    installEditFunctions();
+    editFunctions.bindTo (*this);
     effects.ensureStorageAllocated (100);
 }
 
 EffectsChain::~EffectsChain()
 {
-    // The edit functions outlive the chain in the processor's record: make them inert.
-    editFunctions.addEffect = nullptr;
-    editFunctions.replaceEffect = nullptr;
-    editFunctions.insertEffect = nullptr;
-
     for (auto* node : effects)
         for (auto* p : node->getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
@@ -488,288 +455,20 @@ void EffectsChain::parameterChanged (const juce::String&, float)
 }
 
 //==============================================================================
-void EffectsChain::installEditFunctions()
-{
-    auto* context = editContext.get();
-
-    auto connectionsInto = [context] (EffectBase* target) {
-        // Every connection that ends at target, source by source: the array's
-        // nodes in order, then the input node; ports ascending, lists last to first.
-        std::vector<ConnectionInfo> found;
-        auto scan = [&found, target] (EffectBase* source) {
-            if (source == target)
-                return;
-            for (int port = 0; port < source->getNumOutputPorts(); ++port)
-            {
-                const auto& list = source->getConnections (port);
-                for (int i = list.size(); --i >= 0;)
-                    if (list.getUnchecked (i).destination == target)
-                        found.push_back (list.getUnchecked (i));
-            }
-        };
-        for (auto* n : context->chain.getEffects())
-            scan (n);
-        scan (&context->chain.getInputNode());
-        return found;
-    };
-
-    auto connectionsFrom = [] (EffectBase* source) {
-        std::vector<ConnectionInfo> found;
-        for (int port = 0; port < source->getNumOutputPorts(); ++port)
-        {
-            const auto& list = source->getConnections (port);
-            for (int i = list.size(); --i >= 0;)
-                found.push_back (list.getUnchecked (i));
-        }
-        return found;
-    };
-
-    auto doPerform = [context] (juce::UndoableAction* action) {
-        return perform (context->undoManager, std::unique_ptr<juce::UndoableAction> (action));
-    };
-
-    editFunctions.addEffect = [context, doPerform] (std::unique_ptr<EffectBase> node) {
-        if (node == nullptr)
-            return;
-        if (context->undoManager != nullptr)
-            context->undoManager->beginNewTransaction ({});
-        doPerform (new AddOrRemoveEffect (context->chain, std::move (node)));
-    };
-
-    editFunctions.replaceEffect = [context, doPerform, connectionsInto, connectionsFrom] (std::unique_ptr<EffectBase> newNode,
-                                                                                          EffectBase* oldNode) {
-        auto& chain = context->chain;
-        if (oldNode == nullptr || chain.indexOf (oldNode) < 0)
-            return;
-        if (context->undoManager != nullptr)
-            context->undoManager->beginNewTransaction ({});
-
-        if (newNode != nullptr)
-        {
-            auto* added = newNode.get();
-            added->setPosition (oldNode->getXPosition(), oldNode->getYPosition());
-            doPerform (new AddOrRemoveEffect (chain, std::move (newNode)));
-
-            for (const auto& c : connectionsInto (oldNode))
-            {
-                if (c.source == added)
-                    continue;
-                doPerform (new AddOrRemoveConnection (chain, c, true));
-                doPerform (new AddOrRemoveConnection (chain, { c.source, c.sourcePort, added, c.destinationPort }, false));
-            }
-            for (const auto& c : connectionsFrom (oldNode))
-            {
-                doPerform (new AddOrRemoveConnection (chain, c, true));
-                doPerform (new AddOrRemoveConnection (chain, { added, c.sourcePort, c.destination, c.destinationPort }, false));
-            }
-        }
-        else
-        {
-            // Bridge from the first incoming connection (the input node's first),
-            // and take out every other incoming one so nothing points at the
-            // removed node.
-            auto incoming = connectionsInto (oldNode);
-            std::stable_partition (incoming.begin(), incoming.end(),
-                                   [&chain] (const ConnectionInfo& c) { return c.source == &chain.getInputNode(); });
-
-            std::optional<ConnectionInfo> bridgeFrom;
-            if (! incoming.empty())
-                bridgeFrom = incoming.front();
-            for (const auto& c : incoming)
-                doPerform (new AddOrRemoveConnection (chain, c, true));
-
-            for (const auto& c : connectionsFrom (oldNode))
-            {
-                doPerform (new AddOrRemoveConnection (chain, c, true));
-                if (bridgeFrom)
-                    doPerform (new AddOrRemoveConnection (
-                        chain, { bridgeFrom->source, bridgeFrom->sourcePort, c.destination, c.destinationPort }, false));
-            }
-        }
-
-        doPerform (new AddOrRemoveEffect (chain, oldNode));
-    };
-
-    editFunctions.insertEffect = [context, doPerform] (std::unique_ptr<EffectBase> node, ConnectionInfo c) {
-        if (node == nullptr)
-            return;
-        auto& chain = context->chain;
-        if (context->undoManager != nullptr)
-            context->undoManager->beginNewTransaction ({});
-        auto* added = node.get();
-        doPerform (new AddOrRemoveConnection (chain, c, true));
-        doPerform (new AddOrRemoveEffect (chain, std::move (node)));
-        doPerform (new AddOrRemoveConnection (chain, { c.source, c.sourcePort, added, 0 }, false));
-        doPerform (new AddOrRemoveConnection (chain, { added, 0, c.destination, c.destinationPort }, false));
-    };
-}
-
-//==============================================================================
 bool EffectsChain::isChainStateXml (const juce::XmlElement* element)
 {
-    return element != nullptr && element->hasTagName (effectChainTag.toString());
+    return ChainStateXml::isChainStateXml (element);
 }
 
 std::unique_ptr<juce::XmlElement> EffectsChain::createStateXml (bool forPreset) const
 {
-    auto root = std::make_unique<juce::XmlElement> (effectChainTag);
-
-    auto writeNode = [&] (EffectBase& node) {
-        auto* e = root->createNewChildElement (effectTag);
-        e->setAttribute (uidId, node.getTypeUid());
-        e->setAttribute (instId, node.getInstanceNumber());
-        e->setAttribute (nameId, node.getName());
-
-        auto params = node.writeState();
-        if (forPreset)
-            params->removeAttribute (forwardingSlotId);
-        e->addChildElement (params.release());
-
-        for (int port = 0; port < node.getNumOutputPorts(); ++port)
-        {
-            const auto& list = node.getConnections (port);
-            if (list.isEmpty())
-                continue;
-            auto* p = e->createNewChildElement (portTag (port));
-            for (int j = 0; j < list.size(); ++j)
-            {
-                const auto& c = list.getReference (j);
-                p->setAttribute ("connection_" + juce::String (j), effects.indexOf (c.destination));
-                p->setAttribute ("connection_end_" + juce::String (j), c.destinationPort);
-            }
-        }
-    };
-
-    for (auto* node : effects)
-        writeNode (*node);
-    writeNode (const_cast<InputProcessor&> (inputNode));
-    writeNode (const_cast<OutputProcessor&> (outputNode));
-    return root;
+    return ChainStateXml::create (*this, forPreset);
 }
 
 void EffectsChain::restoreStateXml (juce::UndoManager* um, const juce::XmlElement& element,
                                     const kvb::Version& stateVersion, bool presetLoad)
 {
-    const bool wasSuppressed = forwardingLink.isSuppressed != nullptr && forwardingLink.isSuppressed();
-    if (forwardingLink.setSuppressed != nullptr)
-        forwardingLink.setSuppressed (true);
-
-    if (! presetLoad && um != nullptr)
-        um->beginNewTransaction ({});
-
-    // Connections go first, on the same undo manager as the node removals that
-    // own their nodes, so no recorded step can outlive a node it refers to.
-    for (int i = 0; i < effects.size(); ++i)
-        removeConnectionsFrom (effects.getUnchecked (i), um);
-    removeConnectionsFrom (&inputNode, um);
-
-    // A refused removal (an undo manager that is busy undoing) must not spin forever.
-    while (! effects.isEmpty())
-    {
-        const auto before = effects.size();
-        perform (um, std::make_unique<AddOrRemoveEffect> (*this, effects.getLast()));
-        if (effects.size() >= before)
-            break;
-    }
-
-    struct PendingPort
-    {
-        EffectBase* source;
-        int port;
-        std::vector<std::pair<int, int>> targets; // stored index, destination port
-    };
-    std::vector<PendingPort> pending;
-
-    // Stored indices are positions among the written blocks; a skipped element
-    // keeps its position, mapped to no node, so later indices still find theirs.
-    std::map<int, EffectBase*> restoredAt;
-    int writtenIndex = 0;
-
-    auto readInto = [&] (EffectBase& node, const juce::XmlElement& e, bool fullState) {
-        if (auto* first = e.getFirstChildElement())
-        {
-            if (fullState)
-                node.readState (first, stateVersion, true);
-            else
-                node.readPositions (first);
-        }
-        for (int port = 0; port < node.getNumOutputPorts(); ++port)
-        {
-            auto* p = e.getChildByName (portTag (port));
-            if (p == nullptr)
-                continue;
-            PendingPort entry { &node, port, {} };
-            const auto pairs = p->getNumAttributes() / 2;
-            for (int j = 0; j < pairs; ++j)
-                entry.targets.emplace_back (p->getIntAttribute ("connection_" + juce::String (j), 0),
-                                            p->getIntAttribute ("connection_end_" + juce::String (j), 0));
-            pending.push_back (std::move (entry));
-        }
-    };
-
-    for (auto* e : element.getChildWithTagNameIterator (effectTag.toString()))
-    {
-        const auto uid = e->getStringAttribute (uidId);
-        const auto inst = e->getIntAttribute (instId, -1);
-
-        if (uid == InputProcessor::typeUid)
-        {
-            readInto (inputNode, *e, ! presetLoad);
-            continue;
-        }
-        if (uid == OutputProcessor::typeUid)
-        {
-            readInto (outputNode, *e, ! presetLoad);
-            continue;
-        }
-
-        const auto position = writtenIndex++;
-        if (uid.isEmpty())
-            continue;
-
-        auto block = editFunctions.createEffect (uid);
-        if (block == nullptr)
-            continue;
-
-        auto* raw = block.get();
-        raw->setInstanceNumber (inst);
-        readInto (*raw, *e, true);
-        perform (um, std::make_unique<AddOrRemoveEffect> (*this, std::move (block)));
-
-        if (effects.contains (raw))
-            restoredAt[position] = raw;
-        else
-            std::erase_if (pending, [raw] (const PendingPort& p) { return p.source == raw; });
-    }
-
-    for (const auto& entry : pending)
-    {
-        if (entry.source != &inputNode && ! effects.contains (entry.source))
-            continue;
-
-        for (const auto& [index, destinationPort] : entry.targets)
-        {
-            EffectBase* destination = nullptr;
-            if (index == -1)
-                destination = &outputNode;
-            else if (const auto it = restoredAt.find (index); it != restoredAt.end())
-                destination = it->second;
-
-            if (destination == nullptr || destination == entry.source
-                || ! juce::isPositiveAndBelow (destinationPort, destination->getNumInputPorts()))
-                continue;
-
-            perform (um, std::make_unique<AddOrRemoveConnection> (
-                             *this, ConnectionInfo { entry.source, entry.port, destination, destinationPort }, false));
-        }
-    }
-
-    stateRestored();
-
-    if (forwardingLink.setSuppressed != nullptr)
-        forwardingLink.setSuppressed (wasSuppressed);
-    if (! wasSuppressed && forwardingLink.tellHostParametersChanged != nullptr)
-        forwardingLink.tellHostParametersChanged();
+    ChainStateXml::restore (*this, um, element, stateVersion, presetLoad);
 }
 
 void EffectsChain::restoreState (juce::UndoManager* um, const juce::XmlElement* element,

@@ -55,22 +55,9 @@ public:
         std::function<void()> tellHostParametersChanged;
     };
 
-    /** The chain's editing context: the edit functions are bound to it. */
-    struct EditContext
-    {
-        EffectsChain& chain;
-        juce::UndoManager* undoManager;
-    };
-
     /** `parameters` is the processor's main tree, whose undo manager the chain
         uses; `latencyCallback` is told the chain's latency in samples on the
-        message thread (and on the preparing thread during a prepare). The chain
-        fills `editFunctions`, which the processor owns. */
-    EffectsChain (ChainEditFunctions& editFunctions,
-                  juce::AudioProcessorValueTreeState& parameters,
-                  LatencyCallback latencyCallback);
-
-    /** The same with an edit-function record of the chain's own. */
+        message thread (and on the preparing thread during a prepare). */
     EffectsChain (juce::AudioProcessorValueTreeState& parameters, LatencyCallback latencyCallback);
 
     ~EffectsChain() override;
@@ -207,12 +194,9 @@ public:
     };
 
 private:
-    /** Takes the edit functions it owns, or those of the caller when external is set. */
-    EffectsChain (std::unique_ptr<ChainEditFunctions> owned, ChainEditFunctions* external,
-                  juce::AudioProcessorValueTreeState& parameters, LatencyCallback latencyCallback);
+    friend struct ChainStateXml;
 
     void parameterChanged (const juce::String& parameterId, float newValue) override;
-    void installEditFunctions();
 
     /** Clears every block's state by preparing it again; audio thread, busy flag held. */
     void resetEffects() noexcept;
@@ -223,15 +207,13 @@ private:
     void processSlice (juce::AudioBuffer<float>& slice, juce::MidiBuffer& hostMidi, int offset, bool sliced,
                        const InputCallback& inputCallback, bool bypassed);
 
-    std::unique_ptr<ChainEditFunctions> ownedEditFunctions;
-
     double sampleRate = 48000.0;
     int blockSize = 512;
     LatencyCallback latencyCallback;
     ChainIOStage ioStage;
     std::atomic<float> outputOffset { 0.0f };
     juce::OwnedArray<EffectBase> effects;
-    ChainEditFunctions& editFunctions;
+    ChainEditFunctions editFunctions;
     std::atomic<int> busy { 0 };
     std::atomic<bool> blockResetPending { false };
     juce::UndoManager* undoManager = nullptr;
@@ -245,7 +227,6 @@ private:
     juce::MidiBuffer oversampledMidi;
     std::atomic<double> hostTempo { 0.0 };
     std::atomic<bool> dirtyMarkPosted { false };
-    std::unique_ptr<EditContext> editContext;
     kvb::DeferredAction deferred { 32 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectsChain)
