@@ -154,35 +154,8 @@ public:
     template <int N, int L>
     static inline int solve (Lane (&lanes)[L], const Coefficients& k) noexcept
     {
-        const float k1 = k.k1, k2 = k.k2;
-        const float a1 = k.diodeHalf * k1, a2 = k.diodeHalf * k2;
-        int steps = 0;
-        while (steps < N)
-        {
-            ++steps;
-            bool all = true;
-#pragma GCC unroll 8
-            for (int l = 0; l < L; ++l)
-            {
-                auto& lane = lanes[l];
-                const float v = lane.v;
-                // Inside the bracket k1 v <= 80 and k2 v >= -80; beyond those the other
-                // side's exponential only underflows to 0.
-                const float e1 = std::exp (k1 * v);
-                const float e2 = std::exp (-k2 * v);
-                const float f = k.diodeHalf * (e1 - e2) + k.linear * v + lane.offset;
-                const float fp = a1 * e1 + a2 * e2 + k.linear;
-                const float next = std::clamp (v - f / fp, lane.range.lo, lane.range.hi);
-                const bool active = ! lane.done;
-                lane.v = active ? next : v;
-                lane.derivative = active ? fp : lane.derivative;
-                lane.done = lane.done || std::abs (next - v) <= tolerance;
-                all = all && lane.done;
-            }
-            if (all)
-                break;
-        }
-        return steps;
+        // With equal slopes e^(-k v) is the reciprocal of e^(k v): one exponential per step.
+        return k.k1 == k.k2 ? iterate<N, L, true> (lanes, k) : iterate<N, L, false> (lanes, k);
     }
 
     /** Solves one equation from guess with at most N steps; returns V (not v). */
@@ -201,6 +174,41 @@ public:
     static float residualSymmetric (float y, float V, float c, float G) noexcept;
     /** Residual F(V) of the asymmetric equation. */
     static float residualAsymmetric (float y, float V, float c, float G, float k1, float k2) noexcept;
+
+private:
+    template <int N, int L, bool equalSlopes>
+    static inline int iterate (Lane (&lanes)[L], const Coefficients& k) noexcept
+    {
+        const float k1 = k.k1, k2 = k.k2;
+        const float a1 = k.diodeHalf * k1, a2 = k.diodeHalf * k2;
+        int steps = 0;
+        while (steps < N)
+        {
+            ++steps;
+            bool all = true;
+#pragma GCC unroll 8
+            for (int l = 0; l < L; ++l)
+            {
+                auto& lane = lanes[l];
+                const float v = lane.v;
+                // Inside the bracket k1 v <= 80 and k2 v >= -80; beyond those the other
+                // side's exponential only underflows to 0.
+                const float e1 = std::exp (k1 * v);
+                const float e2 = equalSlopes ? 1.0f / e1 : std::exp (-k2 * v);
+                const float f = k.diodeHalf * (e1 - e2) + k.linear * v + lane.offset;
+                const float fp = a1 * e1 + a2 * e2 + k.linear;
+                const float next = std::clamp (v - f / fp, lane.range.lo, lane.range.hi);
+                const bool active = ! lane.done;
+                lane.v = active ? next : v;
+                lane.derivative = active ? fp : lane.derivative;
+                lane.done = lane.done || std::abs (next - v) <= tolerance;
+                all = all && lane.done;
+            }
+            if (all)
+                break;
+        }
+        return steps;
+    }
 };
 
 } // namespace gsc
