@@ -1,3 +1,5 @@
+#include "BenchSignals.h"
+
 #include "pedalboard/blocks/BaxandallEQ.h"
 #include "pedalboard/blocks/BigMuffDrive.h"
 #include "pedalboard/blocks/MuffClipper.h"
@@ -5,13 +7,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-
 // Each circuit block alone at its default settings (the overdrive, the tone stack and the
-// two fuzz blocks): 48 kHz host rate, 512-sample host blocks, at 1x, 2x, 4x and 8x
-// oversampling (the block runs at the raised rate on raised block sizes), mono and
-// stereo. The overdrive and the tone stack render stereo on the channel pool, so times
-// are wall-clock. "rt" is seconds of audio per second.
+// two fuzz blocks): 48 kHz host rate, 512-sample host blocks, at 1x and 4x oversampling
+// (the block runs at the raised rate on raised block sizes), mono and stereo, on the
+// plucked string and the steady sine. Process CPU time, so the channel pool's workers
+// count; "rt" is seconds of audio per CPU second.
+// Targets on one core, mono at 1x: the Muff drive and the Muff clipper at least 210, the
+// ZenDrive at least 450.
 namespace
 {
 constexpr double hostRate = 48000.0;
@@ -22,30 +24,32 @@ void circuitBlock (benchmark::State& state)
 {
     const int factor = (int) state.range (0);
     const int channels = (int) state.range (1);
+    const auto kind = (bench_signals::Kind) state.range (2);
     const int n = hostBlock * factor;
 
     juce::ScopedNoDenormals noDenormals;
     Block block (nullptr);
     block.prepareNode (hostRate * factor, n);
 
-    juce::AudioBuffer<float> input (channels, n);
-    juce::Random random (1);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < n; ++i)
-            input.setSample (ch, i, 0.3f * std::sin (0.02f * (float) i / (float) factor) + 0.01f * (random.nextFloat() - 0.5f));
+    const auto source = bench_signals::make (kind, hostRate * factor, channels);
     juce::AudioBuffer<float> buffer (channels, n);
-
+    int position = 0;
     for (auto _ : state)
     {
-        buffer.makeCopyOf (input, true);
+        bench_signals::nextBlock (source, buffer, position);
         block.processNode (buffer);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     state.counters["rt"] = benchmark::Counter ((double) hostBlock / hostRate, benchmark::Counter::kIsIterationInvariantRate);
 }
+
+void circuitArgs (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "os", "ch", "in" })->ArgsProduct ({ { 1, 4 }, { 1, 2 }, { 0, 1 } })->MeasureProcessCPUTime();
+}
 } // namespace
 
-BENCHMARK_TEMPLATE (circuitBlock, gsc::ZenDrive)->ArgNames ({ "os", "ch" })->ArgsProduct ({ { 1, 2, 4, 8 }, { 1, 2 } })->UseRealTime();
-BENCHMARK_TEMPLATE (circuitBlock, gsc::BaxandallEQ)->ArgNames ({ "os", "ch" })->ArgsProduct ({ { 1, 2, 4, 8 }, { 1, 2 } })->UseRealTime();
-BENCHMARK_TEMPLATE (circuitBlock, gsc::BigMuffDrive)->ArgNames ({ "os", "ch" })->ArgsProduct ({ { 1, 2, 4, 8 }, { 1, 2 } })->UseRealTime();
-BENCHMARK_TEMPLATE (circuitBlock, gsc::MuffClipper)->ArgNames ({ "os", "ch" })->ArgsProduct ({ { 1, 2, 4, 8 }, { 1, 2 } })->UseRealTime();
+BENCHMARK_TEMPLATE (circuitBlock, gsc::ZenDrive)->Apply (circuitArgs);
+BENCHMARK_TEMPLATE (circuitBlock, gsc::BaxandallEQ)->Apply (circuitArgs);
+BENCHMARK_TEMPLATE (circuitBlock, gsc::BigMuffDrive)->Apply (circuitArgs);
+BENCHMARK_TEMPLATE (circuitBlock, gsc::MuffClipper)->Apply (circuitArgs);

@@ -1,8 +1,10 @@
+#include "BenchSignals.h"
+
 #include <benchmark/benchmark.h>
 
+#include "framework/ParamIds.h"
 #include "product/GrindstoneProcessor.h"
 
-#include <cmath>
 #include <memory>
 
 namespace
@@ -10,12 +12,18 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-/** processBlock of the whole plug-in with the default preset's graph, as a host calls
-    it, at one oversampling factor of the minimum-phase (IIR) filters. */
+/** processBlock of the whole plug-in with the default preset's graph, as a host calls it:
+    host channels, input mode (0 "Stereo", 3 "Mono"), oversampling factor index of the
+    minimum-phase (IIR) filters and input signal as arguments. Process CPU time, so the
+    channel pool's workers count; "rt" is seconds of audio per CPU second.
+    Targets on one core: mono host in "Mono" mode at least 100 at 1x and 25 at 4x; a
+    stereo host in "Stereo" mode at least 50 at 1x. */
 void processBlock (benchmark::State& state)
 {
     const int channels = (int) state.range (0);
-    const int factorIndex = (int) state.range (1);
+    const int mode = (int) state.range (1);
+    const int factorIndex = (int) state.range (2);
+    const auto kind = (bench_signals::Kind) state.range (3);
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
 
     auto processor = std::make_unique<GrindstoneProcessor>();
@@ -30,40 +38,43 @@ void processBlock (benchmark::State& state)
     for (auto* p : processor->getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
         {
-            if (ranged->getParameterID() == "os_factor")
+            const auto id = ranged->getParameterID();
+            if (id == "os_factor")
                 ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) factorIndex));
-            else if (ranged->getParameterID() == "os_mode")
+            else if (id == "os_mode")
                 ranged->setValueNotifyingHost (0.0f);
+            else if (id == cmn::ParamIds::inMode)
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 ((float) mode));
         }
     processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor->prepareToPlay (sampleRate, blockSize);
 
-    // A guitar-like input: a decaying pluck repeated every half second, so level-dependent
-    // stages see both loud and quiet signal.
-    juce::AudioBuffer<float> source (channels, (int) sampleRate);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < source.getNumSamples(); ++i)
-        {
-            const auto t = (float) (i % 24000) / (float) sampleRate;
-            source.setSample (ch, i, 0.5f * std::exp (-6.0f * t) * std::sin (juce::MathConstants<float>::twoPi * 196.0f * t));
-        }
-
+    const auto source = bench_signals::make (kind, sampleRate, channels);
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
     int position = 0;
     for (auto _ : state)
     {
-        for (int ch = 0; ch < channels; ++ch)
-            buffer.copyFrom (ch, 0, source, ch, position, blockSize);
-        position = (position + blockSize) % (source.getNumSamples() - blockSize);
+        bench_signals::nextBlock (source, buffer, position);
         processor->processBlock (buffer, midi);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
     processor->releaseResources();
 
-    // Seconds of audio rendered per CPU second.
-    state.counters["rt_factor"] = benchmark::Counter ((double) blockSize / sampleRate * (double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["rt"] = benchmark::Counter ((double) blockSize / sampleRate, benchmark::Counter::kIsIterationInvariantRate);
+    state.SetLabel (std::string (channels == 1 ? "mono host" : "stereo host") + (mode == 0 ? ", Stereo" : ", Mono")
+                    + ", " + std::to_string (1 << factorIndex) + "x, " + bench_signals::name (kind));
 }
 } // namespace
 
-BENCHMARK (processBlock)->ArgNames ({ "channels", "os_factor" })->ArgsProduct ({ { 1, 2 }, { 0, 1, 2, 3 } });
+BENCHMARK (processBlock)
+    ->ArgNames ({ "ch", "mode", "os", "in" })
+    ->Args ({ 1, 3, 0, 0 })
+    ->Args ({ 1, 3, 0, 1 })
+    ->Args ({ 1, 3, 2, 0 })
+    ->Args ({ 1, 3, 2, 1 })
+    ->Args ({ 2, 0, 0, 0 })
+    ->Args ({ 2, 0, 0, 1 })
+    ->Args ({ 2, 0, 2, 0 })
+    ->Args ({ 2, 3, 0, 0 })
+    ->MeasureProcessCPUTime();

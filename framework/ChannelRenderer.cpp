@@ -61,20 +61,45 @@ int ChannelRenderer::getPoolThreadCount()
 
 void ChannelRenderer::render (juce::AudioBuffer<float>& buffer)
 {
-    RenderBatch batch;
-    batch.renderer = renderer;
-
     // Never more jobs than the buffer has channels: a job past the last channel
     // would write outside the buffer.
     const int numJobs = juce::jmin (renderer->getNumChannels(), buffer.getNumChannels(), maxJobs);
     if (numJobs <= 0)
         return;
 
+    const int n = buffer.getNumSamples();
+    const auto start = juce::Time::getHighResolutionTicks();
+    if (secondsPerSample >= 0.0 && secondsPerSample * n < inlineBelowSeconds)
+    {
+        for (int ch = 0; ch < numJobs; ++ch)
+        {
+            auto* data = buffer.getWritePointer (ch);
+            renderer->renderChannel (ch, data, data, n);
+        }
+        measured (juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) / numJobs, n);
+        return;
+    }
+
+    RenderBatch batch;
+    batch.renderer = renderer;
     for (int ch = 0; ch < numJobs; ++ch)
-        batch.jobs[(size_t) ch] = { ch, &buffer, buffer.getNumSamples(), buffer.getWritePointer (ch) };
+        batch.jobs[(size_t) ch] = { ch, &buffer, n, buffer.getWritePointer (ch) };
 
     batch.numJobs = numJobs;
-    sharedPool->runBatch (batch);
+    int ownJobs = 0;
+    double ownSeconds = 0.0;
+    sharedPool->runBatch (batch, ownJobs, ownSeconds);
+    if (ownJobs > 0)
+        measured (ownSeconds / ownJobs, n);
+}
+
+void ChannelRenderer::measured (double seconds, int samples) noexcept
+{
+    if (samples <= 0)
+        return;
+    const double perSample = seconds / samples;
+    // Smoothed, so that one preempted job does not move the choice for long.
+    secondsPerSample = secondsPerSample < 0.0 ? perSample : 0.8 * secondsPerSample + 0.2 * perSample;
 }
 
 //==============================================================================
@@ -160,7 +185,7 @@ ChannelRenderer::RenderBatch* ChannelRenderer::RenderThreadPool::takeAnyJob (int
     return nullptr;
 }
 
-void ChannelRenderer::RenderThreadPool::runBatch (RenderBatch& batch)
+void ChannelRenderer::RenderThreadPool::runBatch (RenderBatch& batch, int& ownJobs, double& ownSeconds)
 {
     batch.jobsToTake.store (batch.numJobs);
     batch.jobsToFinish.store (batch.numJobs);
@@ -181,9 +206,14 @@ void ChannelRenderer::RenderThreadPool::runBatch (RenderBatch& batch)
     }
 
     // The caller always takes part, so the batch finishes even when every
-    // worker is busy with other instances' batches.
+    // worker is busy with other instances' batches. Its own jobs are timed.
+    const auto start = juce::Time::getHighResolutionTicks();
     for (int index; batch.takeJob (index);)
+    {
         batch.runJob (index);
+        ++ownJobs;
+    }
+    ownSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
 
     // A worker still on its channel usually finishes within microseconds: spin
     // briefly before sleeping on the event, which is still waited for, since the

@@ -24,8 +24,18 @@ public:
     ~ChannelRenderer();
 
     /** Renders every channel job of the buffer in place and returns when all are done.
+        A job that is measured to take less than handing it to a worker costs
+        (inlineBelowSeconds) runs on the calling thread instead, every channel in turn.
         Allocates nothing. */
     void render (juce::AudioBuffer<float>& buffer);
+
+    /** Below this estimated time of one channel job, waking a worker and waiting for it
+        (some 20 to 30 microseconds) saves no time, so the caller renders it itself. */
+    static constexpr double inlineBelowSeconds = 50.0e-6;
+
+    /** The measured time of one channel job per sample, or a negative value before the
+        first measurement. */
+    double getSecondsPerSample() const noexcept { return secondsPerSample; }
 
     /** Worker count for a machine with the given number of logical CPUs. */
     static int threadCountFor (int numLogicalCpus) noexcept;
@@ -64,7 +74,10 @@ public:
     class RenderThreadPool;
 
 private:
+    void measured (double seconds, int samples) noexcept;
+
     IChannelRenderer* renderer;
+    double secondsPerSample = -1.0;  // per channel job, smoothed over calls
 
     JUCE_DECLARE_NON_COPYABLE (ChannelRenderer)
 };
@@ -79,8 +92,9 @@ public:
     void setNumThreads (int numThreads);
     int getNumThreads() const;
 
-    /** Publishes the batch, helps render it, waits for it and unlinks it (audio thread). */
-    void runBatch (RenderBatch& batch);
+    /** Publishes the batch, helps render it, waits for it and unlinks it (audio thread);
+        reports how many of its jobs the caller ran and how long they took. */
+    void runBatch (RenderBatch& batch, int& ownJobs, double& ownSeconds);
 
     class RenderThread : public juce::Thread
     {

@@ -57,8 +57,7 @@ void BaxandallEQ::renderChannelStep (int channel, float* samples, int numSamples
     if (! bassRamp.isRamping() && ! trebleRamp.isRamping())
     {
         tree.setPotPositions (bassRamp.getCurrent(), trebleRamp.getCurrent());
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = tree.processSample (samples[i]);
+        tree.processBlock (samples, numSamples);
         return;
     }
     for (int i = 0; i < numSamples; ++i)

@@ -17,6 +17,25 @@ void BaxandallWDF::prepare (double sampleRate)
     bassLowerPot.reset();
     trebleUpper.reset();
     trebleLower.reset();
+    flat.reset();
+    refresh();
+}
+
+void BaxandallWDF::refresh() noexcept
+{
+    flat.inputSplit = bridge.R / inputSeries.R;
+    flat.loadSplit = load.G / outputLeg.G;
+    flat.bassLowerSplit = bassLowerResistor.R / bassLower.R;
+    flat.bassUpperSplit = bassUpperResistor.R / bassUpper.R;
+    flat.trebleUpperLeak = (trebleUpper.R - trebleUpper.getResistance()) / trebleUpper.R;
+    flat.trebleLowerLeak = (trebleLower.R - trebleLower.getResistance()) / trebleLower.R;
+    flat.bassLowerDecay = 1.0f - bassLowerPot.R / bassLowerPot.getResistance();
+    flat.bassUpperDecay = 1.0f - bassUpperPot.R / bassUpperPot.getResistance();
+    for (size_t i = 0; i < 6; ++i)
+        for (size_t j = 0; j < 5; ++j)
+            flat.S[i][j] = bridge.S[i][j];
+    for (size_t i = 0; i < 5; ++i)
+        flat.upColumn[i] = bridge.S[i][5];
 }
 
 void BaxandallWDF::setPotPositions (float bass, float treble)
@@ -50,6 +69,7 @@ void BaxandallWDF::setPotPositions (float bass, float treble)
     bassLower.calcImpedance();
     trebleUpper.calcImpedance();
     bridge.propagateImpedanceChange();
+    refresh();
 }
 
 // Nodal analysis of the bridge in closed form. To change the network, edit it in

@@ -45,12 +45,16 @@ public:
     /** Bass and treble pot positions (0.01 to 0.99); the network is recomputed once. */
     void setPotPositions (float bass, float treble);
 
-    float processSample (float x) noexcept
+    /** One sample through the tree at the current pot positions. */
+    float processSample (float x) noexcept { return flat.step (x); }
+
+    /** A block in place at the current pot positions. */
+    void processBlock (float* samples, int numSamples) noexcept
     {
-        source.setVoltage (x);
-        source.incident (inputSeries.reflected());
-        inputSeries.incident (source.reflected());
-        return load.voltage();
+        auto local = flat;  // in registers for the block
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = local.step (samples[i]);
+        flat = local;
     }
 
     static constexpr float potResistance = 100.0e3f;   // ohm, both pots
@@ -62,6 +66,66 @@ public:
     float getUpPortResistance() const noexcept { return bridge.R; }
 
 private:
+    /** The tree's per-sample arithmetic written out as one function over plain members:
+        the waves of every element in the order the adaptors pass them, with the five
+        capacitor states in registers for a whole block. The element objects keep the
+        impedances and the bridge matrix; refresh() copies what a sample needs after
+        any change. Ports that reflect nothing (the resistors, the bridge's up port)
+        contribute no terms. */
+    struct Flat
+    {
+        float inputSplit = 0.5f;       // bridge's share of the input series resistance
+        float loadSplit = 0.5f;        // load's share of the output leg's conductance
+        float bassLowerSplit = 0.5f;   // 1k's share of port 3's resistance
+        float bassUpperSplit = 0.5f;   // 10k's share of port 4's resistance
+        float trebleUpperLeak = 0.0f;  // series R-C: state change per unit of wave
+        float trebleLowerLeak = 0.0f;
+        float bassLowerDecay = 0.0f;   // parallel R-C: reflected wave per unit of state
+        float bassUpperDecay = 0.0f;
+        float S[6][5] {};              // bridge rows, columns 0 to 4 (the up column is 0 at the up row)
+        float upColumn[5] {};          // S[i][5] for the down rows
+
+        float inputCap = 0.0f, trebleUpper = 0.0f, trebleLower = 0.0f, bassLower = 0.0f, bassUpper = 0.0f;
+
+        void reset() noexcept { inputCap = trebleUpper = trebleLower = bassLower = bassUpper = 0.0f; }
+
+        inline float step (float x) noexcept
+        {
+            // Waves up from the leaves into the bridge.
+            const float a0 = -trebleUpper;
+            const float bLower = -trebleLower;
+            const float a1 = bLower - loadSplit * bLower;
+            const float bBassLower = bassLower * bassLowerDecay;
+            const float bBassUpper = bassUpper * bassUpperDecay;
+            const float a3 = -bBassLower;
+            const float a4 = -bBassUpper;
+            const float bBridge = (S[5][0] * a0 + S[5][1] * a1) + (S[5][3] * a3 + S[5][4] * a4);
+
+            // The source drives the input series adaptor.
+            const float bSeries = -(bBridge + inputCap);
+            const float aSeries = 2.0f * x - bSeries;
+            const float aBridge = bBridge - (aSeries + bBridge + inputCap) * inputSplit;
+            inputCap = -(aSeries + aBridge);
+
+            // Waves down from the bridge to the leaves.
+            const auto row = [&] (int i) {
+                return (S[i][0] * a0 + S[i][1] * a1) + (S[i][3] * a3 + S[i][4] * a4) + upColumn[i] * aBridge;
+            };
+            const float b0 = row (0), b1 = row (1), b3 = row (3), b4 = row (4);
+            trebleUpper -= (b0 + trebleUpper) * trebleUpperLeak;
+            const float aLower = b1 + a1 - bLower;
+            const float aLoad = aLower + bLower;
+            trebleLower -= (aLower + trebleLower) * trebleLowerLeak;
+            const float aR3 = -(b3 + bBassLower) * bassLowerSplit;
+            bassLower = -(b3 + aR3) + bBassLower - bassLower;
+            const float aR4 = -(b4 + bBassUpper) * bassUpperSplit;
+            bassUpper = -(b4 + aR4) + bBassUpper - bassUpper;
+            return 0.5f * aLoad;
+        }
+    };
+
+    void refresh() noexcept;
+
     using TrebleUpper = kvb::wdft::ResistorCapacitorSeriesT<float>;
     using Load = kvb::wdft::ResistorT<float>;
     using TrebleLower = kvb::wdft::ResistorCapacitorSeriesT<float>;
@@ -98,5 +162,6 @@ private:
     InputCap inputCap { 1.0e-6f };                 // 1 uF input coupling
     InputSeries inputSeries { bridge, inputCap };  // source -> cap -> bridge (In to ground)
     kvb::wdft::IdealVoltageSourceT<InputSeries> source { inputSeries };
+    Flat flat;
 };
 } // namespace gsc

@@ -122,8 +122,10 @@ void BigMuffDrive::render (juce::AudioBuffer<float>& buffer) noexcept
         channels[ch] = buffer.getWritePointer (ch);
     const bool ramping = smoothing.isSmoothing();
     const float G = smoothing.getCurrentValue();
-    MuffStage::processSymmetricCascade (stages.data(), activeStages, channels, numChannels, n,
-                                        ramping ? smoothing.getBlock() : &G, ramping, iterations);
+    MuffStage::Controls controls;
+    controls.G = ramping ? smoothing.getBlock() : &G;
+    controls.perSample = ramping;
+    MuffStage::processCascade (stages.data(), activeStages, channels, numChannels, n, controls, iterations);
 
     io.processOutput (buffer, outputGain());
 }

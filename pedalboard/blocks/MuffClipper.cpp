@@ -113,15 +113,17 @@ void MuffClipper::render (juce::AudioBuffer<float>& buffer) noexcept
 
     const int iterations = highQ->load (std::memory_order_relaxed) == 1.0f ? 8 : 4;
     const bool ramping = clip1.isSmoothing() || clip2.isSmoothing() || smoothing.isSmoothing();
+    const float G = smoothing.getCurrentValue(), k1 = clip1.getCurrentValue(), k2 = clip2.getCurrentValue();
+    MuffStage::Controls controls;
+    controls.G = ramping ? smoothing.getBlock() : &G;
+    controls.k1 = ramping ? clip1.getBlock() : &k1;
+    controls.k2 = ramping ? clip2.getBlock() : &k2;
+    controls.perSample = ramping;
+    float* channels[MuffStage::maxChannels] {};
     for (int ch = 0; ch < numChannels; ++ch)
-    {
-        float* data = buffer.getWritePointer (ch);
-        if (ramping)
-            stage.processAsymmetric (ch, data, n, smoothing.getBlock(), clip1.getBlock(), clip2.getBlock(), iterations);
-        else
-            stage.processAsymmetric (ch, data, n, smoothing.getCurrentValue(), clip1.getCurrentValue(),
-                                     clip2.getCurrentValue(), iterations);
-    }
+        channels[ch] = buffer.getWritePointer (ch);
+    // Both channels in one sample loop, so that their Newton chains overlap.
+    MuffStage::processCascade (&stage, 1, channels, numChannels, n, controls, iterations);
 
     io.processOutput (buffer, outputGain());
 }

@@ -49,8 +49,27 @@ void MuffSection::designOutputHighPass (float sampleRate) noexcept
 
 void MuffSection::processBlock (float* samples, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = processSample (samples[i]);
+    // The state recursion written as s' = (b1 - a1 b0) x - a1 s and, over two samples,
+    // s'' = c x' - a1 c x + a1^2 s: only one multiply-add per two samples waits on the
+    // last, instead of two per sample.
+    const float c = b1 - a1 * b0;
+    const float a1c = a1 * c, a1a1 = a1 * a1;
+    float state = s;
+    int i = 0;
+    for (; i + 1 < numSamples; i += 2)
+    {
+        const float x0 = samples[i], x1 = samples[i + 1];
+        samples[i] = b0 * x0 + state;
+        samples[i + 1] = b0 * x1 + (c * x0 - a1 * state);
+        state = (c * x1 - a1c * x0) + a1a1 * state;
+    }
+    if (i < numSamples)
+    {
+        const float x = samples[i];
+        samples[i] = b0 * x + state;
+        state = c * x - a1 * state;
+    }
+    s = state;
 }
 
 } // namespace gsc

@@ -8,28 +8,36 @@
 namespace gsc
 {
 
-/** Newton-Raphson solvers of the node equation of one transistor gain stage of the fuzz.
+/** Newton-Raphson solver of the node equation of one transistor gain stage of the fuzz.
 
     The stage is an inverting amplifier of gain A whose feedback current through Rf is
 
         I(v) = Is * d(v) + Gb * v + (G * v - c),     v = V - Vd,
 
-    with d the diode term (symmetric: sinh(v / VT); asymmetric: 0.5 e^(k1 v) - 0.5 e^(-k2 v)),
-    Gb the 470 k bias resistor and G * v - c the trapezoidal companion of the stage
-    capacitor. The output V solves F(V) = A * (y + Rf * I(V)) - V = 0 for the coupled input y.
+    with d the diode term 0.5 e^(k1 v) - 0.5 e^(-k2 v) (the symmetric stage has
+    k1 = k2 = 1 / VT, which makes it sinh(v / VT)), Gb the 470 k bias resistor and G * v - c
+    the trapezoidal companion of the stage capacitor. The output V solves
+    F(V) = A * (y + Rf * I(V)) - V = 0 for the coupled input y. Written in v with the
+    driving term D = y - Rf * c, that is
 
-    Because A < 0 and dI/dv > 0, F is strictly decreasing and has exactly one root, and that
+        f(v) = A Rf Is d(v) + (A Rf (Gb + G) - 1) v + A D - Vd = 0.
+
+    Because A < 0 and d' > 0, f is strictly decreasing and has exactly one root, and that
     root lies in an interval computable before iterating: with Gs = Gb + G + 1 / (|A| Rf) and
     R = c - y / Rf + Vd / (A Rf), the root has the sign of R and |v| <= min(|R| / Gs,
-    ln(1 + 2|R| / Is) / k) for the side's slope k. Each Newton iterate is kept inside that
-    interval, and so is the initial guess. Without it a step taken from the non-conducting
-    region, where the local slope is small, can land volts beyond the root when G is small;
-    the exponentials then overflow and the stage turns NaN on an ordinary 1 V input. An iterate inside the interval never
-    overflows, and an iteration that converges without touching the bound is unchanged.
-    The interval is also cut at exponents of +-80 (a bounded sinh/cosh), which only matters
-    for inputs far beyond anything physical.
+    ln(1 + 2|R| / Is) / k) for the side's slope k. Every Newton iterate is kept inside that
+    interval. Without it a step taken from the non-conducting region, where the local slope
+    is small, can land volts beyond the root when G is small; the exponentials then overflow
+    and the stage turns NaN on an ordinary 1 V input. The interval is also cut at exponents
+    of +-80, so no exponential inside the loop can overflow.
 
-    Fixed iteration count, no branch on convergence: constant cost per sample. Real-time safe. */
+    Cost: each solve starts from a prediction (the caller's previous solution moved along
+    its slope) and stops at the first step that moves v by at most 'tolerance'; most
+    samples take one or two steps. The step count is capped at the stage's N (4 or 8), so
+    no sample costs more than N steps. Several independent solves (stages, channels) run
+    in lock step, so that their dependency chains overlap in the processor; a solve that
+    has converged keeps its result while the others go on, so its result does not depend
+    on the company it runs in. Real-time safe. */
 class MuffSolver
 {
 public:
@@ -41,6 +49,7 @@ public:
     static constexpr float Rf = 100000.0f;         // Ohm, current-to-voltage feedback
     static constexpr float A = -66.666664f;        // stage gain
     static constexpr float maxExponent = 80.0f;    // e^80 ~ 5.5e34 keeps every product finite
+    static constexpr float tolerance = 1.0e-5f;    // V: a step this small ends the solve
 
     /** An upper bound of ln(1 + x) for x >= 0, at most 0.31 above it: with 1 + x = m 2^e,
         m in [1, 2), ln(1 + x) = e ln 2 + ln m <= e ln 2 + (m - 1). Bits only, no library call. */
@@ -55,88 +64,151 @@ public:
         return (float) e * 0.6931472f + (m - 1.0f) + 1.0e-6f;
     }
 
+    /** The terms of the equation that depend only on the conductance G and the side slopes
+        k1, k2 (1/V): computed once per block, or per sample while a control glides. A slope
+        of 0 makes that side linear. */
+    struct Coefficients
+    {
+        float k1 = 1.0f / VT, k2 = 1.0f / VT;
+        float G = 0.0f;
+        float diodeHalf = 0.5f * A * Rf * Is;  // f = diodeHalf (e1 - e2) + linear v + A D - Vd
+        float linear = A * Rf * Gb - 1.0f;
+        float invGs = 0.0f;                    // 1 / (Gb + G + 1 / (|A| Rf))
+        float invK1 = 0.0f, invK2 = 0.0f;      // 0 for a linear side
+        float vMin = -1.0e30f, vMax = 1.0e30f;  // exponent caps in v
+
+        static inline Coefficients make (float G, float k1, float k2) noexcept
+        {
+            Coefficients k;
+            k.k1 = k1;
+            k.k2 = k2;
+            k.G = G;
+            k.linear = A * Rf * (Gb + G) - 1.0f;
+            k.invGs = 1.0f / (Gb + G + 1.0f / (-A * Rf));
+            k.invK1 = k1 > 0.0f ? 1.0f / k1 : 0.0f;
+            k.invK2 = k2 > 0.0f ? 1.0f / k2 : 0.0f;
+            if (k1 > 0.0f)
+                k.vMax = maxExponent * k.invK1;
+            if (k2 > 0.0f)
+                k.vMin = -maxExponent * k.invK2;
+            return k;
+        }
+
+        static inline Coefficients symmetric (float G) noexcept { return make (G, 1.0f / VT, 1.0f / VT); }
+    };
+
     /** Interval that contains the root of the stage equation, in v = V - Vd. */
     struct Bracket
     {
         float lo, hi;
     };
 
-    /** The root interval for input y, history c, conductance G and side slopes k1, k2 (1/V).
-        A slope of 0 makes that side linear; only the resistive bound applies there. */
-    static inline Bracket bracket (float y, float c, float G, float k1, float k2) noexcept
+    /** The root interval for input y and history c. */
+    static inline Bracket bracket (float y, float c, const Coefficients& k) noexcept
     {
         const float R = c - y * (1.0f / Rf) + Vd * (1.0f / (A * Rf));
-        const float Gs = Gb + G + 1.0f / (-A * Rf);
         const float mag = std::abs (R);
-        float bound = mag / Gs;
-        const float k = R >= 0.0f ? k1 : k2;
-        if (k > 0.0f)
-            bound = std::min (bound, log1pUpperBound (2.0f * mag * (1.0f / Is)) / k);
+        float bound = mag * k.invGs;
+        const float invK = R >= 0.0f ? k.invK1 : k.invK2;
+        if (invK > 0.0f)
+            bound = std::min (bound, log1pUpperBound (2.0f * mag * (1.0f / Is)) * invK);
         // Widen by a little more than float rounding of the bound, so the clamp never
         // moves an iterate that sits at the root.
         bound = bound * 1.001f + 1.0e-6f;
         constexpr float zeroSide = 1.0e-6f;
         Bracket b = R >= 0.0f ? Bracket { -zeroSide, bound } : Bracket { -bound, zeroSide };
-        // Keep each side's exponent within +-maxExponent, so no exponential inside the loop
-        // can overflow; only a current beyond Is e^80 (absurd input) reaches this limit.
-        if (k1 > 0.0f)
-            b.hi = std::min (b.hi, maxExponent / k1);
-        if (k2 > 0.0f)
-            b.lo = std::max (b.lo, -maxExponent / k2);
+        b.hi = std::min (b.hi, k.vMax);
+        b.lo = std::max (b.lo, k.vMin);
         return b;
     }
 
-    /** Symmetric diode term; N Newton steps from the initial guess V. Returns the new V. */
-    template <int N>
-    static inline float solveSymmetric (float y, float V, float c, float G) noexcept
+    /** One solve: set up from the coupled input y, the capacitor history c and a first
+        guess; after solve(), v is the root (in V - Vd) and slope is dv/dD there. */
+    struct Lane
     {
-        constexpr float k = 1.0f / VT;
-        const auto b = bracket (y, c, G, k, k);
-        const float Vlo = b.lo + Vd, Vhi = b.hi + Vd;
-        V = std::clamp (V, Vlo, Vhi);  // also the guess, which may come from other slopes
-        for (int i = 0; i < N; ++i)
+        float v = 0.0f;       // the unknown, V - Vd
+        float offset = 0.0f;  // A D - Vd
+        Bracket range { -1.0e30f, 1.0e30f };
+        float derivative = -1.0f;  // f'(v) of the last step taken
+        bool done = false;
+
+        /** Prepares a solve. guess is the first iterate (V - Vd); it is only kept within
+            the exponent caps, and replaced by fallback when it is not a number. */
+        inline void begin (float y, float c, float guess, float fallback, const Coefficients& k) noexcept
         {
-            const float v = V - Vd;
-            const float u = v * (1.0f / VT);
-            const float E = std::exp (u);
-            const float sh = 0.5f * E - 0.5f / E;
-            const float ch = 0.5f * E + 0.5f / E;
-            const float I = Is * sh + Gb * v + (G * v - c);
-            const float dI = IsOverVT * ch + Gb + G;
-            const float F = A * (y + Rf * I) - V;
-            const float Fp = A * Rf * dI - 1.0f;
-            V = std::clamp (V - F / Fp, Vlo, Vhi);
+            offset = A * (y - Rf * c) - Vd;
+            range = bracket (y, c, k);
+            v = std::clamp (guess == guess ? guess : fallback, k.vMin, k.vMax);
+            done = false;
         }
-        return V;
+
+        /** A lane that takes no part: it counts as converged and keeps its value. */
+        inline void skip() noexcept { done = true; }
+
+        /** dv/dD at the solution, for predicting the next one. */
+        float slope() const noexcept { return -A / derivative; }
+    };
+
+    /** Newton steps on every lane together until each has converged (a step of at most
+        'tolerance') or N steps are done. Returns the number of steps. */
+    template <int N, int L>
+    static inline int solve (Lane (&lanes)[L], const Coefficients& k) noexcept
+    {
+        // With equal slopes e^(-k v) is the reciprocal of e^(k v): one exponential per step.
+        return k.k1 == k.k2 ? iterate<N, L, true> (lanes, k) : iterate<N, L, false> (lanes, k);
     }
 
-    /** Asymmetric diode term with slopes k1 (positive side) and k2 (negative side). */
+    /** Solves one equation from guess with at most N steps; returns V (not v). */
     template <int N>
-    static inline float solveAsymmetric (float y, float V, float c, float G, float k1, float k2) noexcept
+    static inline float solveOnce (float y, float guessV, float c, const Coefficients& k, int* steps = nullptr) noexcept
     {
-        const auto b = bracket (y, c, G, k1, k2);
-        const float Vlo = b.lo + Vd, Vhi = b.hi + Vd;
-        V = std::clamp (V, Vlo, Vhi);  // also the guess, which may come from other slopes
-        for (int i = 0; i < N; ++i)
-        {
-            const float v = V - Vd;
-            // Within the bracket k1 v <= 80 and k2 v >= -80; beyond those the other side's
-            // exponential only underflows to 0 or overflows to inf, where 0.5 / Q is 0.
-            const float P = 0.5f * std::exp (k1 * v);
-            const float Q = std::exp (k2 * v);
-            const float I = Is * (P - 0.5f / Q) + Gb * v + (G * v - c);
-            const float dI = Is * (k1 * P + k2 * 0.5f / Q) + Gb + G;
-            const float F = A * (y + Rf * I) - V;
-            const float Fp = A * Rf * dI - 1.0f;
-            V = std::clamp (V - F / Fp, Vlo, Vhi);
-        }
-        return V;
+        Lane lane[1];
+        lane[0].begin (y, c, guessV - Vd, guessV - Vd, k);
+        const int n = solve<N> (lane, k);
+        if (steps != nullptr)
+            *steps = n;
+        return lane[0].v + Vd;
     }
 
     /** Residual F(V) of the symmetric equation, for checking convergence. */
     static float residualSymmetric (float y, float V, float c, float G) noexcept;
     /** Residual F(V) of the asymmetric equation. */
     static float residualAsymmetric (float y, float V, float c, float G, float k1, float k2) noexcept;
+
+private:
+    template <int N, int L, bool equalSlopes>
+    static inline int iterate (Lane (&lanes)[L], const Coefficients& k) noexcept
+    {
+        const float k1 = k.k1, k2 = k.k2;
+        const float a1 = k.diodeHalf * k1, a2 = k.diodeHalf * k2;
+        int steps = 0;
+        while (steps < N)
+        {
+            ++steps;
+            bool all = true;
+#pragma GCC unroll 8
+            for (int l = 0; l < L; ++l)
+            {
+                auto& lane = lanes[l];
+                const float v = lane.v;
+                // Inside the bracket k1 v <= 80 and k2 v >= -80; beyond those the other
+                // side's exponential only underflows to 0.
+                const float e1 = std::exp (k1 * v);
+                const float e2 = equalSlopes ? 1.0f / e1 : std::exp (-k2 * v);
+                const float f = k.diodeHalf * (e1 - e2) + k.linear * v + lane.offset;
+                const float fp = a1 * e1 + a2 * e2 + k.linear;
+                const float next = std::clamp (v - f / fp, lane.range.lo, lane.range.hi);
+                const bool active = ! lane.done;
+                lane.v = active ? next : v;
+                lane.derivative = active ? fp : lane.derivative;
+                lane.done = lane.done || std::abs (next - v) <= tolerance;
+                all = all && lane.done;
+            }
+            if (all)
+                break;
+        }
+        return steps;
+    }
 };
 
 } // namespace gsc

@@ -1,5 +1,7 @@
 #include "pedalboard/blocks/MuffStage.h"
 
+#include <algorithm>
+
 namespace gsc
 {
 
@@ -17,92 +19,113 @@ void MuffStage::reset() noexcept
         s.reset();
     V.fill (0.0f);
     c.fill (0.0f);
-}
-
-template <int N, bool perSample>
-void MuffStage::runSymmetric (int channel, float* samples, int numSamples, const float* G) noexcept
-{
-    auto& section = coupling[(size_t) channel];
-    float v = V[(size_t) channel];
-    float h = c[(size_t) channel];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float g = perSample ? G[i] : G[0];
-        const float y = section.processSample (samples[i]);
-        v = MuffSolver::solveSymmetric<N> (y, v, h, g);
-        h = 2.0f * g * (v - MuffSolver::Vd) - h;
-        samples[i] = v;
-    }
-    V[(size_t) channel] = v;
-    c[(size_t) channel] = h;
-}
-
-template <int N, bool perSample>
-void MuffStage::runAsymmetric (int channel, float* samples, int numSamples,
-                               const float* G, const float* k1, const float* k2) noexcept
-{
-    auto& section = coupling[(size_t) channel];
-    float v = V[(size_t) channel];
-    float h = c[(size_t) channel];
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const int j = perSample ? i : 0;
-        const float g = G[j];
-        const float y = section.processSample (samples[i]);
-        v = MuffSolver::solveAsymmetric<N> (y, v, h, g, k1[j], k2[j]);
-        h = 2.0f * g * (v - MuffSolver::Vd) - h;
-        samples[i] = v;
-    }
-    V[(size_t) channel] = v;
-    c[(size_t) channel] = h;
+    drive.fill (0.0f);
+    slope.fill (0.0f);
 }
 
 template <int S, int C, int N, bool perSample>
-void MuffStage::runCascade (MuffStage* stages, float* const* channels, int numSamples, const float* G) noexcept
+void MuffStage::runCascade (MuffStage* stages, float* const* channels, int firstChannel, int numSamples,
+                            const Controls& controls) noexcept
 {
-    float v[S][C], h[S][C];
+    constexpr int L = S * C;
+    using Lane = MuffSolver::Lane;
+    constexpr float Vd = MuffSolver::Vd;
+
+    // Lane l = s * C + ch; the state lives in locals for the block.
+    float v[L], h[L], d[L], m[L];
     for (int s = 0; s < S; ++s)
         for (int ch = 0; ch < C; ++ch)
         {
-            v[s][ch] = stages[s].V[(size_t) ch];
-            h[s][ch] = stages[s].c[(size_t) ch];
+            const auto k = (size_t) (firstChannel + ch);
+            v[s * C + ch] = stages[s].V[k] - Vd;
+            h[s * C + ch] = stages[s].c[k];
+            d[s * C + ch] = stages[s].drive[k];
+            m[s * C + ch] = stages[s].slope[k];
         }
+
+    const auto shared = controls.at (0);
 
     // At step t stage s works on sample t - s, which stage s - 1 finished at step t - 1.
     for (int t = 0; t < numSamples + S - 1; ++t)
-        for (int s = 0; s < S; ++s)
+    {
+        Lane lanes[L];
+        float drives[L] {};
+#pragma GCC unroll 8
+        for (int l = 0; l < L; ++l)
         {
+            const int s = l / C, ch = l % C;
             const int i = t - s;
-            if (i < 0 || i >= numSamples)
-                continue;
-            const float g = perSample ? G[i] : G[0];
-            for (int ch = 0; ch < C; ++ch)
+            if (S > 1 && (i < 0 || i >= numSamples))
             {
-                const float y = stages[s].coupling[(size_t) ch].processSample (channels[ch][i]);
-                v[s][ch] = MuffSolver::solveSymmetric<N> (y, v[s][ch], h[s][ch], g);
-                h[s][ch] = 2.0f * g * (v[s][ch] - MuffSolver::Vd) - h[s][ch];
-                channels[ch][i] = v[s][ch];
+                lanes[l].skip();
+                continue;
             }
+            const float y = stages[s].coupling[(size_t) (firstChannel + ch)].processSample (channels[ch][i]);
+            drives[l] = y - MuffSolver::Rf * h[l];
+            const float guess = v[l] + m[l] * (drives[l] - d[l]);
+            lanes[l].begin (y, h[l], guess, v[l], perSample ? controls.at (i) : shared);
         }
+
+        int steps = 0;
+        if constexpr (perSample)
+        {
+            // Each stage may be on a sample of its own coefficients.
+            for (int l = 0; l < L; ++l)
+                if (! lanes[l].done)
+                {
+                    Lane one[1] = { lanes[l] };
+                    steps = std::max (steps, MuffSolver::solve<N> (one, controls.at (t - l / C)));
+                    lanes[l] = one[0];
+                }
+        }
+        else
+        {
+            steps = MuffSolver::solve<N> (lanes, shared);
+        }
+        if (controls.count != nullptr)
+        {
+            controls.count->solves += L;
+            controls.count->steps += steps;
+            controls.count->most = std::max (controls.count->most, steps);
+        }
+
+#pragma GCC unroll 8
+        for (int l = 0; l < L; ++l)
+        {
+            const int s = l / C, ch = l % C;
+            const int i = t - s;
+            if (S > 1 && (i < 0 || i >= numSamples))
+                continue;
+            const float G = perSample ? controls.G[i] : shared.G;
+            v[l] = lanes[l].v;
+            h[l] = 2.0f * G * v[l] - h[l];
+            d[l] = drives[l];
+            m[l] = lanes[l].slope();
+            channels[ch][i] = v[l] + Vd;
+        }
+    }
 
     for (int s = 0; s < S; ++s)
         for (int ch = 0; ch < C; ++ch)
         {
-            stages[s].V[(size_t) ch] = v[s][ch];
-            stages[s].c[(size_t) ch] = h[s][ch];
+            const auto k = (size_t) (firstChannel + ch);
+            stages[s].V[k] = v[s * C + ch] + Vd;
+            stages[s].c[k] = h[s * C + ch];
+            stages[s].drive[k] = d[s * C + ch];
+            stages[s].slope[k] = m[s * C + ch];
         }
 }
 
 namespace
 {
-using CascadeFn = void (*) (MuffStage*, float* const*, int, const float*);
+using CascadeFn = void (*) (MuffStage*, float* const*, int, int, const MuffStage::Controls&);
 } // namespace
 
-void MuffStage::processSymmetricCascade (MuffStage* stages, int numStages, float* const* channels, int numChannels,
-                                         int numSamples, const float* G, bool perSample, int iterations) noexcept
+void MuffStage::processCascade (MuffStage* stages, int numStages, float* const* channels, int numChannels,
+                                int numSamples, const Controls& controls, int iterations) noexcept
 {
     // [stages - 1][channels - 1][8 steps][per sample]
-    static constexpr CascadeFn table[4][2][2][2] = {
+    static constexpr CascadeFn table[maxStages][maxChannels][2][2] = {
 #define KG_CASCADE_ROW(S, C) \
     { { &MuffStage::runCascade<S, C, 4, false>, &MuffStage::runCascade<S, C, 4, true> }, \
       { &MuffStage::runCascade<S, C, 8, false>, &MuffStage::runCascade<S, C, 8, true> } }
@@ -112,43 +135,21 @@ void MuffStage::processSymmetricCascade (MuffStage* stages, int numStages, float
         { KG_CASCADE_ROW (4, 1), KG_CASCADE_ROW (4, 2) },
 #undef KG_CASCADE_ROW
     };
-    if (numStages < 1 || numStages > 4 || numChannels < 1 || numChannels > maxChannels)
+    if (numStages < 1 || numStages > maxStages || numChannels < 1 || numChannels > maxChannels || numSamples <= 0)
         return;
-    table[numStages - 1][numChannels - 1][iterations == 8 ? 1 : 0][perSample ? 1 : 0] (stages, channels, numSamples, G);
+    table[numStages - 1][numChannels - 1][iterations == 8 ? 1 : 0][controls.perSample ? 1 : 0] (
+        stages, channels, 0, numSamples, controls);
 }
 
-void MuffStage::processSymmetric (int channel, float* samples, int numSamples, float G, int iterations) noexcept
+void MuffStage::process (int channel, float* samples, int numSamples, const Controls& controls, int iterations) noexcept
 {
+    if (channel < 0 || channel >= maxChannels || numSamples <= 0)
+        return;
+    float* const channels[] = { samples };
     if (iterations == 8)
-        runSymmetric<8, false> (channel, samples, numSamples, &G);
+        (controls.perSample ? &runCascade<1, 1, 8, true> : &runCascade<1, 1, 8, false>) (this, channels, channel, numSamples, controls);
     else
-        runSymmetric<4, false> (channel, samples, numSamples, &G);
-}
-
-void MuffStage::processSymmetric (int channel, float* samples, int numSamples, const float* G, int iterations) noexcept
-{
-    if (iterations == 8)
-        runSymmetric<8, true> (channel, samples, numSamples, G);
-    else
-        runSymmetric<4, true> (channel, samples, numSamples, G);
-}
-
-void MuffStage::processAsymmetric (int channel, float* samples, int numSamples,
-                                   float G, float k1, float k2, int iterations) noexcept
-{
-    if (iterations == 8)
-        runAsymmetric<8, false> (channel, samples, numSamples, &G, &k1, &k2);
-    else
-        runAsymmetric<4, false> (channel, samples, numSamples, &G, &k1, &k2);
-}
-
-void MuffStage::processAsymmetric (int channel, float* samples, int numSamples,
-                                   const float* G, const float* k1, const float* k2, int iterations) noexcept
-{
-    if (iterations == 8)
-        runAsymmetric<8, true> (channel, samples, numSamples, G, k1, k2);
-    else
-        runAsymmetric<4, true> (channel, samples, numSamples, G, k1, k2);
+        (controls.perSample ? &runCascade<1, 1, 4, true> : &runCascade<1, 1, 4, false>) (this, channels, channel, numSamples, controls);
 }
 
 } // namespace gsc

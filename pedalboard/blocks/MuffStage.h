@@ -13,35 +13,63 @@ namespace gsc
     trapezoidal history. The output is the node voltage around the junction offset; the next
     stage's coupling network or the block's output high-pass removes that offset.
 
-    The conductance G (and, for the asymmetric stage, the slopes k1, k2) come either as one
-    value for the whole block or as one value per sample. Process calls are real-time safe. */
+    Each channel also keeps what predicts its next solution: the driving term of its last
+    solve and the solution's slope against it. The first guess of a sample is the last
+    solution moved along that slope by the change of the driving term.
+
+    The coefficients (conductance G and, for the asymmetric stage, the slopes k1, k2) come
+    either as one set for the whole block or as one set per sample. Process calls are
+    real-time safe. */
 class MuffStage
 {
 public:
     static constexpr int maxChannels = 2;
+    static constexpr int maxStages = 4;
+
+    using Coefficients = MuffSolver::Coefficients;
+
+    /** Where a stage's coefficients come from: the conductance G and the side slopes k1, k2
+        (null for the symmetric stage, whose slopes are 1 / VT), one value each for the
+        whole block, or one per sample when perSample is set. */
+    /** Newton steps taken: for measuring the solver, not needed to run it. */
+    struct StepCount
+    {
+        long long solves = 0;  // sample times lanes
+        long long steps = 0;   // lock-step iterations, summed over sample times
+        int most = 0;          // the largest count of one sample
+    };
+
+    struct Controls
+    {
+        const float* G = nullptr;
+        const float* k1 = nullptr;
+        const float* k2 = nullptr;
+        bool perSample = false;
+        StepCount* count = nullptr;
+
+        Coefficients at (int sample) const noexcept
+        {
+            const int i = perSample ? sample : 0;
+            if (k1 == nullptr)
+                return Coefficients::symmetric (G[i]);
+            return Coefficients::make (G[i], k1[i], k2[i]);
+        }
+    };
 
     /** Stores the rate, designs the coupling sections and clears every history. */
     void prepare (float sampleRate) noexcept;
     void reset() noexcept;
 
-    /** Symmetric stage over one channel, in place; iterations is 8 or 4 (any other value
-        than 8 runs 4 steps). */
-    void processSymmetric (int channel, float* samples, int numSamples, float G, int iterations) noexcept;
-    void processSymmetric (int channel, float* samples, int numSamples, const float* G, int iterations) noexcept;
+    /** Stages in cascade over one or two channels, in place: the same result as running
+        each stage over the whole block in turn, computed as a wavefront (stage s on sample
+        i while stage s + 1 is on sample i - 1, every channel together) so that the
+        independent Newton chains overlap in the processor. iterations is the step cap, 8 or
+        4 (any other value than 8 caps at 4). */
+    static void processCascade (MuffStage* stages, int numStages, float* const* channels, int numChannels,
+                                int numSamples, const Controls& controls, int iterations) noexcept;
 
-    /** Asymmetric stage over one channel, in place. */
-    void processAsymmetric (int channel, float* samples, int numSamples,
-                            float G, float k1, float k2, int iterations) noexcept;
-    void processAsymmetric (int channel, float* samples, int numSamples,
-                            const float* G, const float* k1, const float* k2, int iterations) noexcept;
-
-    /** Symmetric stages in cascade over one or two channels, in place: the same result as
-        running each stage over the whole block in turn, computed as a wavefront (stage s
-        on sample i while stage s + 1 is on sample i - 1, both channels together) so that the
-        independent Newton chains overlap in the processor. G is one value when perSample
-        is false, else one per sample. */
-    static void processSymmetricCascade (MuffStage* stages, int numStages, float* const* channels, int numChannels,
-                                         int numSamples, const float* G, bool perSample, int iterations) noexcept;
+    /** One stage over one channel, in place. */
+    void process (int channel, float* samples, int numSamples, const Controls& controls, int iterations) noexcept;
 
     float getSolution (int channel) const noexcept { return V[(size_t) channel]; }
     float getHistory (int channel) const noexcept { return c[(size_t) channel]; }
@@ -49,18 +77,15 @@ public:
 
 private:
     template <int S, int C, int N, bool perSample>
-    static void runCascade (MuffStage* stages, float* const* channels, int numSamples, const float* G) noexcept;
-
-    template <int N, bool perSample>
-    void runSymmetric (int channel, float* samples, int numSamples, const float* G) noexcept;
-    template <int N, bool perSample>
-    void runAsymmetric (int channel, float* samples, int numSamples,
-                        const float* G, const float* k1, const float* k2) noexcept;
+    static void runCascade (MuffStage* stages, float* const* channels, int firstChannel, int numSamples,
+                            const Controls& controls) noexcept;
 
     std::array<MuffSection, maxChannels> coupling;
     float fs = 48000.0f;
-    std::array<float, maxChannels> V {};
-    std::array<float, maxChannels> c {};
+    std::array<float, maxChannels> V {};       // last solution
+    std::array<float, maxChannels> c {};       // capacitor history current
+    std::array<float, maxChannels> drive {};   // driving term y - Rf c of the last solve
+    std::array<float, maxChannels> slope {};   // d(solution) / d(driving term) there
 };
 
 } // namespace gsc

@@ -22,6 +22,7 @@ void ZenDriveWDF::prepare (double sampleRate)
     // rates). The bias sources therefore stay at 0 V.
     inputBias.setVoltage (0.0f);
     voiceLeg.setVoltage (0.0f);
+    flat.bias = 0.0f;
 
     inputCoupling.setSampleRate (fs);
     inputCoupling.reset();
@@ -31,6 +32,20 @@ void ZenDriveWDF::prepare (double sampleRate)
     voiceLeg.reset();
     inputBias.reset();
     outputLoad.a = outputLoad.b = 0.0f;
+    flat.reset();
+    refresh();
+}
+
+void ZenDriveWDF::refresh() noexcept
+{
+    flat.inputSplit = inputCoupling.G / inputNode.G;
+    flat.loopSplit = gainNetwork.G / loopNode.G;
+    flat.gainDecay = 1.0f - gainNetwork.R / gainNetwork.getResistance();
+    flat.voiceLeak = (voiceLeg.R - voiceLeg.getResistance()) / voiceLeg.R;
+    flat.logTerm = diodes.getLogTerm();
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < 3; ++j)
+            flat.S[i][j] = opAmpNode.S[i][j];
 }
 
 void ZenDriveWDF::setTargets (float gainTaper, float voiceAmount) noexcept
@@ -43,6 +58,7 @@ void ZenDriveWDF::applyControls (float gainTaper, float voiceAmount) noexcept
 {
     voiceLeg.setResistance (voiceResistor (voiceAmount));
     gainNetwork.setResistance (gainResistor (gainTaper));
+    refresh();
 }
 
 void ZenDriveWDF::processBlock (float* samples, int numSamples) noexcept
@@ -50,8 +66,10 @@ void ZenDriveWDF::processBlock (float* samples, int numSamples) noexcept
     if (! voiceRamp.isRamping() && ! gainRamp.isRamping())
     {
         applyControls (gainRamp.getCurrent(), voiceRamp.getCurrent());
+        auto local = flat;  // in registers for the block
         for (int i = 0; i < numSamples; ++i)
-            samples[i] = processSample (samples[i]);
+            samples[i] = local.step (samples[i]);
+        flat = local;
         return;
     }
 

@@ -48,13 +48,8 @@ public:
     /** In place; real-time safe. */
     void processBlock (float* samples, int numSamples) noexcept;
 
-    float processSample (float x) noexcept
-    {
-        inputCoupling.setVoltage (x);
-        diodes.incident (loopNode.reflected());
-        loopNode.incident (diodes.reflected());
-        return outputLoad.voltage();
-    }
+    /** One sample through the tree; the controls stay as they are. */
+    float processSample (float x) noexcept { return flat.step (x); }
 
     static float gainResistor (float gainTaper) noexcept { return maxGainResistance * gainTaper; }
     static float voiceResistor (float voiceAmount) noexcept { return 1000.0f + 10000.0f * voiceAmount; }
@@ -71,6 +66,64 @@ public:
 
 private:
     void applyControls (float gainTaper, float voiceAmount) noexcept;
+
+    /** The tree's per-sample arithmetic written out as one function over plain members:
+        the waves of every element, in the order the adaptors pass them, with the states
+        in registers for a whole block. The element objects below keep the impedances,
+        the op-amp node's matrix and the diode terms; refresh() copies what a sample
+        needs from them after any change. Reflection-free ports (the load, the op-amp
+        node's up port) contribute no terms. */
+    struct Flat
+    {
+        // Coefficients, from the elements.
+        float inputSplit = 0.5f;  // input coupling's share of the input node's conductance
+        float loopSplit = 0.5f;   // gain network's share of the loop node's conductance
+        float gainDecay = 0.0f;   // gain network: reflected wave per unit of state
+        float voiceLeak = 0.0f;   // voice leg: state change per unit of wave difference
+        float bias = 0.0f;        // supply voltage of the bias and voice sources
+        float logTerm = 0.0f;     // the diode pair's ln(R Is / Vt)
+        float S[4][3] {};         // op-amp node rows, columns 0 (up) to 2; the load reflects 0
+
+        // States.
+        float coupling = 0.0f;    // input capacitor's history
+        float lastInput = 0.0f;   // the source voltage of the previous sample
+        float voice = 0.0f;       // voice capacitor's history
+        float gain = 0.0f;        // gain network's history
+
+        void reset() noexcept { coupling = lastInput = voice = gain = 0.0f; }
+
+        inline float step (float x) noexcept
+        {
+            // Waves up from the leaves.
+            const float bCoupling = x + coupling - lastInput;
+            lastInput = x;
+            const float inputDiff = bias - bCoupling;
+            const float bInput = bias - inputSplit * inputDiff;
+            const float bVoice = -(voice + bias);
+            const float bOpAmp = S[0][1] * bInput + S[0][2] * bVoice;
+            const float bGain = gain * gainDecay;
+            const float loopDiff = bOpAmp - bGain;
+            const float bLoop = bOpAmp - loopSplit * loopDiff;
+
+            // The diode pair closes the loop.
+            const float sign = (bLoop > 0.0f) ? 1.0f : (bLoop < 0.0f ? -1.0f : 0.0f);
+            const float m = bLoop * sign * (1.0f / diodeVt);
+            const float bDiodes = bLoop - (2.0f * diodeVt) * sign
+                                              * (OmegaProvider::omega (logTerm + m) - OmegaProvider::omega (logTerm - m));
+
+            // Waves down to the leaves.
+            const float aOpAmp = bDiodes + bLoop - bOpAmp;
+            gain = (aOpAmp + loopDiff) + bGain - gain;
+            const float aInput = S[1][0] * aOpAmp + S[1][1] * bInput + S[1][2] * bVoice;
+            const float aVoice = S[2][0] * aOpAmp + S[2][1] * bInput + S[2][2] * bVoice;
+            const float aLoad = S[3][0] * aOpAmp + S[3][1] * bInput + S[3][2] * bVoice;
+            coupling = aInput + bInput - bias + inputDiff;
+            voice -= (aVoice - bVoice) * voiceLeak;
+            return 0.5f * aLoad;
+        }
+    };
+
+    void refresh() noexcept;
 
     using InputCoupling = kvb::wdft::CapacitiveVoltageSourceT<float>;
     using InputBias = kvb::wdft::ResistiveVoltageSourceT<float>;
@@ -93,5 +146,6 @@ private:
 
     kvb::LinearRamp voiceRamp; // 1 - voice
     kvb::LinearRamp gainRamp;  // gain taper value
+    Flat flat;
 };
 } // namespace gsc

@@ -225,3 +225,62 @@ TEST (ChannelRenderer, ConcurrentCallersEachCompleteTheirOwnBatches)
         EXPECT_EQ (parallel[(size_t) c].calls[1], numBlocks);
     }
 }
+
+namespace
+{
+/** Records the thread of each channel job; with a hold, each job also waits (up to a
+    limit) until the other has started, so that a pooled batch certainly uses two threads
+    and its measured cost stays far above the handoff. */
+class ThreadRecorder final : public cmn::IChannelRenderer
+{
+public:
+    explicit ThreadRecorder (bool holdUntilBothStarted) : hold (holdUntilBothStarted) {}
+
+    int getNumChannels() override { return 2; }
+
+    void renderChannel (int channel, const float*, float* out, int) override
+    {
+        threads[(size_t) channel] = std::this_thread::get_id();
+        started[(size_t) channel] = true;
+        const auto deadline = juce::Time::getMillisecondCounter() + 200;
+        while (hold && ! (started[0] && started[1]) && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+        out[0] = (float) channel;
+    }
+
+    void clear() { started[0] = started[1] = false; }
+
+    const bool hold;
+    std::array<std::atomic<bool>, 2> started {};
+    std::array<std::thread::id, 2> threads {};
+};
+} // namespace
+
+// Handing a job to a worker costs tens of microseconds: once a block's channel jobs are
+// measured to cost less, the caller renders them itself; costly jobs keep going to the
+// pool. The first job of a handle, not yet measured, goes to the pool.
+TEST (ChannelRenderer, CheapJobsRunOnTheCallerOnceMeasured)
+{
+    if (cmn::ChannelRenderer::threadCountFor (juce::SystemStats::getNumCpus()) < 1)
+        GTEST_SKIP();
+    const auto caller = std::this_thread::get_id();
+    juce::AudioBuffer<float> buffer (2, 64);
+
+    ThreadRecorder cheap (false);
+    cmn::ChannelRenderer cheapHandle (cheap);
+    EXPECT_LT (cheapHandle.getSecondsPerSample(), 0.0);
+    for (int i = 0; i < 3; ++i)
+        cheapHandle.render (buffer);
+    EXPECT_GE (cheapHandle.getSecondsPerSample(), 0.0);
+    EXPECT_EQ (cheap.threads[0], caller);
+    EXPECT_EQ (cheap.threads[1], caller);
+
+    ThreadRecorder costly (true);
+    cmn::ChannelRenderer costlyHandle (costly);
+    for (int i = 0; i < 3; ++i)
+    {
+        costly.clear();
+        costlyHandle.render (buffer);
+    }
+    EXPECT_NE (costly.threads[0], costly.threads[1]);
+}

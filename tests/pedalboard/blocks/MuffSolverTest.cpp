@@ -5,23 +5,15 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
 {
 using gsc::MuffSolver;
+using gsc::MuffStage;
 constexpr float kSym = 1.0f / MuffSolver::VT;
 constexpr float pi = 3.14159265f;
-
-struct Drive
-{
-    float fs;
-    float G;
-    float k1, k2;
-    bool symmetric;
-    int N;
-    float amplitude;
-};
 
 std::vector<float> sine (float fs, float hz, float amplitude, int n)
 {
@@ -31,73 +23,65 @@ std::vector<float> sine (float fs, float hz, float amplitude, int n)
     return x;
 }
 
-float solveGuarded (const Drive& d, float y, float V, float c)
+/** The stage equation solved in double precision to full convergence: bisection down to
+    the resolution of a double, then Newton steps. Returns V. */
+double converged (float y, float c, float G, float k1, float k2)
 {
-    if (d.symmetric)
-        return d.N == 8 ? MuffSolver::solveSymmetric<8> (y, V, c, d.G) : MuffSolver::solveSymmetric<4> (y, V, c, d.G);
-    return d.N == 8 ? MuffSolver::solveAsymmetric<8> (y, V, c, d.G, d.k1, d.k2)
-                    : MuffSolver::solveAsymmetric<4> (y, V, c, d.G, d.k1, d.k2);
+    using S = MuffSolver;
+    const double A = S::A, Rf = S::Rf, Is = S::Is, Vd = S::Vd;
+    const double lin = A * Rf * (S::Gb + (double) G) - 1.0;
+    const double off = A * ((double) y - Rf * c) - Vd;
+    const auto f = [&] (double v) { return A * Rf * Is * 0.5 * (std::exp (k1 * v) - std::exp (-k2 * v)) + lin * v + off; };
+    const auto fp = [&] (double v) { return A * Rf * Is * 0.5 * (k1 * std::exp (k1 * v) + k2 * std::exp (-k2 * v)) + lin; };
+    // f decreases; its root lies within |R| / Gs of 0 on the side of R.
+    const double R = c - y / Rf + Vd / (A * Rf);
+    const double bound = std::abs (R) / (S::Gb + G + 1.0 / (-A * Rf)) * 1.01 + 1.0e-9;
+    double lo = R >= 0 ? 0.0 : -bound, hi = R >= 0 ? bound : 0.0;
+    for (int i = 0; i < 64; ++i)
+    {
+        const double mid = 0.5 * (lo + hi);
+        (f (mid) > 0 ? lo : hi) = mid;
+    }
+    double v = 0.5 * (lo + hi);
+    for (int i = 0; i < 3; ++i)
+        v -= f (v) / fp (v);
+    return v + Vd;
 }
 
-float solveReference (const Drive& d, float y, float V, float c, int N)
+struct Circuit
 {
-    return d.symmetric ? muff_reference::solveSymmetric (y, V, c, d.G, N)
-                       : muff_reference::solveAsymmetric (y, V, c, d.G, d.k1, d.k2, N);
-}
-
-/** Drives the production stage and, at every sample, solves the same state with the
-    unprotected reference. Returns the largest difference over the samples on which the
-    reference converged, and counts those on which it did not. */
-struct Comparison
-{
-    float maxDiff = 0.0f;
-    int unconverged = 0;
-    int nonFinite = 0;
-    float maxGuardedStep = 0.0f;  // how far one more Newton step would move the production result
+    const char* name;
+    float C;          // stage capacitor, F (0: none)
+    float k1, k2;     // side slopes; symmetric when both are 1 / VT
 };
 
-Comparison compareWithReference (const Drive& d, const std::vector<float>& x)
+struct Input
 {
-    juce::ScopedNoDenormals noDenormals;
-    gsc::MuffSection coupling;
-    coupling.designCouplingHighPass (d.fs);
-    float V = 0.0f, c = 0.0f;
-    Comparison r;
-    for (float in : x)
-    {
-        const float y = coupling.processSample (in);
-        const float Vg = solveGuarded (d, y, V, c);
-        const float Vr = solveReference (d, y, V, c, d.N);
-        const float Vr1 = solveReference (d, y, Vr, c, 1);
-        const float Vg1 = solveReference (d, y, Vg, c, 1);
-        if (! std::isfinite (Vg))
-            ++r.nonFinite;
-        r.maxGuardedStep = std::max (r.maxGuardedStep, std::abs (Vg1 - Vg));
-        if (std::isfinite (Vr) && std::abs (Vr1 - Vr) <= 1.0e-6f)
-            r.maxDiff = std::max (r.maxDiff, std::abs (Vg - Vr));
-        else
-            ++r.unconverged;
-        V = Vg;
-        c = 2.0f * d.G * (V - MuffSolver::Vd) - c;
-    }
-    return r;
-}
+    const char* name;
+    std::function<float (int, float)> sample;  // sample index, rate
+    bool jumps;  // moves by volts per sample
+};
 
-std::vector<Drive> ordinaryDrives()
-{
-    std::vector<Drive> drives;
-    for (float fs : { 48000.0f, 192000.0f })
-        for (int N : { 4, 8 })
-            for (float amp : { 0.01f, 0.1f, 0.5f, 1.0f, 2.0f })
-            {
-                for (float C : { 270e-12f, 470e-12f, 670e-12f })
-                    drives.push_back ({ fs, 2.0f * C * fs, kSym, kSym, true, N, amp });
-                for (float C : { 235e-12f, 470e-12f, 940e-12f })
-                    for (auto [k1, k2] : { std::pair { kSym, kSym }, { 0.0f, kSym }, { kSym, 0.0f }, { 2 * kSym, 0.5f * kSym } })
-                        drives.push_back ({ fs, 2.0f * C * fs, k1, k2, false, N, amp });
-            }
-    return drives;
-}
+const Circuit circuits[] = {
+    { "drive 470p", 470e-12f, kSym, kSym },
+    { "drive 270p", 270e-12f, kSym, kSym },
+    { "no capacitor", 0.0f, kSym, kSym },
+    { "clip 940p", 940e-12f, kSym, kSym },
+    { "positive side linear", 470e-12f, 0.0f, kSym },
+    { "negative side linear", 470e-12f, kSym, 0.0f },
+    { "both sides linear", 470e-12f, 0.0f, 0.0f },
+    { "steep and soft", 235e-12f, 2.0f * kSym, 0.5f * kSym },
+};
+
+const Input inputs[] = {
+    { "silence", [] (int, float) { return 0.0f; }, false },
+    { "10 mV 1 kHz", [] (int i, float fs) { return 0.01f * std::sin (2.0f * pi * 1000.0f * (float) i / fs); }, false },
+    { "1 V 1 kHz", [] (int i, float fs) { return std::sin (2.0f * pi * 1000.0f * (float) i / fs); }, true },
+    { "10 V 100 Hz", [] (int i, float fs) { return 10.0f * std::sin (2.0f * pi * 100.0f * (float) i / fs); }, true },
+    { "10 V 7 kHz", [] (int i, float fs) { return 10.0f * std::sin (2.0f * pi * 7000.0f * (float) i / fs); }, true },
+    { "+-10 V steps", [] (int i, float fs) { return ((int) ((float) i / (0.005f * fs)) % 2 == 0) ? 10.0f : -10.0f; }, true },
+    { "full-scale noise", [] (int i, float) { return juce::Random ((juce::int64) i * 7919).nextFloat() * 2.0f - 1.0f; }, true },
+};
 } // namespace
 
 TEST (MuffSolver, ZeroStateResidualIsMinusJunctionOffset)
@@ -106,28 +90,92 @@ TEST (MuffSolver, ZeroStateResidualIsMinusJunctionOffset)
     EXPECT_FLOAT_EQ (MuffSolver::residualAsymmetric (0.0f, MuffSolver::Vd, 0.0f, 0.0f, kSym, kSym), -MuffSolver::Vd);
 }
 
-TEST (MuffSolver, EqualsUnprotectedIterationWhereverThatConverges)
+// Every circuit under every input, through one to four stages in series at the two step
+// caps: each sample's solution is compared with the equation solved to full convergence
+// from the same input and history. The first guess comes from the stage's prediction,
+// and the solve ends at the first step below the tolerance; neither may cost accuracy,
+// and no sample may take more steps than the cap.
+TEST (MuffSolver, StagesMatchFullyConvergedSolutions)
 {
-    for (const auto& d : ordinaryDrives())
-    {
-        const auto r = compareWithReference (d, sine (d.fs, 1000.0f, d.amplitude, (int) d.fs / 50));
-        SCOPED_TRACE (testing::Message() << "fs " << d.fs << " G " << d.G << " k1 " << d.k1 << " k2 " << d.k2
-                                         << " sym " << d.symmetric << " N " << d.N << " amp " << d.amplitude
-                                         << " unconverged " << r.unconverged << " step " << r.maxGuardedStep);
-        EXPECT_EQ (r.nonFinite, 0);
-        EXPECT_LE (r.maxDiff, 2.0e-6f);
-    }
+    juce::ScopedNoDenormals noDenormals;
+    for (float fs : { 48000.0f, 192000.0f })
+        for (const auto& circuit : circuits)
+            for (const auto& input : inputs)
+                for (int N : { 4, 8 })
+                    for (int numStages : { 1, 2, 3, 4 })
+                    {
+                        const bool symmetric = circuit.k1 == kSym && circuit.k2 == kSym;
+                        if (numStages > 1 && ! symmetric)
+                            continue;  // only the drive cascades stages, all symmetric
+                        const float G = 2.0f * circuit.C * fs;
+                        const float k1 = circuit.k1, k2 = circuit.k2;
+                        MuffStage::StepCount count;
+                        MuffStage::Controls controls;
+                        controls.G = &G;
+                        controls.k1 = symmetric ? nullptr : &k1;
+                        controls.k2 = symmetric ? nullptr : &k2;
+                        controls.count = &count;
+
+                        MuffStage stages[4];
+                        gsc::MuffSection coupling[4];
+                        for (int s = 0; s < numStages; ++s)
+                        {
+                            stages[s].prepare (fs);
+                            coupling[s].designCouplingHighPass (fs);
+                        }
+                        // Settled at the bias point first, as the blocks' warm-up leaves them.
+                        const int settle = (int) (0.05f * fs);
+                        for (int i = 0; i < settle; ++i)
+                        {
+                            float x = 0.0f;
+                            for (int s = 0; s < numStages; ++s)
+                            {
+                                coupling[s].processSample (x);
+                                stages[s].process (0, &x, 1, controls, N);
+                            }
+                        }
+                        count = {};
+                        double worst = 0, peak = 0;
+                        int nonFinite = 0, worstAt = 0;
+                        const int n = (int) (0.02f * fs);
+                        for (int i = 0; i < n; ++i)
+                        {
+                            float x = input.sample (i, fs);
+                            for (int s = 0; s < numStages; ++s)
+                            {
+                                const float y = coupling[s].processSample (x);
+                                const double reference = converged (y, stages[s].getHistory (0), G, k1, k2);
+                                stages[s].process (0, &x, 1, controls, N);
+                                nonFinite += std::isfinite (x) ? 0 : 1;
+                                if (std::abs (x - reference) > worst)
+                                {
+                                    worst = std::abs (x - reference);
+                                    worstAt = i;
+                                }
+                                peak = std::max (peak, std::abs (reference - MuffSolver::Vd));
+                            }
+                        }
+                        SCOPED_TRACE (testing::Message() << circuit.name << ", " << input.name << ", " << fs << " Hz, N "
+                                                         << N << ", " << numStages << " stages; mean steps "
+                                                         << (double) count.steps / (double) (n * numStages) << ", worst at " << worstAt);
+                        EXPECT_EQ (nonFinite, 0);
+                        // Four steps from the last solution cannot follow an input that jumps by
+                        // volts within a sample; eight can.
+                        EXPECT_LE (worst, (N == 4 && input.jumps ? 2.0e-2 : 1.0e-4) * peak);
+                        EXPECT_LE (count.most, N);
+                    }
 }
 
-TEST (MuffSolver, SymmetricAndAsymmetricAgreeAtEqualSlopes)
+TEST (MuffSolver, SolvesTheEquationFromTheJunctionOffset)
 {
     for (float y : { -1.0f, -0.1f, 0.0f, 0.02f, 0.3f, 2.0f })
         for (float G : { 0.0f, 2.6e-5f, 1.8e-4f })
         {
-            const float a = MuffSolver::solveSymmetric<8> (y, MuffSolver::Vd, 0.0f, G);
-            const float b = MuffSolver::solveAsymmetric<8> (y, MuffSolver::Vd, 0.0f, G, kSym, kSym);
-            EXPECT_NEAR (a, b, 1.0e-5f) << "y " << y << " G " << G;
-            EXPECT_NEAR (MuffSolver::residualSymmetric (y, a, 0.0f, G), 0.0f, 1.0e-3f);
+            int steps = 0;
+            const float V = MuffSolver::solveOnce<8> (y, MuffSolver::Vd, 0.0f, MuffSolver::Coefficients::symmetric (G), &steps);
+            EXPECT_NEAR (V, converged (y, 0.0f, G, kSym, kSym), 1.0e-5) << "y " << y << " G " << G;
+            EXPECT_NEAR (MuffSolver::residualSymmetric (y, V, 0.0f, G), 0.0f, 1.0e-3f);
+            EXPECT_LE (steps, 8);
         }
 }
 
@@ -143,6 +191,12 @@ TEST (MuffSolver, SmallCapacitorConductanceStaysFiniteAndConverged)
         float amplitude;
         bool square;
     };
+    const float k = kSym;
+    const float G = 0.0f;
+    MuffStage::Controls controls;
+    controls.G = &G;
+    controls.k1 = &k;
+    controls.k2 = &k;
     for (float fs : { 32000.0f, 48000.0f, 192000.0f })
         for (int N : { 4, 8 })
             for (auto sig : { Signal { 1.0f, true }, Signal { 0.5f, false }, Signal { 2.0f, false }, Signal { 10.0f, false } })
@@ -155,7 +209,7 @@ TEST (MuffSolver, SmallCapacitorConductanceStaysFiniteAndConverged)
                 x.insert (x.end(), s.begin(), s.end());
 
                 muff_reference::Stage reference (fs);
-                gsc::MuffStage stage;
+                MuffStage stage;
                 stage.prepare (fs);
                 gsc::MuffSection coupling;
                 coupling.designCouplingHighPass (fs);
@@ -167,7 +221,7 @@ TEST (MuffSolver, SmallCapacitorConductanceStaysFiniteAndConverged)
                     float out = in;
                     const float y = coupling.processSample (in);
                     const float c = stage.getHistory (0);
-                    stage.processAsymmetric (0, &out, 1, 0.0f, kSym, kSym, N);
+                    stage.process (0, &out, 1, controls, N);
                     ASSERT_TRUE (std::isfinite (out));
                     // One more plain step from the result shows how far it is from the root.
                     worstStep = std::max (worstStep, std::abs (muff_reference::solveAsymmetric (y, out, c, 0.0f, kSym, kSym, 1) - out));
@@ -183,15 +237,16 @@ TEST (MuffSolver, SmallCapacitorConductanceStaysFiniteAndConverged)
 
 // Beyond e^88 the unprotected symmetric iteration swaps in sin/cos, which points the step
 // anywhere; the bounded form keeps stepping towards the root.
-TEST (MuffSolver, SymmetricStaysFiniteFarFromTheRoot)
+TEST (MuffSolver, StaysFiniteFarFromTheRoot)
 {
     juce::ScopedNoDenormals noDenormals;
+    const auto k = MuffSolver::Coefficients::symmetric (2.6e-5f);
     for (float V0 : { -50.0f, -5.0f, 5.0f, 50.0f })
         for (float y : { -20.0f, -1.0f, 0.0f, 1.0f, 20.0f })
         {
-            const float V = MuffSolver::solveSymmetric<8> (y, V0, 0.0f, 2.6e-5f);
+            const float V = MuffSolver::solveOnce<8> (y, V0, 0.0f, k);
             ASSERT_TRUE (std::isfinite (V));
-            const auto b = MuffSolver::bracket (y, 0.0f, 2.6e-5f, kSym, kSym);
+            const auto b = MuffSolver::bracket (y, 0.0f, k);
             EXPECT_GE (V - MuffSolver::Vd, b.lo);
             EXPECT_LE (V - MuffSolver::Vd, b.hi);
         }

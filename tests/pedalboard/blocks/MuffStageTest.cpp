@@ -7,48 +7,60 @@
 #include <vector>
 
 // The wavefront cascade must give exactly what running each stage over the block in turn
-// gives, for every stage count, channel count, step count and both forms of G.
+// gives, for every stage count, channel count, step cap and both forms of G: a solve's
+// result does not depend on the other solves running in lock step with it.
 TEST (MuffStage, CascadeEqualsStageByStage)
 {
     juce::ScopedNoDenormals noDenormals;
     constexpr float fs = 96000.0f;
     constexpr int n = 700;
-    std::vector<float> G (n);
+    std::vector<float> G (n), k1 (n), k2 (n);
     for (int i = 0; i < n; ++i)
+    {
         G[(size_t) i] = 2.0f * (270e-12f + 400e-12f * (float) i / n) * fs;
+        k1[(size_t) i] = (2.0f - 1.5f * (float) i / n) / gsc::MuffSolver::VT;
+        k2[(size_t) i] = (0.2f + (float) i / n) / gsc::MuffSolver::VT;
+    }
 
     for (int stages = 1; stages <= 4; ++stages)
         for (int channels = 1; channels <= 2; ++channels)
             for (int N : { 4, 8 })
                 for (bool perSample : { false, true })
-                {
-                    gsc::MuffStage a[4], b[4];
-                    for (int s = 0; s < 4; ++s)
+                    for (bool symmetric : { true, false })
                     {
-                        a[s].prepare (fs);
-                        b[s].prepare (fs);
+                        gsc::MuffStage a[4], b[4];
+                        for (int s = 0; s < 4; ++s)
+                        {
+                            a[s].prepare (fs);
+                            b[s].prepare (fs);
+                        }
+                        std::vector<float> x[2], y[2];
+                        for (int ch = 0; ch < 2; ++ch)
+                        {
+                            for (int i = 0; i < 3 * n; ++i)
+                                x[ch].push_back ((ch == 0 ? 1.0f : -0.6f) * std::sin (0.01f * (float) i * (float) (ch + 1)));
+                            y[ch] = x[ch];
+                        }
+                        gsc::MuffStage::Controls controls;
+                        controls.G = G.data();
+                        controls.perSample = perSample;
+                        if (! symmetric)
+                        {
+                            controls.k1 = k1.data();
+                            controls.k2 = k2.data();
+                        }
+                        for (int block = 0; block < 3; ++block)
+                        {
+                            const int start = block * n;
+                            for (int s = 0; s < stages; ++s)
+                                for (int ch = 0; ch < channels; ++ch)
+                                    a[s].process (ch, x[ch].data() + start, n, controls, N);
+                            float* ptr[] = { y[0].data() + start, y[1].data() + start };
+                            gsc::MuffStage::processCascade (b, stages, ptr, channels, n, controls, N);
+                        }
+                        for (int ch = 0; ch < channels; ++ch)
+                            ASSERT_EQ (x[ch], y[ch]) << stages << " stages, " << channels << " channels, N " << N
+                                                     << (perSample ? " per sample" : "")
+                                                     << (symmetric ? "" : " asymmetric");
                     }
-                    std::vector<float> x[2], y[2];
-                    for (int ch = 0; ch < 2; ++ch)
-                    {
-                        for (int i = 0; i < 3 * n; ++i)
-                            x[ch].push_back ((ch == 0 ? 1.0f : -0.6f) * std::sin (0.01f * (float) i * (float) (ch + 1)));
-                        y[ch] = x[ch];
-                    }
-                    for (int block = 0; block < 3; ++block)
-                    {
-                        const int start = block * n;
-                        for (int s = 0; s < stages; ++s)
-                            for (int ch = 0; ch < channels; ++ch)
-                                if (perSample)
-                                    a[s].processSymmetric (ch, x[ch].data() + start, n, G.data(), N);
-                                else
-                                    a[s].processSymmetric (ch, x[ch].data() + start, n, G[0], N);
-                        float* ptr[] = { y[0].data() + start, y[1].data() + start };
-                        gsc::MuffStage::processSymmetricCascade (b, stages, ptr, channels, n, G.data(), perSample, N);
-                    }
-                    for (int ch = 0; ch < channels; ++ch)
-                        ASSERT_EQ (x[ch], y[ch]) << stages << " stages, " << channels << " channels, N " << N
-                                                 << (perSample ? " per sample" : "");
-                }
 }
