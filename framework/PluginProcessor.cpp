@@ -164,6 +164,13 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
                 tempo = *bpm;
     effectsChain->getHostTempo().store (tempo);
 
+    // Input no signal can carry (non-finite, or at the safety limit) never enters the graph or
+    // the dry path: the circuits' state would hold it long after the input is clean again.
+    // The block counts as failed.
+    const bool badInput = ! passesSafetyCheck (buffer);
+    if (badInput)
+        buffer.clear();
+
     // The delayed copy is not used: running it keeps the line's history on the latest input,
     // so a switch to the bypassed path continues without a gap.
     dryBuffer.setSize (buffer.getNumChannels(), buffer.getNumSamples(), false, false, true);
@@ -173,13 +180,22 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
     effectsChain->process (buffer, midi, [this] (juce::AudioBuffer<float>& block) { feedInputAnalysis (block); });
 
-    if (! passesSafetyCheck (buffer))
+    const bool failed = badInput || ! passesSafetyCheck (buffer);
+    if (failed)
     {
         buffer.clear();
         effectsChain->resetIOStage();
-        // A block whose state went bad would otherwise keep every later block silent.
-        effectsChain->requestBlockReset();
+        // A block whose state went bad would otherwise keep every later block silent. Each
+        // reset costs a warm-up of every block, so while blocks keep failing it is repeated
+        // only once per interval; clean input is heard again within one interval.
+        if (! previousBlockFailed || samplesSinceBlockReset >= (juce::int64) (blockResetIntervalSeconds * preparedSampleRate))
+        {
+            effectsChain->requestBlockReset();
+            samplesSinceBlockReset = 0;
+        }
     }
+    previousBlockFailed = failed;
+    samplesSinceBlockReset += buffer.getNumSamples();
 
     processHook (buffer, midi);
 

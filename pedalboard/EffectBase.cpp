@@ -272,7 +272,9 @@ void EffectBase::readState (const juce::XmlElement* element, const kvb::Version&
     // replaceState does, but leaves the undo manager's history alone: the
     // manager is shared with the graph edits that are creating this node.
     {
-        auto newState = juce::ValueTree::fromXml (*element);
+        juce::XmlElement usable (*element);
+        kvb::ParamUtils::dropUnusableNumbers (usable);
+        auto newState = juce::ValueTree::fromXml (usable);
         newState.removeProperty (xPosId, nullptr);
         newState.removeProperty (yPosId, nullptr);
         newState.removeProperty (forwardingSlotId, nullptr);
@@ -290,8 +292,13 @@ void EffectBase::readPositions (const juce::XmlElement* element)
     if (element == nullptr || ! element->hasTagName (parameters.state.getType().toString()))
         return;
 
-    xPosition = (float) element->getDoubleAttribute (xPosId, 0.0);
-    yPosition = (float) element->getDoubleAttribute (yPosId, 0.0);
+    // A position that is not a finite number stays at its default, as a missing one does.
+    const auto read = [element] (const juce::Identifier& id) {
+        const auto v = element->getDoubleAttribute (id, 0.0);
+        return std::isfinite (v) ? (float) v : 0.0f;
+    };
+    xPosition = read (xPosId);
+    yPosition = read (yPosId);
 }
 
 kvb::FloatParameter* EffectBase::findFloatParameter (const juce::String& id)

@@ -1,6 +1,7 @@
 #include "pedalboard/PluginState.h"
 
 #include "pedalboard/EffectsChain.h"
+#include "plugin_base/ParamUtils.h"
 #include "plugin_base/PresetBlob.h"
 
 namespace gsc
@@ -40,13 +41,20 @@ std::unique_ptr<juce::XmlElement> PluginState::createStateXml()
     return state;
 }
 
-bool PluginState::applyStateXml (const juce::XmlElement& state)
+bool PluginState::applyStateXml (const juce::XmlElement& stored)
 {
+    // Numbers that are not numbers keep their defaults, here and in the preset copy that the
+    // next save writes back.
+    juce::XmlElement state (stored);
+    kvb::ParamUtils::dropUnusableNumbers (state);
+
     if (uiState != nullptr)
         if (auto* ui = state.getChildByName (kvb::UIState::treeType))
         {
+            auto tree = juce::ValueTree::fromXml (*ui);
+            kvb::ParamUtils::dropUnusableProperties (tree);
             const juce::MessageManagerLock mml;
-            uiHolder.replaceState (juce::ValueTree::fromXml (*ui));
+            uiHolder.replaceState (tree);
         }
 
     bool presetDirty = false;
@@ -89,7 +97,15 @@ bool PluginState::restoreStateXml (const juce::XmlElement& state, bool& presetDi
 
 void PluginState::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = createStateXml())
+    std::unique_ptr<juce::XmlElement> xml;
+    {
+        // Graph edits and restores run on the message thread (a restore from another thread
+        // under its lock): holding the lock, the state is read between two of them, never
+        // during one. The audio thread does not take it.
+        const juce::MessageManagerLock mml;
+        xml = createStateXml();
+    }
+    if (xml != nullptr)
         kvb::writePresetBlob (*xml, destData);
 }
 

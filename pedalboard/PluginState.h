@@ -28,7 +28,8 @@ public:
     bool applyStateXml (const juce::XmlElement& state);
     bool restoreStateXml (const juce::XmlElement& state, bool& presetDirty);
 
-    /** The host's chunk: a preset blob of createStateXml. */
+    /** The host's chunk: a preset blob of createStateXml, read under the message manager's
+        lock. Any thread that does not hold that lock. */
     void getStateInformation (juce::MemoryBlock& destData) override;
     /** Blob or plain XML (with or without a byte-order mark); anything unusable changes nothing. */
     void setStateInformation (const void* data, int sizeInBytes) override;

@@ -137,8 +137,9 @@ juce::File PresetManager::getPresetFilePath (const juce::String& vendor, const j
     if (categoryPart.isNotEmpty())
         dir = dir.getChildFile (categoryPart);
 
+    // Real paths: a vendor or category folder that is a link must not carry a save outside.
     const auto file = dir.getChildFile (namePart + getPresetFileExtension());
-    return file.isAChildOf (folder) ? file : juce::File();
+    return file.isAChildOf (folder) && resolvesInside (file, folder) ? file : juce::File();
 }
 
 juce::File PresetManager::getPresetFilePath (const kvb::Preset& preset)
@@ -180,39 +181,70 @@ void PresetManager::rescanPresets (const juce::File& folder)
 
 void PresetManager::setUserVendorName (const juce::String& newName)
 {
+    renameUserVendor (newName, nullptr);
+}
+
+bool PresetManager::renameUserVendor (const juce::String& newName, juce::Component* parent)
+{
     if (newName == userVendorName)
-        return;
+        return true;
 
     const auto effective = newName.isEmpty() ? juce::String ("User") : newName;
     const auto userFolder = getUserPresetFolder();
     if (pathComponent (effective).isEmpty())
-        return;
+    {
+        reportFailure (parent, "Unable to rename vendor!");
+        return false;
+    }
 
     // Save every preset under the new vendor first; only when all are written do the old
-    // files go, so a failure half-way loses nothing.
-    struct Moved { int key; juce::File oldFile, newFile; };
+    // files go, so a failure half-way loses nothing. A file is never written over another
+    // one: two presets of one name (a copied file) or a preset the new vendor's folder
+    // already holds keep their own files.
+    struct Moved { int key; juce::File oldFile, newFile; bool created; };
     std::vector<Moved> moved;
     bool ok = true;
+    const auto copyOf = [this] (int key) {
+        const auto& entry = presets.at (key);
+        kvb::Preset copy (entry);
+        copy.extraInfo = entry.extraInfo;
+        return copy;
+    };
 
     if (const auto it = vendorBaseKeys.find (userVendorName); it != vendorBaseKeys.end())
         for (auto key = it->second; presets.count (key) != 0 && ok; ++key)
         {
             const auto& entry = presets.at (key);
-            kvb::Preset copy (entry);
-            copy.extraInfo = entry.extraInfo;
+            auto copy = copyOf (key);
             copy.vendor = effective;
-            const auto target = getPresetFilePath (copy);
+
+            // A category that leaves nothing for a folder name still gets a folder.
+            const auto categoryFolder = pathComponent (copy.category).isEmpty() && copy.category.isNotEmpty()
+                                            ? juce::String (uncategorisedFolder)
+                                            : copy.category;
+            auto target = getPresetFilePath (effective, categoryFolder, copy.name);
+            if (target != juce::File() && target != entry.file && target.exists())
+                target = target.getNonexistentSibling();
+
+            const bool created = ! target.exists();
             ok = target != juce::File() && copy.saveToFile (target);
             if (ok)
-                moved.push_back ({ key, entry.file, target });
+                moved.push_back ({ key, entry.file, target, created });
         }
 
     if (! ok)
     {
+        // Undo only what this rename did: files it created go, a file it rewrote in place
+        // gets its preset back.
         for (auto& m : moved)
-            if (m.newFile != m.oldFile)
+        {
+            if (m.created)
                 deletePresetFile (m.newFile);
-        return;
+            else if (m.newFile == m.oldFile)
+                copyOf (m.key).saveToFile (m.oldFile);
+        }
+        reportFailure (parent, "Unable to rename vendor!");
+        return false;
     }
 
     for (auto& m : moved)
@@ -238,6 +270,7 @@ void PresetManager::setUserVendorName (const juce::String& newName)
 
     userVendorName = effective;
     rescanPresets (getUserPresetFolder());
+    return true;
 }
 
 void PresetManager::removeEmptyFolders (const juce::File& folder)

@@ -30,7 +30,17 @@ public:
     juce::String getPresetFileExtension() const override;
     juce::File getUserPresetFolder() override;
     void rescanPresets (const juce::File& folder) override;
+    /** Renames without a component to report a failure over. */
     void setUserVendorName (const juce::String& newName) override;
+
+    /** Moves every user preset to the new vendor's folder. Nothing is overwritten (a name
+        already taken gets a numbered file name) and a failure part-way removes only what the
+        rename wrote; it is reported as "Unable to rename vendor!" over the parent (when there
+        is one) and false returned. */
+    bool renameUserVendor (const juce::String& newName, juce::Component* parent);
+
+    /** The folder of a preset whose category leaves nothing for a folder name. */
+    static constexpr const char* uncategorisedFolder = "Uncategorised";
     std::unique_ptr<juce::XmlElement> getCurrentStateXml() override;
     void applyStateXml (const juce::XmlElement& state, juce::UndoManager* undoManager) override;
 

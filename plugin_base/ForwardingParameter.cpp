@@ -1,5 +1,6 @@
 #include "plugin_base/ForwardingParameter.h"
 
+#include <cmath>
 #include <thread>
 
 namespace kvb
@@ -131,14 +132,20 @@ void ForwardingParameter::setValue (float newValue)
         return;
 
     auto* t = target.load();
-    if (t == nullptr || attachment == nullptr)
+    if (t == nullptr || attachment == nullptr || ! std::isfinite (newValue))
         return;
 
-    if (juce::approximatelyEqual (newValue, t->getValue()))
+    // The value as the target will hold it (snapped to its steps, a choice to its index),
+    // so the slot never reports what the target cannot take.
+    const auto value = t->convertTo0to1 (t->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, newValue)));
+
+    // Compared with the slot's own value, which includes a write still on its way to the
+    // target: the latest write must win even when it equals the target's old value.
+    if (juce::approximatelyEqual (value, cachedValue.load (std::memory_order_relaxed)))
         return;
 
-    cachedValue.store (newValue, std::memory_order_relaxed);
-    attachment->setPendingValue (newValue);
+    cachedValue.store (value, std::memory_order_relaxed);
+    attachment->setPendingValue (value);
 }
 
 juce::String ForwardingParameter::getName (int maximumStringLength) const
@@ -247,9 +254,13 @@ void ForwardingParameter::ForwardingAttachment::handleAsyncUpdate()
 void ForwardingParameter::ForwardingAttachment::parameterValueChanged (int, float newValue)
 {
     // A value the attachment writes itself is already the slot's; echoing it would
-    // send the host its own automation back.
+    // send the host its own automation back. The slot still takes it quietly unless a
+    // newer write is waiting, so a change made to the target meanwhile cannot leave
+    // the slot reporting a value the target no longer has.
     if (! applying.load())
         slot.targetValueChanged (newValue);
+    else if (juce::approximatelyEqual (pendingValue.load(), newValue))
+        slot.cachedValue.store (newValue, std::memory_order_relaxed);
 }
 
 void ForwardingParameter::ForwardingAttachment::parameterGestureChanged (int, bool gestureIsStarting)

@@ -14,9 +14,12 @@ public:
     /** Ramp length in samples; 0 makes every new target a jump. */
     void setRampLength (int samples) noexcept { stepsToTarget = std::max (0, samples); }
 
-    /** Starts a glide to the new target unless it is practically the present one. */
+    /** Starts a glide to the new target unless it is practically the present one. A
+        non-finite target is ignored: it would stay in the ramp past any reset. */
     void setTarget (float newTarget) noexcept
     {
+        if (! std::isfinite (newTarget))
+            return;
         const auto diff = std::abs (newTarget - target);
         if (diff <= std::numeric_limits<float>::min()
             || diff <= std::numeric_limits<float>::epsilon() * std::max (std::abs (newTarget), std::abs (target)))
@@ -41,7 +44,9 @@ public:
     }
     void reset (float value) noexcept
     {
-        current = target = value;
+        if (std::isfinite (value))
+            target = value;
+        current = target;
         countdown = 0;
     }
 

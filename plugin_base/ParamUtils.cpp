@@ -7,7 +7,9 @@
 #include "plugin_base/TimeMsParameter.h"
 #include "plugin_base/VolumeFaderParameter.h"
 
+#include <charconv>
 #include <cmath>
+#include <system_error>
 
 namespace kvb
 {
@@ -22,6 +24,48 @@ Param* append (ParamUtils::ParameterList& list, Args&&... args)
     return raw;
 }
 } // namespace
+
+bool ParamUtils::isFiniteNumber (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isBool())
+        return true;
+    if (value.isDouble())
+        return std::isfinite ((double) value);
+    if (! value.isString())
+        return false;
+
+    const auto text = value.toString().trim().toStdString();
+    const auto* first = text.data() + (! text.empty() && text.front() == '+' ? 1 : 0);
+    const auto* last = text.data() + text.size();
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars (first, last, parsed);
+    return first != last && error == std::errc() && end == last && std::isfinite (parsed);
+}
+
+void ParamUtils::dropUnusableNumbers (juce::XmlElement& state)
+{
+    const auto drop = [&state] (const char* attribute) {
+        if (state.hasAttribute (attribute) && ! isFiniteNumber (state.getStringAttribute (attribute)))
+            state.removeAttribute (attribute);
+    };
+    if (state.hasTagName ("PARAM"))
+        drop ("value");
+    drop ("x_pos");
+    drop ("y_pos");
+
+    for (auto* child : state.getChildIterator())
+        dropUnusableNumbers (*child);
+}
+
+void ParamUtils::dropUnusableProperties (juce::ValueTree& tree)
+{
+    for (int i = tree.getNumProperties(); --i >= 0;)
+    {
+        const auto name = tree.getPropertyName (i);
+        if (! isFiniteNumber (tree.getProperty (name)))
+            tree.removeProperty (name, nullptr);
+    }
+}
 
 float ParamUtils::skewForCentre (float min, float max, float centre)
 {

@@ -65,6 +65,18 @@ struct ParamUtils
     static VolumeFaderParameter* addVolumeFaderParameter (ParameterList& list, const juce::ParameterID& id,
                                                           const juce::String& name, float floorDb,
                                                           float topDb, float defaultDb);
+
+    /** True for a finite number, or a text that is one and nothing else. JUCE reads other
+        texts as 0 ("abc") or as a non-finite value ("nan", "inf", "1e999"). */
+    static bool isFiniteNumber (const juce::var& value);
+
+    /** Stored state is outside data: removes, at any depth, every parameter entry's "value"
+        and every block position ("x_pos", "y_pos") that is not a finite number, so that the
+        parameter or position takes its default when the state is applied. */
+    static void dropUnusableNumbers (juce::XmlElement& state);
+
+    /** The same for a tree whose properties are all numbers: removes the unusable ones. */
+    static void dropUnusableProperties (juce::ValueTree& tree);
 };
 
 } // namespace kvb

@@ -3,6 +3,9 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace kvb
 {
 
@@ -178,16 +181,34 @@ Preset Preset::fromFile (const juce::File& f)
     Preset p;
     p.file = f;
 
-    if (f == juce::File() || ! f.existsAsFile() || f.getSize() > maxFileSize)
-        return p;
-
     juce::MemoryBlock block;
-    if (! f.loadFileAsData (block) || block.getSize() > (size_t) maxFileSize)
+    if (! readRegularFile (f, (size_t) maxFileSize, block))
         return p;
 
     const auto xml = parsePresetBlob (block);
     p.fromXml (xml.get(), true);
     return p;
+}
+
+bool Preset::readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out)
+{
+    out.reset();
+    std::error_code ec;
+    if (file == juce::File() || ! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), ec) || ec)
+        return false;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    // One byte past the cap tells a file that is too long from one that fits exactly.
+    const auto read = in.readIntoMemoryBlock (out, (ssize_t) maxBytes + 1);
+    if (read > maxBytes)
+    {
+        out.reset();
+        return false;
+    }
+    return true;
 }
 
 bool Preset::saveToFile (const juce::File& target)

@@ -57,6 +57,11 @@ public:
     /** A record from a preset file, with the plugin check; its file is the one read. */
     static Preset fromFile (const juce::File& file);
 
+    /** Reads a regular file (a link is followed to one) of at most maxBytes into `out`.
+        False for devices, pipes and folders, which report no usable size, and for a file
+        that holds more than maxBytes, whatever its size said when it was opened. */
+    static bool readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out);
+
     /** Writes the preset file through a temporary file that replaces the target only when
         completely written. Returns false when nothing was written. */
     bool saveToFile (const juce::File& target);

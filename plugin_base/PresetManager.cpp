@@ -349,11 +349,11 @@ juce::File PresetManager::getFolderPointerFile() const
 
 juce::File PresetManager::getUserPresetFolder()
 {
-    const auto pointer = getFolderPointerFile();
-    if (pointer == juce::File() || ! pointer.existsAsFile() || pointer.getSize() > 65536)
+    juce::MemoryBlock text;
+    if (! Preset::readRegularFile (getFolderPointerFile(), 65536, text))
         return {};
 
-    const auto path = pointer.loadFileAsString();
+    const auto path = text.toString();
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
@@ -440,17 +440,25 @@ bool PresetManager::deletePresetFile (const juce::File& file)
     namespace fs = std::filesystem;
     std::error_code ec;
     const auto realFile = fs::canonical (fs::path (file.getFullPathName().toStdString()), ec);
-    if (ec)
-        return false;
-    const auto realFolder = fs::canonical (fs::path (folder.getFullPathName().toStdString()), ec);
-    if (ec || ! fs::is_regular_file (realFile, ec))
-        return false;
-
-    const auto rel = realFile.lexically_relative (realFolder);
-    if (rel.empty() || *rel.begin() == ".." || rel.is_absolute())
+    if (ec || ! fs::is_regular_file (realFile, ec) || ! resolvesInside (file, folder))
         return false;
 
     return fs::remove (realFile, ec) && ! ec;
+}
+
+bool PresetManager::resolvesInside (const juce::File& path, const juce::File& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const auto realFolder = fs::canonical (fs::path (folder.getFullPathName().toStdString()), ec);
+    if (ec)
+        return false;
+    const auto realPath = fs::weakly_canonical (fs::path (path.getFullPathName().toStdString()), ec);
+    if (ec)
+        return false;
+
+    const auto rel = realPath.lexically_relative (realFolder);
+    return ! rel.empty() && *rel.begin() != ".." && ! rel.is_absolute();
 }
 
 //==============================================================================

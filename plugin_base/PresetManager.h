@@ -96,6 +96,11 @@ public:
         user preset folder; anything else is left alone and false returned. */
     bool deletePresetFile (const juce::File& file);
 
+    /** True when `path`, with every link on its way resolved, lies inside `folder` (itself
+        resolved). Parts of the path that do not exist yet are taken as written. A text
+        comparison of the paths would let a linked vendor or category folder lead outside. */
+    static bool resolvesInside (const juce::File& path, const juce::File& folder);
+
     void addListener (Listener* l) { listeners.add (l); }
     void removeListener (Listener* l) { listeners.remove (l); }
 

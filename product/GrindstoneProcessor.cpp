@@ -15,6 +15,8 @@ GrindstoneProcessor::GrindstoneProcessor()
     : cmn::PluginProcessor (gsc::makeProcessorParts ([] (cmn::PluginProcessor& p) -> std::unique_ptr<kvb::ForwardingParametersManager>
                                                      { return std::make_unique<ParamForwardManager> (p); }))
 {
+    if (auto* manager = dynamic_cast<ParamForwardManager*> (getForwardingManager()))
+        manager->applyRampageOffset();
 }
 
 GrindstoneProcessor::~GrindstoneProcessor()

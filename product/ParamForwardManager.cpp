@@ -57,6 +57,13 @@ void GrindstoneProcessor::ParamForwardManager::onEffectAdded (gsc::EffectBase* b
     }
 }
 
+void GrindstoneProcessor::ParamForwardManager::applyRampageOffset()
+{
+    if (listeningToRampage)
+        if (auto* slot = findParameter (rampageId))
+            owner.parameterChanged (rampageId, slot->getValue() > 0.0f ? 1.0f : 0.0f);
+}
+
 void GrindstoneProcessor::ParamForwardManager::onEffectRemoved (gsc::EffectBase* block)
 {
     if (block != nullptr && block->getTypeUid() == gsc::MuffClipper::typeUid && listeningToRampage)

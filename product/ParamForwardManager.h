@@ -16,6 +16,11 @@ public:
     void onEffectAdded (gsc::EffectBase* block) override;
     void onEffectRemoved (gsc::EffectBase* block) override;
 
+    /** Tells the processor the present "Rampage" value when a muff clipper is in the
+        graph. The clipper of the first graph joins while the processor base is still
+        being built, when the call cannot reach the product's handler yet. */
+    void applyRampageOffset();
+
     /** Slot i's host id (row i of the table) with its version hint. */
     static juce::ParameterID parameterIdForSlot (int index);
 

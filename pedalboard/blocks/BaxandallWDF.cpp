@@ -12,11 +12,24 @@ void BaxandallWDF::prepare (double sampleRate)
     bassLowerPot.setSampleRate (fs);
     trebleUpper.setSampleRate (fs);
     trebleLower.setSampleRate (fs);
-    inputCap.reset();
-    bassUpperPot.reset();
-    bassLowerPot.reset();
+
+    // Every wave in the tree, adaptors included: one non-finite wave left anywhere
+    // would come back on the next sample and keep the tone stack silent for good.
     trebleUpper.reset();
+    load.reset();
     trebleLower.reset();
+    outputLeg.reset();
+    wiperResistor.reset();
+    bassLowerResistor.reset();
+    bassLowerPot.reset();
+    bassLower.reset();
+    bassUpperResistor.reset();
+    bassUpperPot.reset();
+    bassUpper.reset();
+    bridge.reset();
+    inputCap.reset();
+    inputSeries.reset();
+    source.reset();
     flat.reset();
     refresh();
 }

@@ -39,7 +39,7 @@ public:
 
     BaxandallWDF();
 
-    /** Sets the rate of every reactive element and clears their histories. */
+    /** Sets the rate of every reactive element and clears every wave and history. */
     void prepare (double sampleRate);
 
     /** Bass and treble pot positions (0.01 to 0.99); the network is recomputed once. */

@@ -25,13 +25,20 @@ void ZenDriveWDF::prepare (double sampleRate)
     flat.bias = 0.0f;
 
     inputCoupling.setSampleRate (fs);
-    inputCoupling.reset();
     gainNetwork.setSampleRate (fs);
-    gainNetwork.reset();
     voiceLeg.setSampleRate (fs);
-    voiceLeg.reset();
+
+    // Every wave in the tree, adaptors included: one non-finite wave left anywhere
+    // would come back on the next sample and keep the stage silent for good.
+    inputCoupling.reset();
     inputBias.reset();
-    outputLoad.a = outputLoad.b = 0.0f;
+    inputNode.reset();
+    voiceLeg.reset();
+    outputLoad.reset();
+    opAmpNode.reset();
+    gainNetwork.reset();
+    loopNode.reset();
+    diodes.reset();
     flat.reset();
     refresh();
 }

@@ -39,7 +39,7 @@ public:
 
     ZenDriveWDF();
 
-    /** Sets the rate, the bias and clears the capacitor histories; ramps snap. */
+    /** Sets the rate and the bias and clears every wave and history; ramps snap. */
     void prepare (double sampleRate);
 
     /** New control targets: gain taper value (0.001 to 1) and voice amount (1 - voice). */

@@ -25,6 +25,9 @@ public:
     }
 
     void connectToParent (BaseWDF* newParent) noexcept { parent = newParent; }
+
+    /** Forgets the port's waves; elements with a history clear it in their own reset(). */
+    void resetWaves() noexcept { a = b = 0.0f; }
     BaseWDF* getParent() const noexcept { return parent; }
 
     /** Port voltage and the current flowing into the element. */

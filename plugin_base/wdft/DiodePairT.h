@@ -31,6 +31,8 @@ public:
         logRIsOverVt = std::log (RIsOverVt);
     }
 
+    void reset() noexcept { resetWaves(); }
+
     void incident (float x) noexcept { a = x; }
     float reflected() noexcept
     {

@@ -14,6 +14,8 @@ public:
 
     void setVoltage (float volts) noexcept { Vs = volts; }
 
+    void reset() noexcept { resetWaves(); }
+
     void calcImpedance() override {}
 
     void incident (float x) noexcept { a = x; }

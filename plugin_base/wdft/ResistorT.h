@@ -20,6 +20,8 @@ public:
     }
     FloatType getResistance() const noexcept { return resistance; }
 
+    void reset() noexcept { resetWaves(); }
+
     void calcImpedance() override
     {
         R = (float) resistance;

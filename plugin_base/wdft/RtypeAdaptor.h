@@ -51,12 +51,22 @@ public:
     template <std::size_t k>
     float getPortImpedance() const noexcept { return std::get<k> (ports).R; }
 
+    /** Clears the wave vectors and the adaptor's own waves, not its ports'. */
+    void reset() noexcept
+    {
+        aVec.fill (0.0f);
+        bVec.fill (0.0f);
+        resetWaves();
+    }
+
     /** Collects the down ports' waves and returns the up-port wave scattered from
         them. The up row's own entry is zero, so the wave that will arrive from the
-        parent in this sample is not needed. */
+        parent in this sample is not needed; its slot is cleared rather than
+        multiplied by that zero, which would keep a non-finite wave alive for good. */
     float reflected() noexcept
     {
         forEachPort ([this] (auto& port, std::size_t k) { aVec[vectorIndex (k)] = port.reflected(); });
+        aVec[(std::size_t) upIndex] = 0.0f;
         const auto& up = S[(std::size_t) upIndex];
         float sum = 0.0f;
         for (std::size_t j = 0; j < rowSize; ++j)

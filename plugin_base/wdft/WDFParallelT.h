@@ -23,6 +23,13 @@ public:
         port1Reflect = port1.G / G;
     }
 
+    /** Clears the adaptor's own waves, not its ports'. */
+    void reset() noexcept
+    {
+        resetWaves();
+        bDiff = 0.0f;
+    }
+
     float reflected() noexcept
     {
         const auto b1 = port1.reflected();

@@ -23,6 +23,9 @@ public:
         port1Reflect = port1.R / R;
     }
 
+    /** Clears the adaptor's own waves, not its ports'. */
+    void reset() noexcept { resetWaves(); }
+
     float reflected() noexcept
     {
         const auto b1 = port1.reflected();

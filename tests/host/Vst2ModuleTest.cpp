@@ -264,7 +264,9 @@ TEST_F (Vst2Module, ProcessesStereoAndMonoBlocksThroughTheDryPathAndOutputGain)
 {
     // The host's list starts with bypass, input mode, input and output level and dry/wet.
     // With the mix fully dry, the input taken as stereo and the output fader at -6 dB, the
-    // plug-in must hand back the input at half its amplitude, whatever the pedal board does.
+    // plug-in must hand back the input 9 dB down, whatever the pedal board does: the default
+    // graph's "Rampage" is on, and its -3 dB offset adds to the output fader once the output
+    // gain's 0.1 s ramp has run.
     constexpr int inputMode = 1, outGain = 3, dryWet = 4;
     ASSERT_GT (effect.fx->numParams, dryWet);
     EXPECT_EQ (effect.paramText (effGetParamName, outGain), "Out Gain");
@@ -272,7 +274,7 @@ TEST_F (Vst2Module, ProcessesStereoAndMonoBlocksThroughTheDryPathAndOutputGain)
     effect.fx->setParameter (effect.fx, inputMode, 0.0f); // "Stereo"
     effect.fx->setParameter (effect.fx, dryWet, 0.0f);
     effect.fx->setParameter (effect.fx, outGain, std::exp (-0.6f)); // fader position of -6 dB
-    const float gain = std::pow (10.0f, -6.0f / 20.0f);
+    const float gain = std::pow (10.0f, -9.0f / 20.0f);
 
     constexpr int block = 512;
     for (const int channels : { 2, 1 })
@@ -290,7 +292,8 @@ TEST_F (Vst2Module, ProcessesStereoAndMonoBlocksThroughTheDryPathAndOutputGain)
                 input[(size_t) ch][(size_t) i] = 0.25f * std::sin (2.0f * 3.14159265f * 440.0f * (float) i / 48000.0f + (float) ch);
         float* ins[2] = { input[0].data(), input[1].data() };
         float* outs[2] = { output[0].data(), output[1].data() };
-        effect.fx->processReplacing (effect.fx, ins, outs, block);
+        for (int done = 0; done <= 6000; done += block)
+            effect.fx->processReplacing (effect.fx, ins, outs, block);
         effect.stop();
 
         EXPECT_EQ (effect.fx->initialDelay, 0);

@@ -337,8 +337,8 @@ TEST_F (ProductPresetTest, VendorRenameThatCannotSaveDeletesNothing)
     writeUserFile ("User/Two.grindstone_preset", makePreset ("Two", { 2 }));
     manager->rescanPresets (userFolder());
 
-    // "Two" cannot be written under the new vendor.
-    userFolder().getChildFile ("Bob/Two.grindstone_preset").createDirectory();
+    // Nothing can be written under the new vendor: its folder's name is taken by a file.
+    userFolder().getChildFile ("Bob").replaceWithText ("not a folder");
     manager->setUserVendorName ("Bob");
 
     EXPECT_EQ (manager->getUserVendorName(), "User");
@@ -375,4 +375,117 @@ TEST_F (ProductPresetTest, LoosePresetsThatCannotLoadChangeNothing)
     const auto expected = graphOf (*good->state);
     EXPECT_TRUE (manager->loadLoosePreset (std::move (good), &parent));
     EXPECT_EQ (graph(), expected);
+}
+
+namespace
+{
+juce::MemoryBlock bytesOf (const juce::File& f)
+{
+    juce::MemoryBlock b;
+    f.loadFileAsData (b);
+    return b;
+}
+
+int countFiles (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles);
+}
+} // namespace
+
+// A vendor or category folder that is a link to elsewhere must not carry a save (a new preset
+// or a vendor rename) outside the user folder: nothing is created there, nothing overwritten.
+TEST_F (ProductPresetTest, SavesDoNotFollowLinkedFoldersOutOfTheUserFolder)
+{
+    const auto outside = tmp / "outside";
+    outside.createDirectory();
+    const auto victim = outside.getChildFile ("Crunch.grindstone_preset");
+    victim.replaceWithText ("someone else's");
+
+    juce::Component parent;
+    juce::StringArray messages;
+    manager->showFailureMessage = [&] (juce::Component*, const juce::String& m) { messages.add (m); };
+
+    ASSERT_TRUE (outside.createSymbolicLink (userFolder().getChildFile ("User"), true));
+    EXPECT_FALSE (manager->saveNewPreset ("Crunch", "", &parent));
+    EXPECT_FALSE (manager->saveNewPreset ("Fresh", "Leads", &parent));
+
+    ASSERT_TRUE (userFolder().getChildFile ("User").deleteFile());
+    ASSERT_TRUE (userFolder().getChildFile ("User").createDirectory());
+    ASSERT_TRUE (outside.createSymbolicLink (userFolder().getChildFile ("User/Leads"), true));
+    EXPECT_FALSE (manager->saveNewPreset ("Crunch", "Leads", &parent));
+    EXPECT_TRUE (manager->saveNewPreset ("Crunch", "", &parent)); // a real folder is fine
+
+    ASSERT_TRUE (outside.createSymbolicLink (userFolder().getChildFile ("Alice"), true));
+    EXPECT_FALSE (manager->renameUserVendor ("Alice", &parent));
+    EXPECT_EQ (manager->getUserVendorName(), "User");
+
+    EXPECT_EQ (messages, juce::StringArray ({ "Unable to save preset!", "Unable to save preset!", "Unable to save preset!",
+                                              "Unable to rename vendor!" }));
+    EXPECT_EQ (victim.loadFileAsString(), "someone else's");
+    EXPECT_EQ (countFiles (outside), 1);
+    EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findDirectories), 0);
+}
+
+// A rename keeps every file: a preset the new vendor's folder already holds, and two files of
+// one preset name (a file-manager copy), keep their own files; a failure part-way removes only
+// what the rename wrote and is reported.
+TEST_F (ProductPresetTest, VendorRenameNeverOverwritesAndRollsBackOnlyItsOwnFiles)
+{
+    writeUserFile ("User/One.grindstone_preset", makePreset ("One", { 1 }));
+    writeUserFile ("User/One copy.grindstone_preset", makePreset ("One", { 2 }));
+    writeUserFile ("User/Leads/Two.grindstone_preset", makePreset ("Two", { 3 }, "User", "Leads"));
+    writeUserFile ("Alice/One.grindstone_preset", makePreset ("One", { 4 }, "Alice"));
+    const auto alicesOwn = bytesOf (userFolder().getChildFile ("Alice/One.grindstone_preset"));
+    manager->rescanPresets (userFolder());
+
+    juce::Component parent;
+    juce::StringArray messages;
+    manager->showFailureMessage = [&] (juce::Component*, const juce::String& m) { messages.add (m); };
+
+    // Part-way: "One" and its copy can be written, "Two" cannot ("Leads" is a file).
+    writeUserFile ("Bob/One.grindstone_preset", makePreset ("One", { 5 }, "Bob"));
+    const auto bobsOwn = bytesOf (userFolder().getChildFile ("Bob/One.grindstone_preset"));
+    userFolder().getChildFile ("Bob/Leads").replaceWithText ("not a folder");
+    EXPECT_FALSE (manager->renameUserVendor ("Bob", &parent));
+    EXPECT_EQ (messages, juce::StringArray ({ "Unable to rename vendor!" }));
+    EXPECT_EQ (manager->getUserVendorName(), "User");
+    EXPECT_EQ (bytesOf (userFolder().getChildFile ("Bob/One.grindstone_preset")), bobsOwn);
+    EXPECT_EQ (countFiles (userFolder().getChildFile ("Bob")), 2); // its preset and "Leads"
+    EXPECT_EQ (countFiles (userFolder().getChildFile ("User")), 2);
+
+    EXPECT_TRUE (manager->renameUserVendor ("Alice", &parent));
+    EXPECT_EQ (messages.size(), 1);
+    const auto alice = userFolder().getChildFile ("Alice");
+    EXPECT_EQ (bytesOf (alice.getChildFile ("One.grindstone_preset")), alicesOwn);
+    EXPECT_EQ (countFiles (alice), 3);
+    EXPECT_TRUE (alice.getChildFile ("Leads/Two.grindstone_preset").existsAsFile());
+    EXPECT_FALSE (userFolder().getChildFile ("User/One.grindstone_preset").exists());
+    // The foreign "Alice" preset now counts as the user's own, beside the two moved ones.
+    EXPECT_EQ (userNames().size(), 4);
+    EXPECT_EQ (userNames().indexOf ("One"), 0);
+}
+
+// A category that leaves nothing for a folder name no longer blocks every rename.
+TEST_F (ProductPresetTest, VendorRenameGivesAnUnnamableCategoryAFolder)
+{
+    writeUserFile ("User/Dots.grindstone_preset", makePreset ("Dots", { 1 }, "User", "..."));
+    manager->rescanPresets (userFolder());
+
+    EXPECT_TRUE (manager->renameUserVendor ("Carol", nullptr));
+    EXPECT_EQ (manager->getUserVendorName(), "Carol");
+    const auto moved = userFolder().getChildFile ("Carol")
+                           .getChildFile (gsc::PresetManager::uncategorisedFolder)
+                           .getChildFile ("Dots.grindstone_preset");
+    ASSERT_TRUE (moved.existsAsFile());
+    EXPECT_EQ (kvb::Preset::fromFile (moved).category, "...");
+    EXPECT_EQ (userNames(), juce::StringArray ({ "Dots" }));
+}
+
+// A preset-named link to a device reports no size and never ends: the rescan skips it.
+TEST_F (ProductPresetTest, ADeviceNamedAsAPresetIsNotRead)
+{
+    writeUserFile ("User/One.grindstone_preset", makePreset ("One", { 1 }));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (userFolder().getChildFile ("User/zero.grindstone_preset"), true));
+    manager->rescanPresets (userFolder());
+    EXPECT_EQ (userNames(), juce::StringArray ({ "One" }));
 }

@@ -5,6 +5,7 @@
 #include "plugin_base/ForwardingParameter.h"
 #include "plugin_base/GainDBParameter.h"
 
+#include <limits>
 #include <thread>
 
 namespace
@@ -213,4 +214,62 @@ TEST (ForwardingParameterThreads, RepointingWhileOtherThreadsHammerTheSlot)
         t.join();
     EXPECT_GT (reads.load(), 0);
     EXPECT_EQ (slot->getName (100), "Unused");
+}
+
+// Host writes as sequences, from the message thread or from the audio thread (one write per
+// block, then the message loop runs): the latest usable write wins, and the slot reports the
+// value as its target holds it.
+TEST (ForwardingParameterWrites, LatestUsableWriteWinsAndReadsBackAsTheTargetHoldsIt)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* what;
+        const char* target;
+        std::vector<float> writes;
+        float expected; // normalised, as the target holds it
+    };
+    const Case cases[] = {
+        { "switch off then on again", "on_off", { 0.0f, 1.0f }, 1.0f },
+        { "back to the value the target had", "amount", { 0.9f, 0.5f }, 0.5f },
+        { "a huge negative value", "amount", { -1.0e30f }, 0.0f },
+        { "above the range", "amount", { 2.0f }, 1.0f },
+        { "not-a-number is ignored", "amount", { 0.7f, nan }, 0.7f },
+        { "infinities are ignored", "amount", { 0.3f, inf, -inf }, 0.3f },
+        { "a choice takes its nearest entry", "mode", { 0.4f }, 0.5f },
+        { "a switch takes on or off", "on_off", { 0.3f }, 0.0f },
+    };
+
+    for (bool fromAudioThread : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (fromAudioThread ? " (audio thread)" : " (message thread)"));
+            kvb::ParamUtils::ParameterList list;
+            kvb::ParamUtils::addBoolParameter (list, { "on_off", 0 }, "On/Off", true);
+            kvb::ParamUtils::addPercentParameter (list, { "amount", 0 }, "Amount", 0.5f, false);
+            list.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 0 }, "Mode",
+                                                                          juce::StringArray { "A", "B", "C" }, 0));
+            ParameterOwner block { std::move (list) };
+            ParameterOwner plugin;
+            auto* slot = new kvb::ForwardingParameter (juce::ParameterID { "slot", 1 }, &plugin, "Unused");
+            plugin.addParameter (slot);
+            auto& target = *block.param (c.target);
+            slot->setTarget (&target, "Slot", true);
+
+            if (fromAudioThread)
+                std::thread ([&] {
+                    for (auto v : c.writes)
+                        slot->setValue (v);
+                }).join();
+            else
+                for (auto v : c.writes)
+                    slot->setValueNotifyingHost (v);
+            runMessageLoop();
+
+            EXPECT_FLOAT_EQ (target.getValue(), c.expected);
+            EXPECT_FLOAT_EQ (slot->getValue(), c.expected);
+            EXPECT_EQ (slot->getText (slot->getValue(), 100), target.getText (c.expected, 100));
+            slot->setTarget (nullptr, {}, true);
+        }
 }

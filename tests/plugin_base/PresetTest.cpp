@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using kvb::Preset;
 
@@ -293,4 +294,44 @@ TEST (Preset, OversizedFilesAreNotRead)
     text = text.replace ("<Preset", "<!--" + juce::String::repeatedString ("x", (int) Preset::maxFileSize) + "--><Preset");
     big.replaceWithText (text);
     EXPECT_FALSE (Preset::fromFile (big).isValid());
+}
+
+// What a preset reader may be pointed at: only regular files are read, and never more than
+// the cap, whatever the file's reported size says.
+TEST (Preset, OnlyRegularFilesUpToTheCapAreRead)
+{
+    TempFolder tmp;
+    constexpr size_t cap = 1000;
+    const auto link = [&] (const char* name, const juce::File& target) {
+        const auto f = tmp / name;
+        EXPECT_TRUE (target.createSymbolicLink (f, true));
+        return f;
+    };
+    const auto exact = tmp / "exact";
+    exact.replaceWithText (juce::String::repeatedString ("x", (int) cap));
+    const auto over = tmp / "over";
+    over.replaceWithText (juce::String::repeatedString ("x", (int) cap + 1));
+    const auto fifo = tmp / "fifo";
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const struct
+    {
+        const char* what;
+        juce::File file;
+        bool readable;
+    } cases[] = {
+        { "exactly the cap", exact, true },
+        { "a link to a regular file", link ("to_exact", exact), true },
+        { "one byte over", over, false },
+        { "a link to an endless device", link ("zero", juce::File ("/dev/zero")), false },
+        { "a pipe without a writer", fifo, false },
+        { "a folder", tmp.folder, false },
+        { "nothing", tmp / "missing", false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::MemoryBlock out;
+        EXPECT_EQ (Preset::readRegularFile (c.file, cap, out), c.readable) << c.what;
+        EXPECT_EQ (out.getSize(), c.readable ? cap : 0) << c.what;
+    }
 }
