@@ -147,27 +147,29 @@ private:
                 g->setColour (juce::Colour (0xff4cc3ff));
                 g->drawRect (r, 1.0f);
             }
-            // The same face with its controls in place, frames from the middle of each strip.
+            // The same face with its controls in place, each strip at a telling frame (a fraction
+            // of its last frame: knobs part-way up, switches and LEDs on).
             const juce::Rectangle<float> area2 ((float) margin, (float) y + 270.0f, 1024.0f, 256.0f);
             g->setOpacity (1.0f);
             g->drawImage (face, area2);
-            const std::pair<const char*, int> controls[] = {
-                { "gain", 0 }, { "sustain", 0 }, { "mode", 8 }, { "voice", 2 }, { "high_boost", 2 }, { "mid_boost", 5 },
-                { "attraction", 2 }, { "rampage_on", 6 }, { "bright_on", 9 }, { "hpf_on", 9 }, { "hpf_freq", 2 },
-                { "lpf_on", 9 }, { "lpf_freq", 2 }, { "level", 3 }, { "hpf_led", 7 }, { "lpf_led", 7 },
+            struct Placed { const char* name; int stripId; float position; };
+            const Placed controls[] = {
+                { "gain", 22, 0.7f }, { "sustain", 22, 0.55f }, { "mode", 29, 1.0f / 3.0f }, { "voice", 24, 0.6f },
+                { "high_boost", 24, 0.4f }, { "mid_boost", 26, 1.0f }, { "attraction", 24, 0.5f }, { "rampage_on", 27, 1.0f },
+                { "bright_on", 30, 1.0f }, { "hpf_on", 30, 1.0f }, { "hpf_led", 28, 1.0f }, { "hpf_freq", 24, 0.3f },
+                { "lpf_on", 30, 0.0f }, { "lpf_led", 28, 0.0f }, { "lpf_freq", 24, 0.8f }, { "level", 25, 0.65f },
             };
-            for (auto [name, index] : controls)
+            for (const auto& c : controls)
             {
-                const auto& s = strips[index];
+                const auto& s = *std::find_if (std::begin (strips), std::end (strips), [&] (const Strip& st) { return st.id == c.stripId; });
                 const auto image = loadImage (dir.getChildFile ("images").getChildFile (s.file));
-                const int n = image.getHeight() / s.frameH;
-                const int frame = juce::String (name).endsWith ("led") || juce::String (name) == "hpf_on" ? n - 1 : (juce::String (name) == "mode" ? 1 : n * 2 / 3);
+                const int frame = juce::roundToInt (c.position * (float) (image.getHeight() / s.frameH - 1));
                 for (const auto& p : panelPlaces())
-                    if (juce::String (p.name) == name)
+                    if (juce::String (p.name) == c.name)
                     {
                         juce::Rectangle<float> r (area2.getX() + (float) p.x * 1024.0f, area2.getY() + (float) p.y * 256.0f,
                                                   (float) p.w * 1024.0f, (float) p.h * 256.0f);
-                        if (index == 7) // the LEDs overflow their place: (-4, -2, 62, 62) on 54 x 54 frames
+                        if (s.id == 28) // the LEDs overflow their place: (-4, -2, 62, 62) on 54 x 54 frames
                             r = { r.getX() - 4.0f * r.getWidth() / 54.0f, r.getY() - 2.0f * r.getHeight() / 54.0f,
                                   r.getWidth() * 62.0f / 54.0f, r.getHeight() * 62.0f / 54.0f };
                         g->drawImageWithin (image.getClippedImage ({ 0, frame * s.frameH, s.frameW, s.frameH }),

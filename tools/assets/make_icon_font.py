@@ -196,12 +196,9 @@ def window(fill_height):
 
 
 def scale():
-    s = Shape()
-    s.add(stroke_line(300, 700, 700, 300, W))
-    s.add(arrow_head((800, 200), -45, 260, 280)).add(arrow_head((200, 800), 135, 260, 280))
-    for c in stroke_polyline([(120, 420), (120, 120), (420, 120)], 70) + stroke_polyline([(580, 880), (880, 880), (880, 580)], 70):
-        s.add(c)
-    return s
+    s = solid(stroke_line(300, 700, 700, 300, W), arrow_head((800, 200), -45, 260, 280), arrow_head((200, 800), 135, 260, 280))
+    s.add(stroke_polyline([(120, 420), (120, 120), (420, 120)], 70))
+    return s.add(stroke_polyline([(580, 880), (880, 880), (880, 580)], 70))
 
 
 def oversampling():
