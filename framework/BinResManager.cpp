@@ -1,12 +1,10 @@
 #include "framework/BinResManager.h"
 
-
 namespace cmn
 {
 namespace
 {
 constexpr int closeCrossResourceId = 64012;
-
 } // namespace
 
 bool loadResource (int resourceId, juce::MemoryBlock& block)

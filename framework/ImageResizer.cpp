@@ -138,6 +138,7 @@ void resizeWith (const ImageResizer::Plane& src, const ImageResizer::Plane& dst,
                              alphaIndex);
     }
 }
+
 int channelsOf (juce::Image::PixelFormat format)
 {
     switch (format)
