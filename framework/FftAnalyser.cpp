@@ -10,13 +10,13 @@ FftAnalyser<SampleType>::FftAnalyser() : juce::Thread ("analyzer")
 template <typename SampleType>
 FftAnalyser<SampleType>::~FftAnalyser()
 {
-    stopThread (1000);
+    stopThread (stopTimeoutMs);
 }
 
 template <typename SampleType>
 void FftAnalyser<SampleType>::prepare (double newSampleRate, int)
 {
-    stopThread (1000);
+    stopThread (stopTimeoutMs);
     sampleRate = newSampleRate;
     fftSize = newSampleRate > 48000.0 ? 12000 : 4096;
     frame.assign ((size_t) (2 * fftSize), SampleType (0));
