@@ -14,7 +14,7 @@ namespace
     ChannelRenderer::RenderThreadPool* sharedPool = nullptr;
     int handleCount = 0;
 
-    constexpr int stopTimeoutMs = 5000;
+    constexpr int stopTimeoutMs = 10000; // never reached: a killed worker can take the host down
     constexpr int idleWaitMs = 1000;
     constexpr int maxSpins = 4000;
 

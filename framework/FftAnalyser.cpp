@@ -60,13 +60,13 @@ FftAnalyser<SampleType>::FftAnalyser() : juce::Thread ("analyzer")
 template <typename SampleType>
 FftAnalyser<SampleType>::~FftAnalyser()
 {
-    stopThread (1000);
+    stopThread (stopTimeoutMs);
 }
 
 template <typename SampleType>
 void FftAnalyser<SampleType>::prepare (double newSampleRate, int samplesPerBlock)
 {
-    stopThread (1000);
+    stopThread (stopTimeoutMs);
 
     const int n = newSampleRate > 48000.0 ? 12000 : 4096;
     samplesPerBlock = juce::jmax (0, samplesPerBlock);

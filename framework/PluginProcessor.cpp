@@ -137,9 +137,9 @@ void PluginProcessor::releaseResources()
         outputMeter->reset();
 
     if (inputAnalyser != nullptr)
-        inputAnalyser->stopThread (1000);
+        inputAnalyser->stopThread (FftAnalyser<float>::stopTimeoutMs);
     if (outputAnalyser != nullptr)
-        outputAnalyser->stopThread (1000);
+        outputAnalyser->stopThread (FftAnalyser<float>::stopTimeoutMs);
 }
 
 void PluginProcessor::runDryDelay (juce::AudioBuffer<float>& buffer) noexcept

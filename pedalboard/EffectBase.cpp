@@ -155,12 +155,23 @@ void EffectBase::measureInput (Meter& meter, const juce::AudioBuffer<float>& buf
 
 void EffectBase::prepareNode (double sampleRate, int blockSize)
 {
+    restartNode (sampleRate, blockSize);
+    settle();
+}
+
+void EffectBase::reserveNode (double maxSampleRate, int maxBlockSize)
+{
+    restartNode (maxSampleRate, maxBlockSize);
+}
+
+void EffectBase::restartNode (double sampleRate, int blockSize)
+{
     prepare (sampleRate, blockSize);
 
+    // Shrinking keeps the storage, so a later switch back up needs none.
     for (auto& b : inputBuffers)
     {
-        if (b.getNumChannels() != 2 || b.getNumSamples() != blockSize)
-            b.setSize (2, blockSize);
+        b.setSize (2, blockSize, false, false, true);
         b.clear();
     }
 
@@ -168,7 +179,7 @@ void EffectBase::prepareNode (double sampleRate, int blockSize)
     {
         m->detector.prepare (sampleRate, blockSize);
         m->detector.setAttackRelease (15.0f, 150.0f);
-        m->scratch.setSize (1, blockSize);
+        m->scratch.setSize (1, blockSize, false, false, true);
         m->level.store (-100.0f);
     }
 

@@ -80,7 +80,15 @@ public:
     virtual void readState (const juce::XmlElement* element, const kvb::Version& stateVersion, bool readPositions);
     virtual void inputConnectionChanged (int inputPort, bool connected);
     virtual juce::String getPortName (int index, bool input) const;
+    /** Sets rate-dependent coefficients and clears the state. Called on the audio thread too:
+        once the block has been prepared at a rate and size at least as large (see reserveNode),
+        it must not allocate. */
     virtual void prepare (double sampleRate, int blockSize) = 0;
+    /** Renders silence until the circuit has reached its operating point, for as long as
+        getSettleSeconds says; buffers sized by prepare only. */
+    virtual void settle() {}
+    /** How long the circuit takes to settle from rest. */
+    virtual double getSettleSeconds() const { return 0.0; }
     virtual void release() {}
     virtual void process (juce::AudioBuffer<float>& buffer) = 0;
     virtual void processBypassed (juce::AudioBuffer<float>&) {}
@@ -91,9 +99,17 @@ public:
     /** Audio thread: meters (when enabled) and processes or bypasses by on_off. */
     void processNode (juce::AudioBuffer<float>& buffer);
 
-    /** Prepares the block and sizes its input buffers for the given rate and size
-        (already multiplied by the oversampling factor). Allocates. */
+    /** Prepares the block, sizes its input buffers for the given rate and size (already
+        multiplied by the oversampling factor) and lets it settle. May allocate. */
     void prepareNode (double sampleRate, int blockSize);
+
+    /** Sizes every buffer of the node for the largest rate and size it will run at, so that
+        restartNode up to those allocates nothing. Leaves the node prepared at that size. */
+    void reserveNode (double maxSampleRate, int maxBlockSize);
+
+    /** Prepares again without settling, within the reserved sizes: the audio thread's prepare
+        (an oversampling switch, a reset after a failed safety check). */
+    void restartNode (double sampleRate, int blockSize);
     void releaseNode();
 
     /** Rate and size of the last prepareNode; 0 before the first and after a release. */

@@ -84,23 +84,40 @@ void EffectsChain::prepareToPlay (double newSampleRate, int newBlockSize)
 
 void EffectsChain::prepareNodeForGraph (EffectBase& node)
 {
+    // Sized for the largest factor first, so that an oversampling switch on the audio thread
+    // only recomputes coefficients and state.
+    node.reserveNode (sampleRate * maxOversamplingFactor, juce::jmax (1, blockSize) * maxOversamplingFactor);
     const auto f = getOversamplingFactor();
     node.prepareNode (sampleRate * f, blockSize * f);
 }
 
 void EffectsChain::prepareEffects()
 {
+    graphMute.stop();
     prepareNodeForGraph (inputNode);
     prepareNodeForGraph (outputNode);
     for (int i = effects.size(); --i >= 0;)
         prepareNodeForGraph (*effects.getUnchecked (i));
 }
 
-void EffectsChain::resetEffects() noexcept
+void EffectsChain::restartEffects() noexcept
 {
-    // A block whose state went bad starts again from a fresh prepare, as after
-    // an oversampling switch.
-    prepareEffects();
+    const auto f = getOversamplingFactor();
+    const auto rate = sampleRate * f;
+    double settleSeconds = 0.0;
+    auto restart = [&] (EffectBase& node) {
+        node.restartNode (rate, blockSize * f);
+        settleSeconds = juce::jmax (settleSeconds, node.getSettleSeconds());
+    };
+    restart (inputNode);
+    restart (outputNode);
+    for (int i = effects.size(); --i >= 0;)
+        restart (*effects.getUnchecked (i));
+
+    // Settling here would make this block late: the circuits settle on the signal over the
+    // following blocks instead, with the graph's output muted until they have.
+    if (settleSeconds > 0.0)
+        graphMute.start (rate, settleSeconds);
 }
 
 void EffectsChain::resetIOStage() noexcept
@@ -114,8 +131,9 @@ void EffectsChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     if (! tryLockBusy())
         return;
 
+    // A block whose state went bad starts again from its operating point's prepare.
     if (blockResetPending.exchange (false, std::memory_order_acq_rel))
-        resetEffects();
+        restartEffects();
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
@@ -156,7 +174,7 @@ void EffectsChain::processSlice (juce::AudioBuffer<float>& slice, juce::MidiBuff
     bool switched = false;
     const auto input = ioStage.processInput (slice, switched, inputCallback);
     if (switched)
-        prepareEffects();
+        restartEffects();
 
     workBuffer.setSize ((int) input.getNumChannels(), (int) input.getNumSamples(), false, false, true);
     for (int c = 0; c < (int) input.getNumChannels(); ++c)
@@ -176,6 +194,8 @@ void EffectsChain::processSlice (juce::AudioBuffer<float>& slice, juce::MidiBuff
 
     if (auto* out = renderGraph (workBuffer, *graphMidi, bypassed))
     {
+        if (graphMute.isActive())
+            graphMute.process (*out);
         ioStage.processOutput (*out, slice, outputOffset.load());
     }
     else

@@ -9,6 +9,7 @@
 #include "pedalboard/OutputProcessor.h"
 #include "plugin_base/BoolParameter.h"
 #include "plugin_base/DeferredAction.h"
+#include "plugin_base/SettlingMute.h"
 #include "plugin_base/Signal.h"
 #include "plugin_base/Version.h"
 
@@ -198,8 +199,10 @@ private:
 
     void parameterChanged (const juce::String& parameterId, float newValue) override;
 
-    /** Clears every block's state by preparing it again; audio thread, busy flag held. */
-    void resetEffects() noexcept;
+    /** Prepares every node again at the graph's present rate, within the sizes reserved at
+        prepareToPlay, and mutes the graph's output while the circuits settle. Audio thread, busy
+        flag held: an oversampling switch or a reset after a failed safety check. */
+    void restartEffects() noexcept;
 
     void prepareNodeForGraph (EffectBase& node);
 
@@ -220,6 +223,7 @@ private:
     InputProcessor inputNode;
     juce::AudioBuffer<float> workBuffer;
     juce::AudioBuffer<float> bypassCopy;
+    kvb::SettlingMute graphMute;
     OutputProcessor outputNode;
     PresetLink presetLink;
     ForwardingLink forwardingLink;

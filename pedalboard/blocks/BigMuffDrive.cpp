@@ -13,7 +13,6 @@ namespace
 {
 constexpr float makeUpGain = 4.4668365f;  // +13 dB
 constexpr double smoothingRampSeconds = 0.05;
-constexpr int warmUpSamples = 10000;
 } // namespace
 
 EffectBase::ParameterList BigMuffDrive::createParameters()
@@ -88,24 +87,29 @@ void BigMuffDrive::prepare (double sampleRate, int blockSize)
         s.prepare (fs);
 
     maxBlockSize = blockSize;
-    scratch.setSize (2, std::max (blockSize, 0));
-    warmUp();
+    scratch.setSize (2, std::max (blockSize, 0), false, false, true);
+    stageSwitchMute.stop();
+}
+
+void BigMuffDrive::settle()
+{
+    MuffInOut::settle (scratch, (int) std::ceil (MuffInOut::settleSeconds * fs),
+                       [this] (juce::AudioBuffer<float>& b) { render (b); });
 }
 
 void BigMuffDrive::process (juce::AudioBuffer<float>& buffer)
 {
     if (const int count = getRequestedStageCount(); count != activeStages)
     {
+        // Settling the new stages at once would make this block late: they settle on the
+        // signal instead, muted until they have.
         activeStages = count;
-        warmUp();
+        stageSwitchMute.start (fs, MuffInOut::settleSeconds);
     }
 
     MuffInOut::renderInPieces (buffer, maxBlockSize, [this] (juce::AudioBuffer<float>& b) { render (b); });
-}
-
-void BigMuffDrive::warmUp() noexcept
-{
-    MuffInOut::settle (scratch, warmUpSamples, [this] (juce::AudioBuffer<float>& b) { render (b); });
+    if (stageSwitchMute.isActive())
+        stageSwitchMute.process (buffer);
 }
 
 void BigMuffDrive::render (juce::AudioBuffer<float>& buffer) noexcept

@@ -3,6 +3,7 @@
 #include "pedalboard/EffectBase.h"
 #include "pedalboard/blocks/MuffInOut.h"
 #include "pedalboard/blocks/MuffStage.h"
+#include "plugin_base/SettlingMute.h"
 #include "plugin_base/SmoothedParamSource.h"
 
 #include <array>
@@ -20,9 +21,9 @@ namespace gsc
     level, whose sign undoes the inversion of an odd number of stages. The stages' capacitor
     ("smoothing") glides over 50 ms; cut-off and gains over 20 ms.
 
-    prepare allocates (the warm-up scratch among others) and settles the circuit on 10000
-    samples of silence; process is real-time safe and repeats that settling, on the prepared
-    scratch, when the stage count changes. */
+    prepare sizes the warm-up scratch, settle brings the circuit to its bias point on silence;
+    process is real-time safe: after a change of the stage count the block is muted while the
+    new stages settle, then fades back in. */
 class BigMuffDrive : public EffectBase
 {
 public:
@@ -36,6 +37,8 @@ public:
     juce::String getTypeUid() const override { return typeUid; }
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer) override;
+    void settle() override;
+    double getSettleSeconds() const override { return MuffInOut::settleSeconds; }
 
     /** Stages the n_stages parameter asks for, 1..4. */
     int getRequestedStageCount() const noexcept;
@@ -51,7 +54,6 @@ public:
 private:
     static ParameterList createParameters();
     void render (juce::AudioBuffer<float>& buffer) noexcept;
-    void warmUp() noexcept;
     float outputGain() const noexcept;
 
     kvb::FloatParameter* sustain = nullptr;
@@ -66,6 +68,7 @@ private:
     int activeStages = 2;
     int maxBlockSize = 0;
     juce::AudioBuffer<float> scratch;
+    kvb::SettlingMute stageSwitchMute;
     float fs = 48000.0f;
 };
 

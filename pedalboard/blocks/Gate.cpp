@@ -47,7 +47,7 @@ void Gate::prepare (double newSampleRate, int maxBlock)
 {
     sampleRate = newSampleRate;
     const int size = juce::jmax (1, maxBlock);
-    sideChain.setSize (1, size);
+    sideChain.setSize (1, size, false, false, true);
     sideChain.clear();
     core.prepare (sampleRate, size);
     makeupRamp.setRampLength ((int) std::floor (makeupRampSeconds * sampleRate));

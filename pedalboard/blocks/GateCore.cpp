@@ -7,7 +7,7 @@ namespace gsc
 
 void GateCore::prepare (double sampleRate, int maxBlockSize)
 {
-    curve.setSize (1, juce::jmax (1, maxBlockSize));
+    curve.setSize (1, juce::jmax (1, maxBlockSize), false, false, true);
     curve.clear();
     envelopeDetector.prepare (sampleRate, maxBlockSize);
     gainDetector.prepare (sampleRate, maxBlockSize);

@@ -13,7 +13,6 @@ namespace
 {
 constexpr float makeUpGain = 4.4668365f;  // +13 dB
 constexpr double glideSeconds = 0.05;
-constexpr int warmUpSamples = 10000;
 } // namespace
 
 EffectBase::ParameterList MuffClipper::createParameters()
@@ -92,8 +91,13 @@ void MuffClipper::prepare (double sampleRate, int blockSize)
     stage.prepare (fs);
 
     maxBlockSize = blockSize;
-    scratch.setSize (2, std::max (blockSize, 0));
-    MuffInOut::settle (scratch, warmUpSamples, [this] (juce::AudioBuffer<float>& b) { render (b); });
+    scratch.setSize (2, std::max (blockSize, 0), false, false, true);
+}
+
+void MuffClipper::settle()
+{
+    MuffInOut::settle (scratch, (int) std::ceil (MuffInOut::settleSeconds * fs),
+                       [this] (juce::AudioBuffer<float>& b) { render (b); });
 }
 
 void MuffClipper::process (juce::AudioBuffer<float>& buffer)

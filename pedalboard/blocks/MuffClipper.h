@@ -19,8 +19,8 @@ namespace gsc
     both match the drive's symmetric junction, at +1 the slope doubles. The capacitor
     ("smoothing", 0..940 pF) and both slopes glide over 50 ms.
 
-    prepare allocates and settles the stage on 10000 samples of silence; process is
-    real-time safe. */
+    prepare sizes the warm-up scratch, settle brings the stage to its bias point on silence;
+    process is real-time safe. */
 class MuffClipper : public EffectBase
 {
 public:
@@ -33,6 +33,8 @@ public:
     juce::String getTypeUid() const override { return typeUid; }
     void prepare (double sampleRate, int blockSize) override;
     void process (juce::AudioBuffer<float>& buffer) override;
+    void settle() override;
+    double getSettleSeconds() const override { return MuffInOut::settleSeconds; }
 
     float getInputGain() const noexcept;
     float getCutoffHz() const noexcept;

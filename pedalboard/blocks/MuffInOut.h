@@ -49,6 +49,10 @@ public:
         }
     }
 
+    /** How long the fuzz circuits take from rest to their bias point and quiet filters,
+        whatever the rate: their settling is counted in time, not samples. */
+    static constexpr double settleSeconds = 0.3; // s
+
     /** Renders silence through render, one scratch buffer at a time, until at least
         numSamples have passed: settles the bias point and the filters. A scratch buffer
         without samples (no block size yet) leaves the stages at rest. */

@@ -22,13 +22,16 @@ public:
         bias offset. */
     void designOutputHighPass (float sampleRate) noexcept;
 
-    void reset() noexcept { s = 0.0f; }
+    void reset() noexcept { s = 0.0; }
 
+    /** The state runs in double: at high rates the 16 Hz pole sits so close to 1 that a float
+        state leaves a DC error of the bias offset times epsilon over (1 - pole), -72 dBFS at
+        384 kHz. */
     inline float processSample (float x) noexcept
     {
-        const float y = b0 * x + s;
-        s = b1 * x - a1 * y;
-        return y;
+        const double y = (double) b0 * x + s;
+        s = (double) b1 * x - (double) a1 * y;
+        return (float) y;
     }
 
     void processBlock (float* samples, int numSamples) noexcept;
@@ -39,11 +42,11 @@ public:
     float getB0() const noexcept { return b0; }
     float getB1() const noexcept { return b1; }
     float getA1() const noexcept { return a1; }
-    float getState() const noexcept { return s; }
+    float getState() const noexcept { return (float) s; }
 
 private:
     float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
-    float s = 0.0f;
+    double s = 0.0;
 };
 
 } // namespace gsc

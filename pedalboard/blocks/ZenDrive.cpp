@@ -40,11 +40,16 @@ void ZenDrive::prepare (double sampleRate, int maxBlockSize)
         tree.setTargets (gainTaper (gain->getModulatedValue()), 1.0f - voice->getModulatedValue());
     }
     dcBlocker.prepare (sampleRate, maxBlockSize);
+    preparedRate = sampleRate;
+    scratch.setSize (numTrees, maxBlockSize > 0 ? maxBlockSize : 512, false, false, true);
+}
 
-    // Settle the control ramps and the DC blocker before the first real block.
-    const int warmUpBlock = maxBlockSize > 0 ? maxBlockSize : 512;
-    juce::AudioBuffer<float> scratch (numTrees, warmUpBlock);
-    for (int done = 0; done < warmUpSamples; done += warmUpBlock)
+void ZenDrive::settle()
+{
+    // The control ramps and the DC blocker settle before the first real block.
+    const int step = scratch.getNumSamples();
+    const int total = (int) std::ceil (settleSeconds * preparedRate);
+    for (int done = 0; done < total; done += step)
     {
         scratch.clear();
         process (scratch);

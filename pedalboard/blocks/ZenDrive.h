@@ -31,9 +31,11 @@ public:
     int getCategory() const override { return category; }
     juce::String getTypeUid() const override { return typeUid; }
 
-    /** Prepares the trees and the DC blocker, then settles them on silence.
-        Allocates its warm-up buffer. */
+    /** Prepares the trees and the DC blocker and sizes the warm-up buffer. */
     void prepare (double sampleRate, int maxBlockSize) override;
+    /** Settles the trees and the DC blocker on silence. */
+    void settle() override;
+    double getSettleSeconds() const override { return settleSeconds; }
     void process (juce::AudioBuffer<float>& buffer) override;
 
     int getNumChannels() override { return numTrees; }
@@ -44,7 +46,7 @@ public:
 
     static constexpr float inputGain = 0.5f;
     static constexpr float outputGain = 0.31622776f; // -10 dB
-    static constexpr int warmUpSamples = 20000;
+    static constexpr double settleSeconds = 0.45; // s
 
 private:
     static ParameterList createParameters();
@@ -58,5 +60,7 @@ private:
     kvb::FloatParameter* gain = nullptr;
     std::array<ZenDriveWDF, numTrees> trees;
     DCBlocker dcBlocker;
+    juce::AudioBuffer<float> scratch;
+    double preparedRate = 48000.0;
 };
 } // namespace gsc

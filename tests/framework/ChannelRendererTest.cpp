@@ -159,9 +159,6 @@ public:
 
 TEST (ChannelRenderer, WorkersAreNamedAndFlushDenormals)
 {
-    if (cmn::ChannelRenderer::threadCountFor (juce::SystemStats::getNumCpus()) < 1)
-        GTEST_SKIP();
-
     WorkerProbe probe;
     cmn::ChannelRenderer handle (probe);
     juce::AudioBuffer<float> buffer (2, 8);

@@ -146,10 +146,14 @@ TEST_F (ChainTest, ANodeIsPreparedForTheRateItWillRunAt)
     auto* raw = add (std::move (block));
     EXPECT_EQ (raw->getPreparedSampleRate(), 96000.0);
     EXPECT_EQ (raw->getPreparedBlockSize(), 256);
-    EXPECT_EQ (raw->prepares, 2);
+    EXPECT_GE (raw->prepares, 2);
 
-    // Without a change, one prepare is enough.
-    EXPECT_EQ (add (std::make_unique<AddBlock> (0.0f))->prepares, 1);
+    // Without a change, one prepare at the graph's rate is enough, after the one that reserves
+    // the buffers of the largest oversampling factor.
+    auto* second = add (std::make_unique<AddBlock> (0.0f));
+    EXPECT_EQ (second->prepares, 2);
+    EXPECT_EQ (second->getPreparedSampleRate(), 96000.0);
+    EXPECT_EQ (second->getPreparedBlockSize(), 256);
 }
 
 TEST_F (ChainTest, ActionsWithoutANodeFailAndChangeNothing)

@@ -198,8 +198,15 @@ TEST_F (PluginStateTest, RestoreThatTimesOutIsSafe)
     doomed->getPluginState()->setRestoreTimeout (0);
     onWorkerWhileLoopRuns ([&] { doomed->setStateInformation (chunk.getData(), (int) chunk.getSize()); });
     delete doomed;
+
+    // A processor made now may sit where the doomed one was: the dropped rebuild must not land
+    // in it, nor anywhere else.
+    GrindstoneProcessor successor;
+    const auto untouched = successor.getEffectsChain()->createStateXml (false)->toString();
+    ASSERT_NE (untouched, source.getEffectsChain()->createStateXml (false)->toString());
     for (int i = 0; i < 10; ++i)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    EXPECT_EQ (successor.getEffectsChain()->createStateXml (false)->toString(), untouched);
 }
 
 TEST_F (PluginStateTest, EditorOpensAtTheRestoredSize)

@@ -72,9 +72,9 @@ TEST (BigMuffDrive, LevelFloorIsSilence)
         ASSERT_EQ (v, 0.0f);
 }
 
-// A new stage count settles before the block it applies to, so the output continues from
-// the settled bias point instead of jumping by the new stage's offset.
-TEST (BigMuffDrive, StageCountChangeSettlesBeforeTheBlock)
+// A new stage count does not jump by the new stage's offset: the block is muted while the
+// new stages settle on the signal, then fades back in.
+TEST (BigMuffDrive, StageCountChangeIsMutedWhileItSettles)
 {
     gsc::BigMuffDrive drive (nullptr);
     drive.prepareNode (rate, blockSize);
@@ -86,6 +86,13 @@ TEST (BigMuffDrive, StageCountChangeSettlesBeforeTheBlock)
     EXPECT_EQ (drive.getActiveStageCount(), 4);
     for (float v : x)
         ASSERT_LT (std::abs (v), 1.0e-3f);
+
+    auto later = sine (440.0, 0.5f, (int) (rate * (gsc::MuffInOut::settleSeconds + 0.1)));
+    muff_blocks::render (drive, later, blockSize);
+    float tail = 0.0f;
+    for (size_t i = later.size() - 2048; i < later.size(); ++i)
+        tail = std::max (tail, std::abs (later[i]));
+    EXPECT_GT (tail, 0.05f) << "the fuzz sounds again once the new stages have settled";
 }
 
 TEST (BigMuffDrive, HighQChangesFastTransientsOnlySlightly)

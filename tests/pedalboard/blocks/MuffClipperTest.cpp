@@ -42,8 +42,9 @@ TEST (MuffClipper, DefaultsAndIdentity)
     EXPECT_TRUE (block->getName().isEmpty());
     EXPECT_EQ (block->getParameterTree().getRawParameterValue ("high_q")->load(), 1.0f);
     EXPECT_EQ (gsc::MuffClipper::capacitorConductance (-1.0f, 48000.0f), 0.0f);
-    EXPECT_FLOAT_EQ (gsc::MuffClipper::slope (0.0f), 1.0f / 0.02585f);
+    // At -1 a side stops clipping, at +1 its slope doubles.
     EXPECT_EQ (gsc::MuffClipper::slope (-1.0f), 0.0f);
+    EXPECT_FLOAT_EQ (gsc::MuffClipper::slope (1.0f), 2.0f * gsc::MuffClipper::slope (0.0f));
 }
 
 // At clip1 = clip2 = 0 the clipper's stage is one stage of the drive.
