@@ -26,12 +26,11 @@ fi
 rm -rf "$base_dir/bench"
 cp -r bench "$base_dir/bench"
 
-build() {
-    cmake -S "$1" -B "$1/$2" -DCMAKE_BUILD_TYPE=Release -DKG_BUILD_HOST_TESTS=OFF >/dev/null
-    cmake --build "$1/$2" -j "$jobs" --target kg_bench >/dev/null
-}
-build "$base_dir" "$base_build"
-build . build-test
+# The older tree needs only its benchmark; this tree's build keeps its own options.
+cmake -S "$base_dir" -B "$base_dir/$base_build" -DCMAKE_BUILD_TYPE=Release -DKG_BUILD_HOST_TESTS=OFF >/dev/null
+cmake --build "$base_dir/$base_build" -j "$jobs" --target kg_bench >/dev/null
+[[ -f build-test/CMakeCache.txt ]] || cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-test -j "$jobs" --target kg_bench >/dev/null
 
 for ((r = 1; r <= repeats; ++r)); do
     for side in base new; do

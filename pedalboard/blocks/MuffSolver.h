@@ -132,13 +132,20 @@ public:
         float derivative = -1.0f;  // f'(v) of the last step taken
         bool done = false;
 
-        /** Prepares a solve. guess is the first iterate (V - Vd); it is only kept within
-            the exponent caps, and replaced by fallback when it is not a number. */
+        /** Prepares a solve. guess is the first iterate (V - Vd), replaced by fallback
+            when it is not a number. */
         inline void begin (float y, float c, float guess, float fallback, const Coefficients& k) noexcept
         {
             offset = A * (y - Rf * c) - Vd;
             range = bracket (y, c, k);
-            v = std::clamp (guess == guess ? guess : fallback, k.vMin, k.vMax);
+            // The guess is kept on the root's side of 0 and within the resistive bound,
+            // both cheap to know: a prediction carried across 0 by a jump of the input
+            // would start in the flat, non-conducting region and take every step of the
+            // cap. The logarithmic bound applies from the first step on.
+            const float R = c - y * (1.0f / Rf) + Vd * (1.0f / (A * Rf));
+            const float reach = std::abs (R) * k.invGs * 1.001f + 1.0e-6f;
+            const float lo = R >= 0.0f ? -1.0e-6f : -reach, hi = R >= 0.0f ? reach : 1.0e-6f;
+            v = std::clamp (guess == guess ? guess : fallback, std::max (lo, k.vMin), std::min (hi, k.vMax));
             done = false;
         }
 

@@ -159,9 +159,10 @@ TEST (MuffSolver, StagesMatchFullyConvergedSolutions)
                                                          << N << ", " << numStages << " stages; mean steps "
                                                          << (double) count.steps / (double) (n * numStages) << ", worst at " << worstAt);
                         EXPECT_EQ (nonFinite, 0);
-                        // Four steps from the last solution cannot follow an input that jumps by
-                        // volts within a sample; eight can.
-                        EXPECT_LE (worst, (N == 4 && input.jumps ? 2.0e-2 : 1.0e-4) * peak);
+                        // Four steps cannot always follow an input that jumps by volts within a
+                        // sample (the fixed four steps from the last solution did no better);
+                        // eight can.
+                        EXPECT_LE (worst, (N == 4 && input.jumps ? 1.0e-3 : 1.0e-4) * peak);
                         EXPECT_LE (count.most, N);
                     }
 }
