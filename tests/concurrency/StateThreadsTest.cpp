@@ -25,7 +25,7 @@ TEST (StateThreads, SavesAndLoadsOnOtherThreadsWhileTheGraphIsEditedAndRendered)
     p.getParameterTree().getParameter ("out_level")->setValueNotifyingHost (0.3f);
     p.getStateInformation (second);
 
-    std::atomic<bool> stop { false }, loaderDone { false };
+    std::atomic<bool> stop { false }, loaderDone { false }, saverDone { false };
     std::atomic<int> saves { 0 }, brokenSaves { 0 };
 
     std::thread audio ([&] {
@@ -61,6 +61,7 @@ TEST (StateThreads, SavesAndLoadsOnOtherThreadsWhileTheGraphIsEditedAndRendered)
             ++saves;
             brokenSaves += whole ? 0 : 1;
         }
+        saverDone = true;
     });
 
     // The message thread edits the graph (preset loads and their undo) between its other work.
@@ -74,7 +75,10 @@ TEST (StateThreads, SavesAndLoadsOnOtherThreadsWhileTheGraphIsEditedAndRendered)
             p.getUndoManager().undo();
     }
 
+    // A save waits for the message thread: keep its loop going until the last one is done.
     stop = true;
+    while (! saverDone)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     loader.join();
     audio.join();
     saver.join();

@@ -132,6 +132,12 @@ struct Vst3HostileHostProbe : ::testing::Test
         return parseBlob (pluginChunkOf (state));
     }
 
+    juce::String stateText (juce::AudioPluginInstance& p)
+    {
+        const auto xml = stateXml (p);
+        return xml != nullptr ? xml->toString() : juce::String();
+    }
+
     static float sine (int i) { return 0.25f * std::sin (juce::MathConstants<float>::twoPi * 1000.0f * (float) i / (float) rate); }
     static double sineLevel (juce::AudioPluginInstance& p) { return render (p, 0.3, 0.1, sine); }
 
@@ -154,9 +160,8 @@ TEST_F (Vst3HostileHostProbe, FreshAndReloadedInstancesPlayAtOneLevel)
 {
     auto fresh = create();
     ASSERT_NE (fresh, nullptr);
-    const auto state = stateXml (*fresh);
-    ASSERT_NE (state, nullptr);
-    const auto text = state->toString();
+    const auto text = stateText (*fresh);
+    ASSERT_TRUE (text.isNotEmpty());
     auto reloaded = create (&text);
     ASSERT_NE (reloaded, nullptr);
     EXPECT_NEAR (sineLevel (*reloaded), sineLevel (*fresh), 0.01);
@@ -166,9 +171,8 @@ TEST_F (Vst3HostileHostProbe, ANaNValuedStateLeavesNoNaNInTheNextSave)
 {
     auto source = create();
     ASSERT_NE (source, nullptr);
-    const auto sourceState = stateXml (*source);
-    ASSERT_NE (sourceState, nullptr);
-    const auto text = sourceState->toString();
+    const auto text = stateText (*source);
+    ASSERT_TRUE (text.isNotEmpty());
     // Every stored number becomes "nan".
     juce::String spoiled;
     for (auto rest = text; rest.isNotEmpty();)
