@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include "framework/UrlLauncher.h"
+#include "support/TempFolder.h"
+
+#include <unistd.h>
+
+namespace
+{
+/** Puts a fake xdg-open first on PATH that records its argument count and first argument, one
+    file per call, and runs in a folder of its own so that a stray "touch F" would show. */
+struct UrlLauncherTest : ::testing::Test
+{
+    TempFolder temp;
+    juce::File bin = temp / "bin", calls = temp / "calls", work = temp / "work";
+    juce::String oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+    juce::File oldWorkingFolder = juce::File::getCurrentWorkingDirectory();
+
+    void SetUp() override
+    {
+        bin.createDirectory();
+        calls.createDirectory();
+        work.createDirectory();
+        const auto script = bin.getChildFile ("xdg-open");
+        const auto quoted = calls.getFullPathName().quoted ('\'');
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"
+                                             "printf '%s\\n%s' \"$#\" \"$1\" > " + quoted + "/$$.tmp\n"
+                                             "mv " + quoted + "/$$.tmp " + quoted + "/$$.call\n",
+                                             false, false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+        ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+        ASSERT_TRUE (work.setAsCurrentWorkingDirectory());
+    }
+
+    void TearDown() override
+    {
+        ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+        oldWorkingFolder.setAsCurrentWorkingDirectory();
+    }
+
+    juce::Array<juce::File> recorded() const { return calls.findChildFiles (juce::File::findFiles, false, "*.call"); }
+
+    /** Waits for the given number of finished calls (children run on their own time). */
+    bool waitForCalls (int count) const
+    {
+        for (int i = 0; i < 1000 && recorded().size() < count; ++i)
+            juce::Thread::sleep (10);
+        return recorded().size() == count;
+    }
+
+    /** Children of this process that have ended but were not waited for. */
+    static int zombieChildren()
+    {
+        int count = 0;
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
+            const auto fields = juce::StringArray::fromTokens (
+                entry.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false), " ", {});
+            if (fields[0] == "Z" && fields[1].getIntValue() == (int) ::getpid())
+                ++count;
+        }
+        return count;
+    }
+};
+} // namespace
+
+TEST (UrlLauncher, SafeWebAddressCheck)
+{
+    const struct
+    {
+        juce::String address;
+        bool safe;
+    } cases[] = {
+        { "https://www.korvane.com/", true },
+        { "https://www.korvane.com/downloads/Grindstone_1.1.0.zip?x=1&y=%20#top", true },
+        { "HTTPS://Example.org", true },
+        { "https://user@host:8443/path", true },
+        { "https://[::1]:8443/", true },
+        { "https://127.0.0.1/a(b)*+,;=!$~", true },
+        { "https://h/" + juce::String::repeatedString ("a", 2048 - 10), true },
+        { "https://h/" + juce::String::repeatedString ("a", 2048 - 9), false },
+        { "http://www.korvane.com/", false },
+        { "file:///etc/passwd", false },
+        { "/usr/bin/xterm", false },
+        { "www.korvane.com", false },
+        { "https://", false },
+        { "https:///path", false },
+        { "https://:443/", false },
+        { "https://user@/", false },
+        { "https://[]/", false },
+        { "", false },
+        { "https://h/a b", false },
+        { "https://h/a\"b", false },
+        { "https://h/a'b", false },
+        { "https://h/a\\b", false },
+        { "https://h/a`b`", false },
+        { "https://h/a\nb", false },
+        { "https://h/a\tb", false },
+        { "https://h/a\x7f" "b", false },
+        { "https://h/a<b>", false },
+        { "https://h/a%2", false },
+        { "https://h/a%zz", false },
+        { "https://h/" + juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), false },
+        { "https://h/\"; touch F; \"", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (cmn::UrlLauncher::isSafeWebAddress (c.address), c.safe) << c.address.toStdString();
+}
+
+TEST (UrlLauncher, FindsTheFirstExecutableInAbsolutePathFolders)
+{
+    TempFolder temp;
+    const auto a = temp / "a", b = temp / "b", c = temp / "c";
+    for (auto f : { a, b, c })
+        f.createDirectory();
+    ASSERT_TRUE (a.getChildFile ("tool").replaceWithText ("not executable"));
+    ASSERT_TRUE (b.getChildFile ("tool").replaceWithText ("#!/bin/sh\n"));
+    ASSERT_TRUE (b.getChildFile ("tool").setExecutePermission (true));
+    ASSERT_TRUE (c.getChildFile ("tool").replaceWithText ("#!/bin/sh\n"));
+    ASSERT_TRUE (c.getChildFile ("tool").setExecutePermission (true));
+
+    EXPECT_EQ (cmn::UrlLauncher::findOnPath ("tool", a.getFullPathName() + ":" + b.getFullPathName() + ":" + c.getFullPathName()),
+               b.getChildFile ("tool"));
+    EXPECT_EQ (cmn::UrlLauncher::findOnPath ("tool", c.getFullPathName()), c.getChildFile ("tool"));
+
+    const auto old = juce::File::getCurrentWorkingDirectory();
+    ASSERT_TRUE (temp.folder.setAsCurrentWorkingDirectory());
+    EXPECT_FALSE (cmn::UrlLauncher::findOnPath ("tool", "b:c:").existsAsFile()) << "relative folders are skipped";
+    old.setAsCurrentWorkingDirectory();
+    EXPECT_FALSE (cmn::UrlLauncher::findOnPath ("tool", "").existsAsFile());
+    EXPECT_FALSE (cmn::UrlLauncher::findOnPath ("tool", a.getFullPathName()).existsAsFile());
+}
+
+TEST_F (UrlLauncherTest, HostileTextsArriveAsOneArgumentAndRunNothing)
+{
+    const juce::String texts[] = {
+        "https://www.korvane.com/downloads/?a=1&b=2",
+        "\"; touch F; \"",
+        "$(touch F)",
+        "`touch F`",
+        "https://x/\ntouch F\n",
+        "'; touch F; '",
+        "-h",
+    };
+    int count = 0;
+    for (const auto& text : texts)
+    {
+        ASSERT_TRUE (cmn::UrlLauncher::startOpener (text)) << text;
+        ASSERT_TRUE (waitForCalls (++count)) << text;
+    }
+
+    juce::StringArray received;
+    for (const auto& f : recorded())
+    {
+        const auto record = f.loadFileAsString();
+        EXPECT_EQ (record.upToFirstOccurrenceOf ("\n", false, false), "1") << record;
+        received.add (record.fromFirstOccurrenceOf ("\n", false, false));
+    }
+    for (const auto& text : texts)
+        EXPECT_TRUE (received.contains (text)) << text.toStdString();
+    EXPECT_FALSE (work.getChildFile ("F").exists());
+
+    for (int i = 0; i < 1000 && zombieChildren() > 0; ++i)
+        juce::Thread::sleep (10);
+    EXPECT_EQ (zombieChildren(), 0) << "every opener is waited for";
+}
+
+TEST_F (UrlLauncherTest, OpensOnlySafeAddresses)
+{
+    for (const auto* hostile : { "\"; touch F; \"", "$(touch F)", "https://h/`touch F`", "file:///etc/passwd",
+                                 "/usr/bin/xterm", "http://www.korvane.com/", "https://h/\ntouch F" })
+        EXPECT_EQ (cmn::UrlLauncher::openWebPage (hostile), cmn::UrlLauncher::Result::invalidAddress) << hostile;
+
+    EXPECT_EQ (cmn::UrlLauncher::openWebPage ("https://www.korvane.com/grindstone"), cmn::UrlLauncher::Result::started);
+    ASSERT_TRUE (waitForCalls (1)) << "only the safe address started the opener";
+    EXPECT_EQ (recorded()[0].loadFileAsString(), "1\nhttps://www.korvane.com/grindstone");
+    EXPECT_FALSE (work.getChildFile ("F").exists());
+}
+
+TEST_F (UrlLauncherTest, NoOpenerOnPathCannotStart)
+{
+    ::setenv ("PATH", (temp / "calls").getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (cmn::UrlLauncher::openWebPage ("https://www.korvane.com/"), cmn::UrlLauncher::Result::cannotStart);
+}
