@@ -100,7 +100,7 @@ void EffectsChain::prepareEffects()
         prepareNodeForGraph (*effects.getUnchecked (i));
 }
 
-void EffectsChain::restartEffects() noexcept
+void EffectsChain::restartEffects (double maxMuteSeconds) noexcept
 {
     const auto f = getOversamplingFactor();
     const auto rate = sampleRate * f;
@@ -116,6 +116,7 @@ void EffectsChain::restartEffects() noexcept
 
     // Settling here would make this block late: the circuits settle on the signal over the
     // following blocks instead, with the graph's output muted until they have.
+    settleSeconds = juce::jmin (settleSeconds, maxMuteSeconds);
     if (settleSeconds > 0.0)
         graphMute.start (rate, settleSeconds);
 }
@@ -133,7 +134,7 @@ void EffectsChain::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 
     // A block whose state went bad starts again from its operating point's prepare.
     if (blockResetPending.exchange (false, std::memory_order_acq_rel))
-        restartEffects();
+        restartEffects (safetyResetMuteSeconds);
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();

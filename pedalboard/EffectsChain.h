@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "framework/IEffectsChain.h"
 #include "pedalboard/ChainEditFunctions.h"
 #include "pedalboard/ChainIOStage.h"
@@ -201,8 +203,13 @@ private:
 
     /** Prepares every node again at the graph's present rate, within the sizes reserved at
         prepareToPlay, and mutes the graph's output while the circuits settle. Audio thread, busy
-        flag held: an oversampling switch or a reset after a failed safety check. */
-    void restartEffects() noexcept;
+        flag held: an oversampling switch or a reset after a failed safety check. A reset mutes
+        for at most `maxMuteSeconds`: the signal had already failed, and the host should hear
+        it again within a few blocks, while the coupling networks settle in about 50 ms. */
+    void restartEffects (double maxMuteSeconds = std::numeric_limits<double>::infinity()) noexcept;
+
+    /** How long a reset after a failed safety check keeps the graph muted. */
+    static constexpr double safetyResetMuteSeconds = 0.05; // s
 
     void prepareNodeForGraph (EffectBase& node);
 

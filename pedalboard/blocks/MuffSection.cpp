@@ -51,23 +51,25 @@ void MuffSection::processBlock (float* samples, int numSamples) noexcept
 {
     // The state recursion written as s' = (b1 - a1 b0) x - a1 s and, over two samples,
     // s'' = c x' - a1 c x + a1^2 s: only one multiply-add per two samples waits on the
-    // last, instead of two per sample.
-    const float c = b1 - a1 * b0;
-    const float a1c = a1 * c, a1a1 = a1 * a1;
-    float state = s;
+    // last, instead of two per sample. In double, as in processSample: the 16 Hz pole
+    // is too close to 1 at high rates for a float state.
+    const double db0 = b0, da1 = a1;
+    const double c = (double) b1 - da1 * db0;
+    const double a1c = da1 * c, a1a1 = da1 * da1;
+    double state = s;
     int i = 0;
     for (; i + 1 < numSamples; i += 2)
     {
-        const float x0 = samples[i], x1 = samples[i + 1];
-        samples[i] = b0 * x0 + state;
-        samples[i + 1] = b0 * x1 + (c * x0 - a1 * state);
+        const double x0 = samples[i], x1 = samples[i + 1];
+        samples[i] = (float) (db0 * x0 + state);
+        samples[i + 1] = (float) (db0 * x1 + (c * x0 - da1 * state));
         state = (c * x1 - a1c * x0) + a1a1 * state;
     }
     if (i < numSamples)
     {
-        const float x = samples[i];
-        samples[i] = b0 * x + state;
-        state = c * x - a1 * state;
+        const double x = samples[i];
+        samples[i] = (float) (db0 * x + state);
+        state = c * x - da1 * state;
     }
     s = state;
 }
