@@ -32,6 +32,14 @@ TEST_F (OnlineUtilsTest, AnyAnswerIsReachableNoListenerIsNot)
     EXPECT_TRUE (cmn::OnlineUtils::isUrlReachable (juce::URL (first.url ("/error")), 2000));
     EXPECT_FALSE (cmn::OnlineUtils::isUrlReachable (juce::URL (closedAddress()), 2000));
     EXPECT_EQ (first.requestCount(), 3);
+
+    ScriptedHttpServer::Reply moved;
+    moved.status = 301;
+    moved.headers.set ("Location", second.url ("/moved-here"));
+    first.script ("/moved", moved);
+    second.script ("/moved-here", {});
+    EXPECT_TRUE (cmn::OnlineUtils::isUrlReachable (juce::URL (first.url ("/moved")), 2000));
+    EXPECT_EQ (second.requestCount ("/moved-here"), 1) << "redirects are followed";
 }
 
 TEST_F (OnlineUtilsTest, FirstAnswerWinsAndLaterAddressesAreNotAsked)

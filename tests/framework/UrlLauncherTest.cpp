@@ -3,6 +3,8 @@
 #include "framework/UrlLauncher.h"
 #include "support/TempFolder.h"
 
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 namespace
@@ -54,9 +56,13 @@ struct UrlLauncherTest : ::testing::Test
         int count = 0;
         for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
         {
+            if (! entry.getFileName().containsOnly ("0123456789"))
+                continue;
             // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
-            const auto fields = juce::StringArray::fromTokens (
-                entry.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false), " ", {});
+            // Read with a stream: JUCE's file reading stops at the size, which /proc reports as 0.
+            std::ifstream in (entry.getChildFile ("stat").getFullPathName().toStdString());
+            const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+            const auto fields = juce::StringArray::fromTokens (juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), " ", {});
             if (fields[0] == "Z" && fields[1].getIntValue() == (int) ::getpid())
                 ++count;
         }
@@ -161,8 +167,9 @@ TEST_F (UrlLauncherTest, HostileTextsArriveAsOneArgumentAndRunNothing)
         EXPECT_TRUE (received.contains (text)) << text.toStdString();
     EXPECT_FALSE (work.getChildFile ("F").exists());
 
-    for (int i = 0; i < 1000 && zombieChildren() > 0; ++i)
-        juce::Thread::sleep (10);
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (zombieChildren() > 0 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (20);
     EXPECT_EQ (zombieChildren(), 0) << "every opener is waited for";
 }
 

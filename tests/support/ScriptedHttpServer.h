@@ -177,7 +177,9 @@ private:
             return;
         }
 
-        std::string head = "HTTP/1.1 " + std::to_string (reply.status) + " Scripted\r\n";
+        // JUCE's libcurl reader takes the first header line for the status line and drops it,
+        // so a fixed line goes first and the scripted ones reach the client.
+        std::string head = "HTTP/1.1 " + std::to_string (reply.status) + " Scripted\r\nServer: ScriptedHttpServer\r\n";
         for (const auto& key : reply.headers.getAllKeys())
             head += (key + ": " + reply.headers[key] + "\r\n").toStdString();
         if (reply.kind != Reply::Body::endless)
