@@ -185,17 +185,10 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
     {
         buffer.clear();
         effectsChain->resetIOStage();
-        // A block whose state went bad would otherwise keep every later block silent. Each
-        // reset costs a warm-up of every block, so while blocks keep failing it is repeated
-        // only once per interval; clean input is heard again within one interval.
-        if (! previousBlockFailed || samplesSinceBlockReset >= (juce::int64) (blockResetIntervalSeconds * preparedSampleRate))
-        {
-            effectsChain->requestBlockReset();
-            samplesSinceBlockReset = 0;
-        }
+        // A block whose state went bad would otherwise keep every later block silent. A reset
+        // restarts the blocks within their reserved sizes, cheap enough for every failed block.
+        effectsChain->requestBlockReset();
     }
-    previousBlockFailed = failed;
-    samplesSinceBlockReset += buffer.getNumSamples();
 
     processHook (buffer, midi);
 

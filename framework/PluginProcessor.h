@@ -157,9 +157,6 @@ public:
 
     /** Largest peak a block may reach before it is silenced. */
     static constexpr float safetyPeakLimit = 100.0f;
-    /** While blocks keep failing the safety check, the graph's blocks are reset at most this
-        often. */
-    static constexpr double blockResetIntervalSeconds = 0.05;
 
 protected:
     explicit PluginProcessor (const PartCreators& creators);
@@ -171,9 +168,6 @@ private:
 
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 1024;
-    // Audio thread: how long blocks have kept failing the safety check since the last reset.
-    bool previousBlockFailed = false;
-    juce::int64 samplesSinceBlockReset = 0;
 
     LevelMeasurer::Ptr inputMeter, outputMeter;
     FftAnalyser<float>::Ptr inputAnalyser, outputAnalyser;
