@@ -51,7 +51,10 @@ struct UrlLauncherTest : ::testing::Test
     }
 
     /** Children of this process that have ended but were not waited for. */
-    static int zombieChildren()
+    static int zombieChildren() { return countChildren (true); }
+
+    /** Children of this process, running or ended; `zombiesOnly` counts the ended ones alone. */
+    static int countChildren (bool zombiesOnly)
     {
         int count = 0;
         for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
@@ -63,7 +66,7 @@ struct UrlLauncherTest : ::testing::Test
             std::ifstream in (entry.getChildFile ("stat").getFullPathName().toStdString());
             const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
             const auto fields = juce::StringArray::fromTokens (juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), " ", {});
-            if (fields[0] == "Z" && fields[1].getIntValue() == (int) ::getpid())
+            if ((! zombiesOnly || fields[0] == "Z") && fields[1].getIntValue() == (int) ::getpid())
                 ++count;
         }
         return count;
@@ -167,8 +170,9 @@ TEST_F (UrlLauncherTest, HostileTextsArriveAsOneArgumentAndRunNothing)
         EXPECT_TRUE (received.contains (text)) << text.toStdString();
     EXPECT_FALSE (work.getChildFile ("F").exists());
 
+    // An opener still running is no fault; once every child is gone, none was left unreaped.
     const auto end = juce::Time::getMillisecondCounter() + 5000;
-    while (zombieChildren() > 0 && juce::Time::getMillisecondCounter() < end)
+    while (countChildren (false) > 0 && juce::Time::getMillisecondCounter() < end)
         juce::Thread::sleep (20);
     EXPECT_EQ (zombieChildren(), 0) << "every opener is waited for";
 }
