@@ -90,34 +90,59 @@ TEST_F (FullClientDialogTest, OutsideClicksAndEscapeCloseOnlyArmedDialogs)
         { "not closable, Escape", false, true, true, false },
     };
 
+    // Each case on an editor of its own, so that the two-second wait is shared.
+    std::vector<std::unique_ptr<FakeEditor>> editors;
+    std::vector<juce::Component::SafePointer<FullClientDialog>> dialogs;
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        auto dialog = FullClientDialog::show (&editor, "t", new Content (100, 100), c.closable, c.armed, 0.5f);
-        // Armed dialogs are disarmed for their first two seconds: nothing closes them then.
+        editors.push_back (std::make_unique<FakeEditor>());
+        editors.back()->setSize (400, 300);
+        dialogs.push_back (FullClientDialog::show (editors.back().get(), c.name, new Content (100, 100), c.closable,
+                                                   c.armed, 0.5f));
+    }
+
+    // Armed dialogs are disarmed for their first two seconds: nothing but Dismiss closes them then.
+    for (auto& dialog : dialogs)
+    {
         EXPECT_FALSE (dialog->isArmed());
         click (*dialog, { 2, 2 });
         EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
         dialog->inputAttemptWhenModal();
         EXPECT_FALSE (dialog->keyPressed (juce::KeyPress ('a')));
-        pump();
+    }
+    pump();
+    for (auto& dialog : dialogs)
         ASSERT_NE (dialog, nullptr);
 
-        if (c.armed)
-        {
-            ASSERT_TRUE (pumpMessagesUntil ([&] { return dialog->isArmed(); }, 5000));
-        }
-        if (c.escape)
-            EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    // The Dismiss button works at once.
+    auto early = FullClientDialog::show (&editor, "early", new Content (100, 100), true, true, 0.5f);
+    early->getDismissButton()->triggerClick();
+    pump();
+    EXPECT_EQ (early, nullptr);
+
+    ASSERT_TRUE (pumpMessagesUntil ([&] {
+        for (size_t i = 0; i < dialogs.size(); ++i)
+            if (cases[i].armed && ! dialogs[i]->isArmed())
+                return false;
+        return true;
+    }));
+
+    for (size_t i = 0; i < dialogs.size(); ++i)
+    {
+        auto& dialog = *dialogs[i];
+        if (cases[i].escape)
+            EXPECT_TRUE (dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
         else
-            click (*dialog, { 2, 2 });
+            click (dialog, { 2, 2 });
         // A click on the panel around the content starts a drag, never a close.
-        click (*dialog, dialog->getFrameArea().getTopLeft() + juce::Point<int> (3, 3));
-        pump();
-        EXPECT_EQ (dialog == nullptr, c.closes);
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        settle();
+        click (dialog, dialog.getFrameArea().getTopLeft() + juce::Point<int> (3, 3));
     }
+    pump();
+    for (size_t i = 0; i < dialogs.size(); ++i)
+        EXPECT_EQ (dialogs[i] == nullptr, cases[i].closes) << cases[i].name;
+
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    settle();
 }
 
 TEST_F (FullClientDialogTest, MessageBoxButtonsReportTheirResultOnce)
