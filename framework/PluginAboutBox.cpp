@@ -15,6 +15,8 @@ PluginAboutBox::PluginAboutBox (juce::AudioProcessorEditor& editorIn, int logoRe
     // The link opens through our launcher: JUCE's own runs the address through a shell.
     linkButton.setButtonText ("Website");
     linkButton.setURL ({});
+    if (auto* fonts = Fonts::getCurrent())
+        linkButton.setFont (fonts->getDefaultFont().withHeight (16.0f), false);
     openAddress = [] (const juce::String& address) { UrlLauncher::openWebPage (address); };
     linkButton.onClick = [this] { openAddress (IAppAdapter::getInstance()->getWebsiteUrl().toString (false)); };
     addAndMakeVisible (linkButton);
