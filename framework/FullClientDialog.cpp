@@ -5,9 +5,8 @@
 #include "framework/IAppAdapter.h"
 #include "framework/IDraggableComponent.h"
 #include "framework/IconGlyphs.h"
+#include "framework/PluginEditor.h"
 #include "framework/ShadowStack.h"
-
-#include <juce_audio_processors/juce_audio_processors.h>
 #include "framework/Themes.h"
 
 namespace cmn
@@ -339,8 +338,7 @@ void FullClientDialog::inputAttemptWhenModal()
 
 bool FullClientDialog::canModalEventBeSentToComponent (const juce::Component* target)
 {
-    // Every editor of this framework is a plug-in editor, so the JUCE base names it here.
-    if (closable && armed && dynamic_cast<const juce::AudioProcessorEditor*> (target) != nullptr)
+    if (closable && armed && dynamic_cast<const PluginEditor*> (target) != nullptr)
         return true;
     return dynamic_cast<const juce::AlertWindow*> (target) != nullptr
         || dynamic_cast<const IDraggableComponent*> (target) != nullptr;

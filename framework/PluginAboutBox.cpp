@@ -4,13 +4,14 @@
 #include "framework/Fonts.h"
 #include "framework/IAppAdapter.h"
 #include "framework/ImageResizer.h"
+#include "framework/PluginEditor.h"
 #include "framework/Themes.h"
 #include "framework/UrlLauncher.h"
 
 namespace cmn
 {
-PluginAboutBox::PluginAboutBox (juce::AudioProcessorEditor& editorIn, int logoResourceId, juce::Component* extra)
-    : editor (&editorIn), logo (loadResourceImage (logoResourceId)), extraComponent (extra)
+PluginAboutBox::PluginAboutBox (PluginEditor& editorIn, juce::Component* extra)
+    : editor (&editorIn), logo (loadResourceImage (editorIn.getMenuLogoResourceId())), extraComponent (extra)
 {
     // The link opens through our launcher: JUCE's own runs the address through a shell.
     linkButton.setButtonText ("Website");

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -8,6 +7,8 @@
 
 namespace cmn
 {
+class PluginEditor;
+
 /** A compact about box: logo, product title, version with the plug-in format, an optional
     extra component, the maker's line and a "Website" link, stacked from top to bottom.
     Message thread only.
@@ -24,9 +25,9 @@ public:
     static constexpr int linkHeight = 30;
     static constexpr const char* makerLine = "Korvane, 2026";
 
-    /** The editor names the plug-in format; the logo is its menu logo; extra (owned, may be
-        null) goes below the version line. */
-    PluginAboutBox (juce::AudioProcessorEditor& editor, int logoResourceId, juce::Component* extra = nullptr);
+    /** The editor names the plug-in format and gives its menu logo; extra (owned, may be null)
+        goes below the version line. */
+    explicit PluginAboutBox (PluginEditor& editor, juce::Component* extra = nullptr);
     ~PluginAboutBox() override;
 
     /** Where paint puts each part, for a box of this size. */
@@ -57,7 +58,7 @@ public:
     void resized() override;
 
 private:
-    juce::AudioProcessorEditor* editor;
+    PluginEditor* editor;
     juce::Image logo;
     juce::HyperlinkButton linkButton;
     std::unique_ptr<juce::Component> extraComponent;

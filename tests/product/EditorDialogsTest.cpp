@@ -1,5 +1,7 @@
+#include "framework/AboutPanel.h"
 #include "framework/Dialog.h"
 #include "framework/FullClientDialog.h"
+#include "framework/PluginEditor.h"
 #include "pedalboard/PresetManager.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/MessagePump.h"
@@ -13,17 +15,6 @@ using cmn::FullClientDialog;
 
 namespace
 {
-/** An editor that ends its dialogs the way the product editor does on its way out. */
-struct DialogHostEditor : juce::AudioProcessorEditor
-{
-    explicit DialogHostEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (300, 300); }
-    ~DialogHostEditor() override
-    {
-        FullClientDialog::endModalComponentsIn (*this);
-        cmn::Dialog::closeChildDialogs (*this);
-    }
-};
-
 void settle()
 {
     pumpMessagesUntil ([] { return false; }, 60);
@@ -118,11 +109,13 @@ TEST (EditorDialogs, PresetFailuresShowAsAMessageBox)
 TEST (EditorDialogs, EditorAndProcessorGoWhileDialogsAreOpenAndAnotherInstanceKeepsItsOwn)
 {
     auto other = std::make_unique<GrindstoneProcessor>();
-    std::unique_ptr<DialogHostEditor> otherEditor (new DialogHostEditor (*other));
+    std::unique_ptr<juce::AudioProcessorEditor> otherEditor (other->createEditorIfNeeded());
     FullClientDialog::showMessage (otherEditor.get(), "Stays");
 
     auto processor = std::make_unique<GrindstoneProcessor>();
-    auto* editor = new DialogHostEditor (*processor);
+    auto* editor = processor->createEditorIfNeeded();
+    ASSERT_NE (dynamic_cast<cmn::PluginEditor*> (editor), nullptr);
+    editor->setSize (1144, 400);
     int calls = 0, deletions = 0;
     struct Callback : juce::ModalComponentManager::Callback
     {
@@ -133,7 +126,7 @@ TEST (EditorDialogs, EditorAndProcessorGoWhileDialogsAreOpenAndAnotherInstanceKe
     };
     FullClientDialog::showOkCancel (editor, "Apply?", new Callback (calls, deletions), "Apply");
     FullClientDialog::showAboutPanel (editor);
-    EXPECT_EQ (editor->getHeight(), 470); // enlarged for the about panel
+    EXPECT_EQ (editor->getHeight(), 470); // enlarged for the about panel (420 + 50)
     auto content = std::make_unique<juce::Component>();
     content->setSize (100, 80);
     juce::Component::SafePointer<cmn::Dialog> plainDialog (new cmn::Dialog (*editor, std::move (content), true));
@@ -152,4 +145,29 @@ TEST (EditorDialogs, EditorAndProcessorGoWhileDialogsAreOpenAndAnotherInstanceKe
     settle();
 }
 
+} // namespace
+
+namespace
+{
+TEST (EditorDialogs, TheMenusAboutEntryShowsTheAboutPanel)
+{
+    GrindstoneProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    auto* pluginEditor = dynamic_cast<cmn::PluginEditor*> (editor.get());
+    ASSERT_NE (pluginEditor, nullptr);
+    bool found = false;
+    for (auto& item : pluginEditor->getMenuItems())
+        if (item.text == "About...")
+        {
+            found = true;
+            item.action();
+        }
+    ASSERT_TRUE (found);
+    auto* dialog = FullClientDialog::findDialogOn (*editor);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "About");
+    EXPECT_NE (dynamic_cast<cmn::AboutPanel*> (dialog->getContent()), nullptr);
+    EXPECT_TRUE (dialog->isClosable());
+    EXPECT_FLOAT_EQ (dialog->getOverlayOpacity(), 0.5f);
+}
 } // namespace

@@ -1,8 +1,9 @@
-#include "DialogFixture.h"
+#include "framework/DialogFixture.h"
 
 #include "framework/IAppAdapter.h"
 #include "framework/PluginAboutBox.h"
-#include "plugin_base/DummyProcessor.h"
+#include "product/GrindstoneEditor.h"
+#include "product/GrindstoneProcessor.h"
 
 using cmn::PluginAboutBox;
 
@@ -10,29 +11,30 @@ namespace
 {
 struct PluginAboutBoxTest : DialogFixture
 {
-    struct Editor : juce::AudioProcessorEditor
+    using Editor = GrindstoneEditor;
+
+    /** An editor whose menu has no logo. */
+    struct NoLogoEditor : GrindstoneEditor
     {
-        explicit Editor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) {}
-        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+        explicit NoLogoEditor (GrindstoneProcessor& p) : GrindstoneEditor (p) {}
+        int getMenuLogoResourceId() const override { return -1; }
     };
 
     /** A processor as the given wrapper would create it. */
-    static std::unique_ptr<kvb::DummyProcessor> processorOf (juce::AudioProcessor::WrapperType type)
+    static std::unique_ptr<GrindstoneProcessor> processorOf (juce::AudioProcessor::WrapperType type)
     {
         juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-        auto p = std::make_unique<kvb::DummyProcessor>();
+        auto p = std::make_unique<GrindstoneProcessor>();
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         return p;
     }
-
-    int logoId = cmn::IAppAdapter::getInstance()->getLogoResourceId();
 };
 
 TEST_F (PluginAboutBoxTest, PartsStackFromTheTop)
 {
     auto processor = processorOf (juce::AudioProcessor::wrapperType_VST3);
     Editor editor (*processor);
-    PluginAboutBox box (editor, logoId);
+    PluginAboutBox box (editor);
     box.setSize (400, 420);
 
     const auto layout = box.getLayout();
@@ -63,16 +65,16 @@ TEST_F (PluginAboutBoxTest, VersionLineNamesTheFormatOnlyInAHost)
     {
         auto processor = processorOf (type);
         Editor editor (*processor);
-        EXPECT_EQ (PluginAboutBox (editor, logoId).getVersionLine(), juce::String (line));
+        EXPECT_EQ (PluginAboutBox (editor).getVersionLine(), juce::String (line));
     }
 }
 
 TEST_F (PluginAboutBoxTest, ExtraComponentGoesBelowTheVersionAndTheLinkOpensTheWebsite)
 {
     auto processor = processorOf (juce::AudioProcessor::wrapperType_VST3);
-    Editor editor (*processor);
+    NoLogoEditor editor (*processor);
     auto* extra = new juce::Component();
-    PluginAboutBox box (editor, -1, extra);
+    PluginAboutBox box (editor, extra);
     box.setSize (400, 300);
     EXPECT_FALSE (box.getLogo().isValid());
     const auto layout = box.getLayout();
