@@ -16,6 +16,7 @@ struct EditorWindow : juce::Component
     EditorWindow()
     {
         setLookAndFeel (look.get());
+        setWantsKeyboardFocus (true);
         setSize (500, 400);
         addToDesktop (juce::ComponentPeer::windowIsTemporary);
         setVisible (true);
@@ -95,6 +96,8 @@ TEST (FullClientDialogWindow, EscapeThroughTheWindowClosesAnArmedDialog)
     window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
     EXPECT_TRUE (pumpMessagesUntil ([&] { return dialog == nullptr; }));
     EXPECT_EQ (window.getHeight(), 400);
+    // The focus goes back to the editor.
+    EXPECT_TRUE (window.hasKeyboardFocus (false));
 }
 
 } // namespace
