@@ -1,6 +1,7 @@
 #include "framework/AboutPanel.h"
 #include "framework/Dialog.h"
 #include "framework/FullClientDialog.h"
+#include "framework/IDraggableComponent.h"
 #include "framework/PluginEditor.h"
 #include "pedalboard/PresetManager.h"
 #include "product/GrindstoneProcessor.h"
@@ -169,5 +170,33 @@ TEST (EditorDialogs, TheMenusAboutEntryShowsTheAboutPanel)
     EXPECT_NE (dynamic_cast<cmn::AboutPanel*> (dialog->getContent()), nullptr);
     EXPECT_TRUE (dialog->isClosable());
     EXPECT_FLOAT_EQ (dialog->getOverlayOpacity(), 0.5f);
+}
+} // namespace
+
+namespace
+{
+TEST (EditorDialogs, WhichComponentsStillGetEventsWhileADialogIsModal)
+{
+    GrindstoneProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    struct Floating : juce::Component, cmn::IDraggableComponent
+    {
+    };
+    Floating floating;
+    juce::Component plain;
+
+    auto armedDialog = FullClientDialog::show (editor.get(), "a", new juce::Component(), true, true, 0.5f);
+    auto steadyDialog = FullClientDialog::show (editor.get(), "b", new juce::Component(), true, false, 0.5f);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return armedDialog->isArmed(); }));
+
+    EXPECT_TRUE (armedDialog->canModalEventBeSentToComponent (editor.get()));
+    EXPECT_FALSE (steadyDialog->canModalEventBeSentToComponent (editor.get()));
+    for (auto* dialog : { armedDialog.getComponent(), steadyDialog.getComponent() })
+    {
+        EXPECT_TRUE (dialog->canModalEventBeSentToComponent (&floating));
+        EXPECT_FALSE (dialog->canModalEventBeSentToComponent (&plain));
+    }
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    settle();
 }
 } // namespace
