@@ -13,9 +13,9 @@ namespace cmn
 PluginAboutBox::PluginAboutBox (PluginEditor& editorIn, juce::Component* extra)
     : editor (&editorIn), logo (loadResourceImage (editorIn.getMenuLogoResourceId())), extraComponent (extra)
 {
-    // The link opens through our launcher: JUCE's own runs the address through a shell.
+    // The link keeps no URL of its own and opens through our launcher: JUCE's own runs the
+    // address through a shell.
     linkButton.setButtonText ("Website");
-    linkButton.setURL ({});
     if (auto* fonts = Fonts::getCurrent())
         linkButton.setFont (fonts->getDefaultFont().withHeight (16.0f), false);
     openAddress = [] (const juce::String& address) { UrlLauncher::openWebPage (address); };
