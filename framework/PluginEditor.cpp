@@ -1,6 +1,8 @@
 #include "framework/PluginEditor.h"
 
 #include "framework/CompactViewMainPanel.h"
+#include "framework/Dialog.h"
+#include "framework/FullClientDialog.h"
 #include "framework/Fonts.h"
 #include "framework/IAppAdapter.h"
 #include "framework/IRenderer.h"
@@ -93,11 +95,10 @@ PluginEditor::~PluginEditor()
 {
     settings->removeListener (this);
 
-    // Only this editor's modal components end: another instance's dialogs stay open.
-    auto* modal = juce::ModalComponentManager::getInstance();
-    for (int i = modal->getNumModalComponents(); --i >= 0;)
-        if (auto* c = modal->getModalComponent (i); c != nullptr && isParentOf (c))
-            c->exitModalState (0);
+    // Only this editor's modal components end (another instance's dialogs stay open), and
+    // their contents go while the editor and the processor still live.
+    FullClientDialog::endModalComponentsIn (*this);
+    Dialog::closeChildDialogs (*this);
 
     if (tooltipWindow != nullptr)
         tooltipWindow->setLookAndFeel (nullptr);
@@ -181,9 +182,7 @@ void PluginEditor::fillMenuItems()
                                   // The settings dialog hooks in here.
                               } });
     menuItems.push_back ({ "Check for latest update...", [this] { checkForLatestUpdate(); } });
-    menuItems.push_back ({ "About...", [] {
-                              // The about box hooks in here.
-                          } });
+    menuItems.push_back ({ "About...", [this] { FullClientDialog::showAboutPanel (this); } });
     if (juce::JUCEApplicationBase::isStandaloneApp())
         menuItems.push_back ({ "Quit", [] {
                                   if (auto* app = juce::JUCEApplicationBase::getInstance())

@@ -1,5 +1,7 @@
 #include "product/EditorFixture.h"
 
+#include "framework/Dialog.h"
+#include "framework/FullClientDialog.h"
 #include "framework/IAppAdapter.h"
 #include "framework/KvLook.h"
 #include "framework/Themes.h"
@@ -311,4 +313,40 @@ TEST_F (GrindstoneEditorTest, DefaultFontChangeIsApplied)
     settings->setValue ("default_font", "");
     EXPECT_NE (before, after);
     EXPECT_EQ (cmn::getCurrentThemeName(), settings->getString ("theme_name")) << "the theme stays";
+}
+
+TEST_F (GrindstoneEditorTest, EditorThenProcessorGoWithDialogsOpenAndAnotherInstanceKeepsItsOwn)
+{
+    GrindstoneProcessor other;
+    auto otherEditor = open (other);
+    cmn::FullClientDialog::showMessage (otherEditor.get(), "Stays");
+
+    auto editor = open();
+    int calls = 0, deletions = 0;
+    struct Callback : juce::ModalComponentManager::Callback
+    {
+        Callback (int& c, int& d) : calls (c), deletions (d) {}
+        ~Callback() override { ++deletions; }
+        void modalStateFinished (int) override { ++calls; }
+        int &calls, &deletions;
+    };
+    cmn::FullClientDialog::showOkCancel (editor.get(), "Apply?", new Callback (calls, deletions), "Apply");
+    // "About..." from the menu, as a user opens it.
+    editor->getMenuItems()[1].action();
+    auto content = std::make_unique<juce::Component>();
+    content->setSize (100, 80);
+    juce::Component::SafePointer<cmn::Dialog> plainDialog (new cmn::Dialog (*editor, std::move (content), true));
+
+    editor.reset();
+    EXPECT_EQ (deletions, 1) << "the box's callback went with the editor";
+    EXPECT_EQ (plainDialog, nullptr);
+    processor.reset();
+    pump (100);
+    EXPECT_EQ (calls, 0);
+
+    auto* staying = cmn::FullClientDialog::findDialogOn (*otherEditor);
+    ASSERT_NE (staying, nullptr);
+    EXPECT_TRUE (staying->isCurrentlyModal());
+    cmn::FullClientDialog::endModalComponentsIn (*otherEditor);
+    pump (100);
 }
