@@ -26,7 +26,7 @@ int changedPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<i
 }
 } // namespace
 
-TEST_F (PanelFixture, RendersSharpAtDevicePixelsAndKnobsChangeOnlyInsideTheirBounds)
+TEST_F (PanelFixture, RendersSharpAtDevicePixelsAndEditsRepaintOnlyTheirControls)
 {
     for (const float scale : { 1.0f, 2.0f })
     {
@@ -52,4 +52,18 @@ TEST_F (PanelFixture, RendersSharpAtDevicePixelsAndKnobsChangeOnlyInsideTheirBou
     const auto knobArea = panel->findControl ("gain")->getBounds();
     EXPECT_GT (changedPixels (low, high, knobArea), 60) << "the pointer moves visibly";
     EXPECT_EQ (changedPixels (low, high, panel->getLocalBounds()), changedPixels (low, high, knobArea));
+
+    // "hpf_on" changes its switch and its LED, and nothing else.
+    auto& hpf = param ("hpf_on");
+    hpf.setValueNotifyingHost (0.0f);
+    settle();
+    const auto off = renderAt (*panel, 1.0f);
+    hpf.setValueNotifyingHost (1.0f);
+    settle();
+    const auto on = renderAt (*panel, 1.0f);
+    const auto switchArea = panel->findControl ("hpf_on")->getBounds(), ledArea = panel->getHpfLed()->getBounds();
+    EXPECT_GT (changedPixels (off, on, switchArea), 20);
+    EXPECT_GT (changedPixels (off, on, ledArea), 20) << "the LED lights";
+    EXPECT_EQ (changedPixels (off, on, panel->getLocalBounds()),
+               changedPixels (off, on, switchArea) + changedPixels (off, on, ledArea));
 }
