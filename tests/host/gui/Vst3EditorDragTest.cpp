@@ -1,0 +1,116 @@
+// Opens the built VST3 module's editor through JUCE's plug-in hosting on a display of its own
+// and drags the "Gain" knob with the X server's test extension, as a user's pointer would: the
+// host must see one gesture with the values between its begin and end.
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace
+{
+juce::File vst3Bundle()
+{
+    // <bundle>.vst3/Contents/x86_64-linux/<name>.so
+    return juce::File (KG_VST3_MODULE_FILE).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** What the host hears of one parameter: gesture ends and values in order. */
+struct HostListener : juce::AudioProcessorListener
+{
+    explicit HostListener (int index) : watched (index) {}
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        if (index != watched)
+            return;
+        if (begins == 0 || ends > 0)
+            ++valuesOutsideGesture;
+        last = value;
+        ++values;
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { begins += index == watched ? 1 : 0; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ends += index == watched ? 1 : 0; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    const int watched;
+    std::atomic<int> begins { 0 }, ends { 0 }, values { 0 }, valuesOutsideGesture { 0 };
+    std::atomic<float> last { -1.0f };
+};
+} // namespace
+
+TEST (Vst3Editor, DraggingTheGainKnobUpByAHundredPixelsIsOneGestureOfPlusFortyPercent)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no display";
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::KnownPluginList list;
+    list.scanAndAddFile (vst3Bundle().getFullPathName(), true, types, format);
+    ASSERT_EQ (types.size(), 1);
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    int gainIndex = -1;
+    for (auto* p : instance->getParameters())
+        if (p->getName (64) == "Gain")
+            gainIndex = p->getParameterIndex();
+    ASSERT_GE (gainIndex, 0);
+    auto* gain = instance->getParameters()[gainIndex];
+    const auto start = gain->getValue();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1144);
+    EXPECT_EQ (editor->getHeight(), 456);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+    editor->setVisible (true);
+    pump (1500);
+
+    HostListener listener (gainIndex);
+    instance->addListener (&listener);
+
+    const auto origin = editor->getScreenPosition();
+    const auto screen = DefaultScreen (display);
+    const auto at = [&] (int x, int y)
+    {
+        XTestFakeMotionEvent (display, screen, origin.x + x, origin.y + y, CurrentTime);
+        XFlush (display);
+        pump (60);
+    };
+    at (506, 141);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XFlush (display);
+    pump (100);
+    for (int dy = 10; dy <= 100; dy += 10)
+        at (506, 141 - dy);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+    XFlush (display);
+    pump (300);
+
+    instance->removeListener (&listener);
+    editor->removeFromDesktop();
+    editor.reset();
+    XCloseDisplay (display);
+
+    EXPECT_EQ (listener.begins.load(), 1);
+    EXPECT_EQ (listener.ends.load(), 1);
+    EXPECT_GT (listener.values.load(), 1);
+    EXPECT_EQ (listener.valuesOutsideGesture.load(), 0);
+    EXPECT_NEAR (gain->getValue() - start, 0.40f, 0.02f);
+}
