@@ -5,10 +5,7 @@
 #include "framework/ParamSwitch.h"
 #include "framework/PluginProcessor.h"
 
-#if __has_include("product/GrindstoneEditor.h")
- #include "product/GrindstoneEditor.h"
- #define KG_HAS_GRINDSTONE_EDITOR 1
-#endif
+#include "product/GrindstoneEditor.h"
 
 namespace
 {
@@ -74,12 +71,10 @@ bool isOn (const juce::RangedAudioParameter* p)
 } // namespace
 
 //==============================================================================
-#if KG_HAS_GRINDSTONE_EDITOR
 GrindstoneCtrlPanel::GrindstoneCtrlPanel (cmn::PluginEditor* editor, float scale, bool isCompact)
     : GrindstoneCtrlPanel (editor, editor->getPluginProcessor(), scale, isCompact)
 {
 }
-#endif
 
 GrindstoneCtrlPanel::GrindstoneCtrlPanel (cmn::PluginEditor* editor, cmn::PluginProcessor& processor, float scale,
                                           bool isCompact)
@@ -101,10 +96,8 @@ GrindstoneCtrlPanel::~GrindstoneCtrlPanel()
 void GrindstoneCtrlPanel::createControls()
 {
     juce::Colour accent { 0x00000000 };
-#if KG_HAS_GRINDSTONE_EDITOR
     if (auto* ge = dynamic_cast<GrindstoneEditor*> (getEditor()))
         accent = ge->outputColour.withAlpha ((juce::uint8) 255);
-#endif
 
     auto& processor = getProcessor();
     for (auto* base : processor.getParameters())
