@@ -1,6 +1,7 @@
 #include "product/GrindstoneEditor.h"
 
 #include "framework/PluginControlPanelFrame.h"
+#include "product/GrindstoneCompactPanel.h"
 #include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneProcessor.h"
 
@@ -48,6 +49,5 @@ void GrindstoneEditor::setControlPanelFrameCollapsed (bool collapsed)
 
 std::unique_ptr<juce::Component> GrindstoneEditor::createCompactControlPanel()
 {
-    // The product's compact strip hooks in here.
-    return {};
+    return std::make_unique<GrindstoneCompactPanel> (*this, cmn::PluginControlPanelCompact::editorScale);
 }
