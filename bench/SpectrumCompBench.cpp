@@ -5,16 +5,14 @@
 
 namespace
 {
-/** An analyser whose average holds a guitar-like spectrum: noise under a few harmonics. */
-cmn::FftAnalyser<float>::Ptr filledAnalyser (int seed)
+/** Feeds a guitar-like signal (noise under a few harmonics) until the analyser has averaged
+    it, then stops the worker so that the spectrum stays put. */
+void fill (cmn::FftAnalyser<float>& a, int seed)
 {
-    cmn::FftAnalyser<float>::Ptr a (new cmn::FftAnalyser<float>());
-    a->prepare (48000.0, 512);
-    cmn::FftAnalyser<float>::Listener listening (a.get());
     juce::AudioBuffer<float> block (1, 512);
     juce::Random r (seed);
     int phase = 0;
-    while (a->getFramesTaken() < 10)
+    while (a.getFramesTaken() < 10)
     {
         for (int i = 0; i < 512; ++i, ++phase)
         {
@@ -23,11 +21,10 @@ cmn::FftAnalyser<float>::Ptr filledAnalyser (int seed)
                 x += 0.3f / (float) h * std::sin (juce::MathConstants<float>::twoPi * 196.0f * (float) h * (float) phase / 48000.0f);
             block.setSample (0, i, x);
         }
-        a->pushSamples (block, 1);
+        a.pushSamples (block, 1);
         juce::Thread::sleep (1);
     }
-    a->stopThread (1000);
-    return a;
+    a.stopThread (1000);
 }
 
 /** One 1200 x 600 spectrum view as the product shows it (input: 2 px line over a gradient;
@@ -36,7 +33,9 @@ cmn::FftAnalyser<float>::Ptr filledAnalyser (int seed)
     the kept curves. Target: a quarter of a 60 fps frame, 4.2 ms. */
 void BM_SpectrumCompSoftwareFrame (benchmark::State& state)
 {
-    auto in = filledAnalyser (1), out = filledAnalyser (2);
+    cmn::FftAnalyser<float>::Ptr in (new cmn::FftAnalyser<float>()), out (new cmn::FftAnalyser<float>());
+    in->prepare (48000.0, 512);
+    out->prepare (48000.0, 512);
     cmn::SpectrumComp::DisplaySettings settings;
     cmn::RenderManager manager ({}, false);
     juce::Component target;
@@ -48,6 +47,8 @@ void BM_SpectrumCompSoftwareFrame (benchmark::State& state)
     target.addAndMakeVisible (comp);
     manager.attachTo (target);
     manager.recordLayout();
+    fill (*in, 1);
+    fill (*out, 2);
 
     juce::Image image (juce::Image::ARGB, 1200, 600, true);
     manager.renderFrame (image, 1.0f); // initialises
