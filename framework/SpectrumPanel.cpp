@@ -1,12 +1,20 @@
 #include "framework/SpectrumPanel.h"
 
 #include "framework/Fonts.h"
+#include "framework/PluginEditor.h"
 
 namespace cmn
 {
+SpectrumPanel::SpectrumPanel (PluginEditor& e, const SpectrumComp::DisplaySettings& settings)
+    : SpectrumPanel (SpectrumComp::Sources::of (e.getPluginProcessor()), &e.getRenderManager(), settings)
+{
+    editor = &e;
+    comp.excludeRendererAreas = [&e] (juce::Graphics& g, juce::Component& self) { e.excludeRendererAreas (g, self); };
+}
+
 SpectrumPanel::SpectrumPanel (SpectrumComp::Sources sources, RenderManager* renderManager,
                               const SpectrumComp::DisplaySettings& settings)
-    : comp (sources, renderManager, settings)
+    : PluginPanel (nullptr), comp (sources, renderManager, settings)
 {
     setOpaque (true);
     setSize (250, 250);

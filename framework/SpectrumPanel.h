@@ -1,12 +1,13 @@
 #pragma once
 
+#include "framework/PluginPanel.h"
 #include "framework/SpectrumComp.h"
 
 namespace cmn
 {
 /** The full view's main area: the spectrum view framed by its dB labels on the left and its
     frequency labels underneath. */
-class SpectrumPanel : public juce::Component
+class SpectrumPanel : public PluginPanel
 {
 public:
     static constexpr juce::uint32 backgroundColour = 0xff17212b;
@@ -15,6 +16,9 @@ public:
     static constexpr float labelFontHeight = 13.0f;
     static constexpr int dbLabelWidth = 24, freqLabelHeight = 20;
 
+    /** The editor's processor, render manager and renderer areas. */
+    SpectrumPanel (PluginEditor& editor, const SpectrumComp::DisplaySettings& settings);
+    /** Without an editor: the view shows `sources` through `renderManager`. */
     SpectrumPanel (SpectrumComp::Sources sources, RenderManager* renderManager,
                    const SpectrumComp::DisplaySettings& settings);
 
