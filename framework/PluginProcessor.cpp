@@ -365,6 +365,18 @@ void PluginProcessor::setViewScale (float scale)
         settingsFile->getTree().setProperty ("view_scale", kept, nullptr);
 }
 
+bool PluginProcessor::getUIBool (const juce::Identifier& key, bool defaultValue) const
+{
+    auto* ui = pluginState != nullptr ? pluginState->getUIState() : nullptr;
+    return ui != nullptr ? ui->getBool (key, defaultValue) : defaultValue;
+}
+
+void PluginProcessor::setUIProperty (const juce::Identifier& key, const juce::var& value)
+{
+    if (pluginState != nullptr)
+        pluginState->setUIProperty (key, value);
+}
+
 std::pair<int, int> PluginProcessor::getSavedEditorSize() const
 {
     auto* ui = pluginState != nullptr ? pluginState->getUIState() : nullptr;
