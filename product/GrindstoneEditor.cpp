@@ -1,6 +1,7 @@
 #include "product/GrindstoneEditor.h"
 
 #include "framework/PluginControlPanelFrame.h"
+#include "framework/SpectrumPanel.h"
 #include "product/GrindstoneCompactPanel.h"
 #include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneProcessor.h"
@@ -13,8 +14,13 @@ GrindstoneEditor::~GrindstoneEditor() = default;
 
 std::unique_ptr<cmn::PluginPanel> GrindstoneEditor::createMainPanel()
 {
-    // The spectrum panel replaces this plain panel once it exists.
-    return cmn::PluginEditor::createMainPanel();
+    cmn::SpectrumComp::DisplaySettings settings;
+    settings.inputColour = inputColour.withAlpha ((juce::uint8) 0xbf);
+    settings.outputColour = outputColour;
+    auto panel = std::make_unique<cmn::SpectrumPanel> (*this, settings);
+    panel->setStrokeWidth (1, 4.0f);
+    panel->setFillFlags (1, 0);
+    return panel;
 }
 
 std::unique_ptr<juce::Component> GrindstoneEditor::createControlPanel()
