@@ -1,5 +1,6 @@
 #include "product/GrindstoneEditor.h"
 
+#include "pedalboard/PresetsComp.h"
 #include "product/GrindstoneProcessor.h"
 
 GrindstoneEditor::GrindstoneEditor (GrindstoneProcessor& p) : cmn::PluginEditor (p)
@@ -23,5 +24,12 @@ std::unique_ptr<juce::Component> GrindstoneEditor::createControlPanel()
 std::unique_ptr<juce::Component> GrindstoneEditor::createCompactControlPanel()
 {
     // The product's compact strip hooks in here.
+    return {};
+}
+
+std::unique_ptr<juce::Component> GrindstoneEditor::createPresetsComponent()
+{
+    if (auto* manager = dynamic_cast<gsc::PresetManager*> (static_cast<GrindstoneProcessor*> (getAudioProcessor())->getPresetManager()))
+        return std::make_unique<gsc::PresetsComp> (*manager);
     return {};
 }

@@ -16,6 +16,7 @@ public:
     std::unique_ptr<cmn::PluginPanel> createMainPanel() override;
     std::unique_ptr<juce::Component> createControlPanel() override;
     std::unique_ptr<juce::Component> createCompactControlPanel() override;
+    std::unique_ptr<juce::Component> createPresetsComponent() override;
 
     /** Grey at alpha 0x80: the input trace. */
     const juce::Colour inputColour { juce::Colour (0xff808080).withAlpha ((juce::uint8) 0x80) };
