@@ -21,6 +21,7 @@ void FloatingWindowConstrainer::checkBounds (juce::Rectangle<int>& bounds, const
 FloatingWindowOverlay::FloatingWindowOverlay()
 {
     setAlwaysOnTop (true);
+    getProperties().set (floatingWindowProperty, true);
 }
 
 void FloatingWindowOverlay::paint (juce::Graphics& g)
@@ -39,6 +40,7 @@ void FloatingWindowOverlay::fillParent()
 FloatingWindowBase::FloatingWindowBase (juce::Component* ownerComponent, juce::Component& content, bool modal)
     : owner (ownerComponent), contentRef (content)
 {
+    getProperties().set (floatingWindowProperty, true);
     if (owner == nullptr)
         return;
 
@@ -88,6 +90,8 @@ void FloatingWindowBase::show()
     {
         setCentrePosition (parent->getLocalBounds().getCentre());
         setTopLeftPosition (juce::jmax (0, getX()), juce::jmax (0, getY()));
+        // An editor smaller than the window (a small or scaled-down editor) gets it squeezed in.
+        parentSizeChanged();
     }
     toFront (true);
     setVisible (true);

@@ -11,6 +11,10 @@
 
 namespace cmn
 {
+/** Set on floating windows and their overlays, so that an editor can hide them all when it
+    rebuilds its view. */
+inline const juce::Identifier floatingWindowProperty { "floating_window" };
+
 /** Keeps a dragged window inside its parent: at the left and top edges a drag stops where the
     window was, at the right and bottom edges the window is held flush with the edge. */
 class FloatingWindowConstrainer : public juce::ComponentBoundsConstrainer

@@ -127,3 +127,12 @@ TEST_F (FloatingWindowTest, PaintsTheFrameAndTheShadowUnderAnIdOfTheContentName)
     EXPECT_GT (image.getPixelAt (3, 129).getAlpha(), 0) << "shadow outside the frame";
     EXPECT_NE (cmn::StackShadow::getInstance()->findStack (cmn::fnv1aId ("Content")), nullptr);
 }
+
+TEST_F (FloatingWindowTest, ShownInASmallEditorItFitsInside)
+{
+    cmn::FloatingWindow<Content, false> window (&owner, 600, 400);
+    editor.setSize (500, 300);
+    editor.addAndMakeVisible (holder);
+    window.show();
+    EXPECT_EQ (window.getBounds(), editor.getLocalBounds());
+}
