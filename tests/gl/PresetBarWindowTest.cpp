@@ -7,6 +7,7 @@
 #include "product/GrindstoneProcessor.h"
 #include "support/DesktopHarness.h"
 #include "support/MessagePump.h"
+#include "support/Screenshots.h"
 
 namespace
 {
@@ -57,6 +58,9 @@ TEST_F (PresetBarWindowTest, ThePopupShowsTheActionRow)
     ASSERT_TRUE (pumpMessagesUntil ([row] { return row->isShowing(); }, 3000));
     EXPECT_TRUE (row->saveAsButton->isShowing());
     EXPECT_GT (row->getWidth(), 4 * 32);
+    pumpMessagesUntil ([] { return false; }, 200);
+    if (auto* menuWindow = row->getTopLevelComponent())
+        screenshots::writeScaled (*menuWindow, "preset_menu");
 
     // The menu's first real entry follows the row, the factory presets' submenu.
     juce::PopupMenu::dismissAllActiveMenus();

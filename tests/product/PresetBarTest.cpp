@@ -2,6 +2,7 @@
 #include "support/FakeOpener.h"
 #include "support/MenuText.h"
 #include "support/MessagePump.h"
+#include "support/Screenshots.h"
 
 #include "framework/FullClientDialog.h"
 #include "pedalboard/PresetActionToolbar.h"
@@ -411,4 +412,33 @@ TEST_F (PresetBarTest, SearchRowsSurviveARescanWhileOpen)
     EXPECT_EQ (search.getModel()->getNumRows(), 1);
     search.getModel()->returnKeyPressed (0);
     EXPECT_EQ (manager.getCurrentPreset()->name, "Gamma");
+}
+
+TEST_F (PresetBarTest, BarSaveFormAndSearchResultsPaint)
+{
+    editor.setSize (900, 600);
+    bar->setBounds (0, 0, 460, 40);
+    manager.loadPresetAt (3);
+    settle();
+    const auto barImage = screenshots::render (*bar, 1.0f);
+    EXPECT_GT (maxAlpha (barImage, bar->getComboBox().getBounds().reduced (20, 8)), 200) << "the name is drawn";
+    screenshots::writeScaled (*bar, "preset_bar");
+
+    click (*toolbar().saveAsButton);
+    const auto form = screenshots::render (bar->saveWindow, 1.0f);
+    EXPECT_EQ (form.getPixelAt (form.getWidth() / 2, 40), key (cmn::ColourKeys::sidebarBackground)) << "the frame";
+    screenshots::writeScaled (bar->saveWindow, "preset_save_window");
+    bar->saveWindow.setVisible (false);
+
+    saveUser ("Crunchy Lead", "Rhythm");
+    saveUser ("Lead Boost", "Solo");
+    click (*toolbar().searchButton);
+    auto& search = bar->searchWindow.getContent();
+    search.getSearchField().setText ("lead");
+    settle();
+    EXPECT_GE (search.getModel()->getNumRows(), 2);
+    EXPECT_TRUE (search.getFoundLabel().getText().startsWith ("Found: "));
+    const auto results = screenshots::render (search, 1.0f);
+    EXPECT_GT (maxAlpha (results, { 2, 1, 32, 32 }), 100) << "the magnifier";
+    screenshots::writeScaled (bar->searchWindow, "preset_search_results");
 }
