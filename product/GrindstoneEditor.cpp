@@ -2,6 +2,7 @@
 
 #include "framework/PluginControlPanelFrame.h"
 #include "framework/SpectrumPanel.h"
+#include "pedalboard/PresetsComp.h"
 #include "product/GrindstoneCompactPanel.h"
 #include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneProcessor.h"
@@ -56,4 +57,11 @@ void GrindstoneEditor::setControlPanelFrameCollapsed (bool collapsed)
 std::unique_ptr<juce::Component> GrindstoneEditor::createCompactControlPanel()
 {
     return std::make_unique<GrindstoneCompactPanel> (*this, cmn::PluginControlPanelCompact::editorScale);
+}
+
+std::unique_ptr<juce::Component> GrindstoneEditor::createPresetsComponent()
+{
+    if (auto* manager = dynamic_cast<gsc::PresetManager*> (static_cast<GrindstoneProcessor*> (getAudioProcessor())->getPresetManager()))
+        return std::make_unique<gsc::PresetsComp> (*manager);
+    return {};
 }

@@ -291,11 +291,13 @@ TEST_F (GrindstoneEditorTest, ThemeChangeRepaintsTheToolbar)
     settings->setValue ("theme_name", "Default");
     auto editor = open();
     auto& toolbar = *editor->getToolbar();
-    const auto before = paint (toolbar).getPixelAt (toolbar.getWidth() / 2, 5);
+    // The preset bar fills the middle; its step button's edge shows the background.
+    const int x = toolbar.getPresetsComp().getX() + 1;
+    const auto before = paint (toolbar).getPixelAt (x, 5);
 
     settings->setValue ("theme_name", "Light");
     EXPECT_EQ (cmn::getCurrentThemeName(), "Light");
-    const auto after = paint (toolbar).getPixelAt (toolbar.getWidth() / 2, 5);
+    const auto after = paint (toolbar).getPixelAt (x, 5);
     EXPECT_NE (before, after);
     EXPECT_EQ (after, toolbar.findColour (cmn::ColourKeys::toolbarBackground));
 

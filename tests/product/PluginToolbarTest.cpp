@@ -74,7 +74,8 @@ TEST_F (PluginToolbarTest, PaintsItsBackgroundAndBottomLine)
     auto editor = open();
     auto& bar = *editor->getToolbar();
     const auto image = paint (bar);
-    EXPECT_EQ (image.getPixelAt (bar.getWidth() / 2, 10), bar.findColour (cmn::ColourKeys::toolbarBackground));
+    // The preset bar fills the middle; its step button's edge shows the background.
+    EXPECT_EQ (image.getPixelAt (bar.getPresetsComp().getX() + 1, 10), bar.findColour (cmn::ColourKeys::toolbarBackground));
     EXPECT_EQ (image.getPixelAt (bar.getWidth() / 2, bar.getHeight() - 1), bar.findColour (cmn::ColourKeys::outline));
 }
 
