@@ -25,12 +25,18 @@ void DeviceManagerLevelMeter::timerCallback()
         return;
     }
     // This JUCE keeps one level per direction: the largest over the channels.
-    const float newLevel = levelGetter != nullptr ? (float) levelGetter->getCurrentLevel() : 0.0f;
+    if (takeLevel (levelGetter != nullptr ? (float) levelGetter->getCurrentLevel() : 0.0f))
+        repaint();
+}
+
+bool DeviceManagerLevelMeter::takeLevel (float newLevel)
+{
     if (std::abs (newLevel - level) > repaintThreshold || (newLevel == 0.0f && level != 0.0f))
     {
         level = newLevel;
-        repaint();
+        return true;
     }
+    return false;
 }
 
 void DeviceManagerLevelMeter::paint (juce::Graphics& g)

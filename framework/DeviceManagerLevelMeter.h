@@ -23,6 +23,9 @@ public:
     /** One poll of the level source; the timer calls it. */
     void timerCallback() override;
 
+    /** Keeps a newly read level when it is worth redrawing; returns whether it was. */
+    bool takeLevel (float newLevel);
+
     float getLevel() const noexcept { return level; }
 
     juce::AudioDeviceManager::LevelMeter::Ptr levelGetter;

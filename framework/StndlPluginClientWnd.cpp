@@ -39,9 +39,10 @@ void StndlPluginClientWnd::followEditorSize()
     setSize (area.getWidth(), area.getHeight());
 }
 
-void StndlPluginClientWnd::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+void StndlPluginClientWnd::componentMovedOrResized (juce::Component&, bool, bool)
 {
-    if (editor != nullptr && wasResized && ! preventResizingEditor)
+    // Also a new scale: a transform change reports neither a move nor a resize.
+    if (editor != nullptr && ! preventResizingEditor)
         followEditorSize();
 }
 

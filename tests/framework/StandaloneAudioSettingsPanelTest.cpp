@@ -4,6 +4,7 @@
 #include "support/FakeAudioDeviceType.h"
 #include "framework/IAppAdapter.h"
 #include "framework/SettingsDialog.h"
+#include "framework/Themes.h"
 #include "support/MessagePump.h"
 #include "support/MinimalProcessor.h"
 #include "support/Snapshot.h"
@@ -184,4 +185,23 @@ TEST_F (StandaloneAudioSettingsPanelTest, SettingsDialogShowsTheDevicePageInTheS
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
     writeSnapshot (paintAtScale (dialog, 1.0f), "settings_standalone_x1");
     writeSnapshot (paintAtScale (dialog, 2.0f), "settings_standalone_x2");
+}
+
+TEST_F (StandaloneAudioSettingsPanelTest, LevelMeterRedrawsOnlyForVisibleChanges)
+{
+    cmn::DeviceManagerLevelMeter meter (devices.getOutputLevelGetter());
+    struct Step
+    {
+        float level;
+        bool redraws;
+    };
+    for (const auto& s : { Step { 0.5f, true }, Step { 0.501f, false }, Step { 0.503f, true }, Step { 0.0f, true },
+                           Step { 0.0f, false }, Step { 0.0f, false } })
+        EXPECT_EQ (meter.takeLevel (s.level), s.redraws) << s.level;
+
+    meter.setSize (60, 6);
+    meter.takeLevel (0.125f); // drawn as the cube root: half the width
+    const auto image = paint (meter);
+    EXPECT_EQ (image.getPixelAt (20, 3), key (cmn::ColourKeys::levelMeterActive));
+    EXPECT_NE (image.getPixelAt (45, 3), key (cmn::ColourKeys::levelMeterActive));
 }

@@ -81,6 +81,7 @@ def main():
     args = parser.parse_args()
 
     failures = []
+    first_sizes = []
     home = pathlib.Path(tempfile.mkdtemp(prefix="kg_standalone_home_"))
     try:
         env = dict(os.environ)
@@ -89,6 +90,7 @@ def main():
         props = home / ".config" / "Korvane" / (TITLE + ".settings")
 
         sizes, code, output = run_until_sigint(args.app, env)
+        first_sizes = sizes
         if len(sizes) != 1:
             failures.append(f"expected one window named {TITLE}, found {len(sizes)}")
         elif min(sizes[0]) < 100:
@@ -106,7 +108,7 @@ def main():
         xml = decode_state(state_text)
 
         # Plant the same state as plain XML with the dry/wet proportion changed.
-        planted, count = re.subn(r'(<PARAM id="dry_wet" value=")[^"]*(")', r"\g<1>37.5\g<2>", xml)
+        planted, count = re.subn(r'(<PARAM id="dry_wet" value=")[^"]*(")', r"\g<1>0.375\g<2>", xml)
         if count != 1:
             failures.append("no dry_wet parameter in the stored state")
             raise SystemExit
@@ -120,7 +122,7 @@ def main():
             failures.append(f"second run ended with {code}: {output[-2000:]}")
         restored = decode_state(read_properties(props).get("filterState", ""))
         match = re.search(r'<PARAM id="dry_wet" value="([^"]*)"', restored)
-        if not match or abs(float(match.group(1)) - 37.5) > 1e-6:
+        if not match or abs(float(match.group(1)) - 0.375) > 1e-6:
             failures.append(f"planted dry_wet not restored: {match.group(1) if match else None}")
     except SystemExit:
         pass
@@ -130,7 +132,7 @@ def main():
     for failure in failures:
         print("FAIL:", failure)
     if not failures:
-        print("standalone application: window, SIGINT exit and state round trip OK")
+        print(f"standalone application: window {first_sizes}, SIGINT exit and state round trip OK")
     return 1 if failures else 0
 
 
