@@ -8,6 +8,17 @@ using cmn::DraggableNumber;
 
 namespace
 {
+/** A press, an optional drag to `to`, and the release, with the modifiers held throughout. */
+void clickOrDrag (juce::Component& c, juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = {})
+{
+    const bool drags = from != to;
+    const auto pressed = mods.withFlags (juce::ModifierKeys::leftButtonModifier);
+    c.mouseDown (synthetic_mouse::event (c, from, from, pressed));
+    if (drags)
+        c.mouseDrag (synthetic_mouse::event (c, to, from, pressed, 1, true));
+    c.mouseUp (synthetic_mouse::event (c, to, from, mods, 1, drags));
+}
+
 struct DraggableNumberTest : LookFixture
 {
     std::unique_ptr<DraggableNumber> make (int mode, const juce::String& text)
@@ -88,7 +99,7 @@ TEST_F (DraggableNumberTest, HoverBeyondTheDecimalsShowsGhostZeros)
 {
     auto n = make (DraggableNumber::digitMode, "2.5");
     const float third = glyphCentre (*n, 4);
-    n->mouseMove (syntheticMouse (*n, { third, 12.0f }, { third, 12.0f }));
+    n->mouseMove (synthetic_mouse::event (*n, { third, 12.0f }, { third, 12.0f }, {}));
     EXPECT_EQ (n->hoverDigit, 3);
     EXPECT_TRUE (n->highlightArea.contains (third, n->highlightArea.getCentreY()));
 

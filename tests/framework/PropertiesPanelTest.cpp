@@ -91,7 +91,7 @@ TEST_F (PropertiesPanelTest, BoolRowTogglesOnlyOnItsRightHalf)
     EXPECT_FALSE (row.hitTest (100, 16)) << "the label half takes no clicks";
     EXPECT_TRUE (row.hitTest (450, 16));
 
-    row.mouseUp (syntheticMouse (row, { 450.0f, 16.0f }, { 450.0f, 16.0f }));
+    row.mouseUp (synthetic_mouse::event (row, { 450.0f, 16.0f }, { 450.0f, 16.0f }, {}));
     EXPECT_TRUE ((bool) value.getValue());
     row.setEnabled (false);
     EXPECT_FALSE (row.hitTest (450, 16));
@@ -116,7 +116,7 @@ TEST_F (PropertiesPanelTest, CopiesActOnTheSameValueOrAction)
     int actions = 0;
     PropertiesPanel::ActionComponent action ([&actions] { ++actions; }, ">", "Do", false, false);
     auto actionCopy = action.createCopy();
-    actionCopy->mouseUp (syntheticMouse (*actionCopy, {}, {}));
+    actionCopy->mouseUp (synthetic_mouse::event (*actionCopy, {}, {}, {}));
     EXPECT_EQ (actions, 1);
 
     juce::Value number (juce::var (5));
@@ -185,7 +185,7 @@ TEST_F (PropertiesPanelTest, SearchCopyOfAChannelToggleWorksTwiceAcrossARebuild)
     {
         ASSERT_EQ (search.getResults().getSections().size(), 1u);
         auto& copy = *search.getResults().getSections()[0]->rows[0];
-        copy.mouseUp (syntheticMouse (copy, { 450.0f, 14.0f }, { 450.0f, 14.0f }));
+        copy.mouseUp (synthetic_mouse::event (copy, { 450.0f, 14.0f }, { 450.0f, 14.0f }, {}));
         ASSERT_TRUE (pumpMessagesUntil ([&] { return channelOn == expected; }, 2000)) << "toggle to " << expected;
         flush();
     }

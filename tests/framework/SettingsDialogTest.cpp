@@ -65,13 +65,13 @@ TEST_F (SettingsDialogTest, EveryLatencyDragStepReachesTheHostDownToSixtyFour)
     ASSERT_EQ (number.getText(), "70");
 
     const juce::Point<float> down (5.0f, 10.0f);
-    number.mouseDown (syntheticMouse (number, down, down, juce::ModifierKeys::leftButtonModifier));
+    number.mouseDown (synthetic_mouse::event (number, down, down, juce::ModifierKeys::leftButtonModifier));
     int expectedCalls = 0;
     for (float dy : { 2.0f, 4.0f, 6.0f, 100.0f })
     {
         const int before = processor.getLatencySamples();
-        number.mouseDrag (syntheticMouse (number, down + juce::Point<float> (0.0f, dy), down,
-                                          juce::ModifierKeys::leftButtonModifier, true));
+        number.mouseDrag (synthetic_mouse::event (number, down + juce::Point<float> (0.0f, dy), down,
+                                                  juce::ModifierKeys::leftButtonModifier, 1, true));
         const int shown = number.getText().getIntValue();
         ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getLatencySamples() == shown; }, 2000)) << dy;
         if (shown != before)

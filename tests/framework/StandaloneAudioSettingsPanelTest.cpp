@@ -118,7 +118,7 @@ TEST_F (StandaloneAudioSettingsPanelTest, SectionsAndChannelRowsFollowTheDevice)
     EXPECT_EQ (inputs[10], "Show more input channels");
 
     auto* more = page.panel.findSection ("Audio Input")->rows[10].get();
-    more->mouseUp (syntheticMouse (*more, {}, {}));
+    more->mouseUp (synthetic_mouse::event (*more, {}, {}, {}));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return rowNames (page, "Audio Input").size() == 1 + 12 + 1; }));
     inputs = rowNames (page, "Audio Input");
     EXPECT_EQ (inputs[10], "Ten") << "a longer name stays as it is";
@@ -137,7 +137,7 @@ TEST_F (StandaloneAudioSettingsPanelTest, ChannelTogglesReachTheDevice)
     auto& third = *page.panel.findSection ("Audio Input")->rows[3];
     ASSERT_EQ (third.getName(), "Input 3");
     third.setSize (600, 28);
-    third.mouseUp (syntheticMouse (third, { 450.0f, 14.0f }, { 450.0f, 14.0f }));
+    third.mouseUp (synthetic_mouse::event (third, { 450.0f, 14.0f }, { 450.0f, 14.0f }, {}));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return devices.getAudioDeviceSetup().inputChannels[2]; }));
     EXPECT_TRUE (devices.getAudioDeviceSetup().inputChannels[0]);
 }
