@@ -2,6 +2,7 @@
 
 #include "framework/CompactViewMainPanel.h"
 #include "framework/Fonts.h"
+#include "framework/FullClientDialog.h"
 #include "framework/IAppAdapter.h"
 #include "framework/IRenderer.h"
 #include "framework/MainMenuContent.h"
@@ -177,9 +178,7 @@ void PluginEditor::fillMenuItems()
 {
     menuItems.clear();
     if (isStandaloneWrapper())
-        menuItems.push_back ({ "Settings...", [] {
-                                  // The settings dialog hooks in here.
-                              } });
+        menuItems.push_back ({ "Settings...", [this] { FullClientDialog::showSettingsDialog (this); } });
     menuItems.push_back ({ "Check for latest update...", [this] { checkForLatestUpdate(); } });
     menuItems.push_back ({ "About...", [] {
                               // The about box hooks in here.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/PropertiesPanel.h"
+#include "framework/SearchEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,14 +25,14 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    juce::TextEditor& getSearchEditor() noexcept { return searchEditor; }
+    SearchEditor& getSearchEditor() noexcept { return searchEditor; }
     PropertiesPanel& getResults() noexcept { return results; }
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
     PropertiesPanel results;
-    juce::TextEditor searchEditor;
+    SearchEditor searchEditor;
     juce::Array<juce::Component::SafePointer<PropertiesPanel>> sourcePanels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PropertiesSearchPanel)

@@ -3,13 +3,23 @@
 #include "framework/CallbackComboProperty.h"
 #include "framework/CallbackComboPropertyWithTestButton.h"
 #include "framework/ChannelToggleProperty.h"
+#include "framework/FullClientDialog.h"
+#include "framework/PluginEditor.h"
 #include "framework/SettingsFile.h"
 
 #include <iostream>
 
 namespace cmn
 {
-std::function<void (juce::Component&, const juce::String&)> StandaloneAudioSettingsPanel::showSetupError;
+std::function<void (juce::Component&, const juce::String&)> StandaloneAudioSettingsPanel::showSetupError =
+    [] (juce::Component& page, const juce::String& error)
+{
+    juce::Component* parent = page.findParentComponentOfClass<PluginEditor>();
+    if (parent == nullptr)
+        parent = page.getTopLevelComponent();
+    if (parent != &page)
+        FullClientDialog::showMessage (parent, error, nullptr, "Okay");
+};
 
 namespace
 {

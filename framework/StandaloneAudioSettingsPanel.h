@@ -25,8 +25,8 @@ public:
     static constexpr int meterHeight = 6;
     static constexpr int meterTop = 12;
 
-    /** Shows a refused setup's error text to the user; the page passes itself. Set by the layer
-        that owns the in-editor message boxes; unset, the text goes only to standard error. */
+    /** Shows a refused setup's error text to the user; the page passes itself. By default a
+        message box ("Okay") in the editor around the page, or its top-level component. */
     static std::function<void (juce::Component& page, const juce::String& error)> showSetupError;
 
     explicit StandaloneAudioSettingsPanel (juce::AudioDeviceManager& deviceManager);

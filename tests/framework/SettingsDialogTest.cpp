@@ -15,7 +15,7 @@ struct SettingsDialogTest : LookFixture
 {
     MinimalProcessor processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor { processor.createEditor() };
-    LatencyChangeCounter host;
+    LatencyListener host;
 
     void SetUp() override
     {
@@ -59,7 +59,7 @@ TEST_F (SettingsDialogTest, PluginHostGetsOneAudioPageWithLatencyAndTail)
 TEST_F (SettingsDialogTest, EveryLatencyDragStepReachesTheHostDownToSixtyFour)
 {
     processor.setLatencySamples (70);
-    host.count = 0;
+    host.latencyChanges = 0;
     SettingsDialog dialog (*editor);
     auto& number = *page (dialog).latencyRow->number;
     ASSERT_EQ (number.getText(), "70");
@@ -76,13 +76,13 @@ TEST_F (SettingsDialogTest, EveryLatencyDragStepReachesTheHostDownToSixtyFour)
         ASSERT_TRUE (pumpMessagesUntil ([&] { return processor.getLatencySamples() == shown; }, 2000)) << dy;
         if (shown != before)
             ++expectedCalls;
-        EXPECT_EQ (host.count, expectedCalls) << "dy " << dy;
+        EXPECT_EQ (host.latencyChanges, expectedCalls) << "dy " << dy;
     }
     EXPECT_EQ (processor.getLatencySamples(), 64) << "never below 64";
 
     number.setValue (64.0, true);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-    EXPECT_EQ (host.count, expectedCalls) << "the same value is no change";
+    EXPECT_EQ (host.latencyChanges, expectedCalls) << "the same value is no change";
 }
 
 TEST_F (SettingsDialogTest, SearchOffRebuildsThePagesAndEmptiesTheField)

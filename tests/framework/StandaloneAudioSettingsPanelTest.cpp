@@ -2,6 +2,7 @@
 #include "framework/CallbackComboProperty.h"
 #include "framework/StandaloneAudioSettingsPanel.h"
 #include "support/FakeAudioDeviceType.h"
+#include "framework/FullClientDialog.h"
 #include "framework/IAppAdapter.h"
 #include "framework/SettingsDialog.h"
 #include "framework/Themes.h"
@@ -20,6 +21,8 @@ struct StandaloneAudioSettingsPanelTest : LookFixture
     FakeAudioDeviceType* fake = nullptr;
     FakeAudioDeviceType* fake2 = nullptr;
     juce::StringArray errorsShown;
+    const std::function<void (juce::Component&, const juce::String&)> defaultErrorBox =
+        StandaloneAudioSettingsPanel::showSetupError;
 
     void SetUp() override
     {
@@ -36,7 +39,7 @@ struct StandaloneAudioSettingsPanelTest : LookFixture
 
     void TearDown() override
     {
-        StandaloneAudioSettingsPanel::showSetupError = nullptr;
+        StandaloneAudioSettingsPanel::showSetupError = defaultErrorBox;
         cmn::IAppAdapter::getInstance()->standaloneDeviceManager = nullptr;
         devices.closeAudioDevice();
         settings->setValue ("show_all_audio_device_rates", true);
@@ -150,6 +153,28 @@ TEST_F (StandaloneAudioSettingsPanelTest, RefusedSetupIsShownToTheUser)
     choose (combo (page, "Sample rate"), "48000");
     ASSERT_EQ (errorsShown.size(), 1);
     EXPECT_TRUE (errorsShown[0].contains ("48000")) << errorsShown[0];
+}
+
+TEST_F (StandaloneAudioSettingsPanelTest, RefusedSetupOpensAMessageBoxAroundThePage)
+{
+    open();
+    fake->options.refusedRate = 48000.0;
+    StandaloneAudioSettingsPanel::showSetupError = defaultErrorBox;
+    juce::Component editorStandIn;
+    editorStandIn.setSize (700, 560);
+    {
+        StandaloneAudioSettingsPanel page (devices);
+        editorStandIn.addAndMakeVisible (page);
+        choose (combo (page, "Sample rate"), "48000");
+        auto* dialog = cmn::FullClientDialog::findDialogOn (editorStandIn);
+        ASSERT_NE (dialog, nullptr);
+        auto* box = dynamic_cast<cmn::FullClientDialog::MessageBox*> (dialog->getContent());
+        ASSERT_NE (box, nullptr);
+        ASSERT_EQ (box->getButtons().size(), 1);
+        EXPECT_EQ (box->getButtons()[0]->getButtonText(), "Okay");
+    }
+    cmn::FullClientDialog::endModalComponentsIn (editorStandIn);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
 }
 
 TEST_F (StandaloneAudioSettingsPanelTest, DeviceTypeChangeOpensTheNewTypesDevice)
