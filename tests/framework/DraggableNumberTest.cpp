@@ -130,3 +130,14 @@ TEST_F (DraggableNumberTest, AnnouncesOnlyChangedValues)
     n->setValue (12.0, false);
     EXPECT_EQ (calls, 1);
 }
+
+TEST_F (DraggableNumberTest, LogarithmicModeWithoutAMaximumSpansTwoDecadesAboveTheMinimum)
+{
+    auto n = make (DraggableNumber::logarithmicMode, "10");
+    n->minimum = 1.0;
+    n->hasMinimum = true;
+    n->setValue (10.0, true);
+    // 256 pixels span the whole range, 1 to 100: half of them multiply by 10.
+    clickOrDrag (*n, { 5.0f, 200.0f }, { 5.0f, 72.0f });
+    EXPECT_NEAR (n->getValue(), 100.0, 1e-6);
+}

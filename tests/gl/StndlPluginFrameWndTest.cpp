@@ -1,6 +1,7 @@
 #include "framework/IAppAdapter.h"
 #include "framework/KvLook.h"
 #include "framework/SettingsFile.h"
+#include "framework/StndlPluginApp.h"
 #include "framework/StndlPluginClientWnd.h"
 #include "framework/StndlPluginFrameWnd.h"
 #include "framework/StndlPluginHolder.h"
@@ -111,4 +112,25 @@ TEST_F (StndlPluginFrameWndTest, MaximiseTogglesFullScreenAndItsButton)
     window->maximiseButtonPressed();
     EXPECT_FALSE (window->isFullScreen());
     EXPECT_FALSE (window->getMaximiseButton()->getToggleState());
+}
+
+TEST (StndlPluginAppWindowPosition, SavedPositionIsPulledOntoADisplayOrCentred)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* main = displays.getPrimaryDisplay();
+    ASSERT_NE (main, nullptr);
+    const auto area = main->userArea;
+    const juce::Rectangle<int> size (0, 0, 800, 600);
+    const auto centred = area.getCentre() - juce::Point<int> (400, 300);
+
+    struct Case
+    {
+        int x, y;
+        juce::Point<int> expected;
+    };
+    for (const auto& c : { Case { -100, 40, centred }, Case { 40, -100, centred },
+                           Case { area.getX() + 100, area.getY() + 200, { area.getX() + 100, area.getY() + 200 } },
+                           Case { area.getRight() + 5000, area.getBottom() + 5000,
+                                  { area.getRight() - 800, area.getBottom() - 600 } } })
+        EXPECT_EQ (cmn::chooseWindowPosition (c.x, c.y, size, displays), c.expected) << c.x << ", " << c.y;
 }
