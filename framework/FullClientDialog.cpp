@@ -6,8 +6,11 @@
 #include "framework/IDraggableComponent.h"
 #include "framework/IconGlyphs.h"
 #include "framework/PluginEditor.h"
+#include "framework/SettingsDialog.h"
 #include "framework/ShadowStack.h"
 #include "framework/Themes.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace cmn
 {
@@ -387,6 +390,12 @@ void FullClientDialog::showAboutPanel (juce::Component* component)
 {
     if (component != nullptr)
         show (component, "About", new AboutPanel(), true, true, 0.5f);
+}
+
+void FullClientDialog::showSettingsDialog (juce::Component* component)
+{
+    if (auto* editor = dynamic_cast<PluginEditor*> (component))
+        show (editor, IAppAdapter::getInstance()->getProductTitle(), new SettingsDialog (*editor), true, true, 0.5f);
 }
 
 //==============================================================================

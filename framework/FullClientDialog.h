@@ -79,6 +79,9 @@ public:
 
     /** A new about panel over the component, titled "About", closable and armed. */
     static void showAboutPanel (juce::Component* component);
+    /** A new settings dialog over the component when it is a plug-in editor, titled with the
+        product title, closable and armed; nothing otherwise. */
+    static void showSettingsDialog (juce::Component* component);
 
     /** Ends the modal state of every modal component inside `editor` (and no other), and
         destroys the contents of its in-editor dialogs now. For an editor's destructor: the modal

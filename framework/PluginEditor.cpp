@@ -185,9 +185,7 @@ void PluginEditor::fillMenuItems()
 {
     menuItems.clear();
     if (isStandaloneWrapper())
-        menuItems.push_back ({ "Settings...", [] {
-                                  // The settings dialog hooks in here.
-                              } });
+        menuItems.push_back ({ "Settings...", [this] { FullClientDialog::showSettingsDialog (this); } });
     menuItems.push_back ({ "Check for latest update...", [this] { checkForLatestUpdate(); } });
     menuItems.push_back ({ "About...", [this] { FullClientDialog::showAboutPanel (this); } });
     if (juce::JUCEApplicationBase::isStandaloneApp())
