@@ -2,6 +2,7 @@
 
 #include "framework/OnlineUtils.h"
 #include "framework/PluginLatestVersionChecker.h"
+#include "SettingsFixture.h"
 #include "support/MessagePump.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TlsTestServer.h"
@@ -337,4 +338,65 @@ TEST_F (PluginLatestVersionCheckerTest, SelfSignedHttpsServerIsNotTrusted)
     ASSERT_TRUE (runCheck (*checker, listener));
     EXPECT_EQ ((int) checker->getOutcome(), (int) Outcome::unreachable);
     EXPECT_EQ (tls.requestCount(), 0) << "no request got past the handshake";
+}
+
+namespace
+{
+struct PluginLatestVersionCheckerSettingsTest : SettingsFixture
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+};
+} // namespace
+
+TEST_F (PluginLatestVersionCheckerSettingsTest, ProductAddressesUnlessTheSettingsFileOverridesThem)
+{
+    auto settings = start();
+    const auto defaults = Checker::configuredAddresses();
+    EXPECT_EQ (defaults.documentUrl, "https://www.korvane.com/updates/Korvane-Grindstone.json");
+    ASSERT_EQ (defaults.probeUrls.size(), 4);
+    EXPECT_TRUE (defaults.probeUrls[0].startsWith ("http://"));
+    EXPECT_TRUE (defaults.probeUrls[3].startsWith ("https://") && defaults.probeUrls[3].endsWithChar ('/'));
+    EXPECT_TRUE (cmn::OnlineUtils::isAllowedServerAddress (defaults.documentUrl));
+
+    settings->setValue (cmn::OnlineUtils::updateServerRootKey, "http://127.0.0.1:8080/mirror/");
+    settings->setValue (cmn::OnlineUtils::probeUrlsKey, "  http://127.0.0.1:1/ \t http://127.0.0.1:2/  ");
+    const auto overridden = Checker::configuredAddresses();
+    EXPECT_EQ (overridden.documentUrl, "http://127.0.0.1:8080/mirror/Korvane-Grindstone.json");
+    EXPECT_EQ (overridden.probeUrls, juce::StringArray ("http://127.0.0.1:1/", "http://127.0.0.1:2/"));
+
+    settings->setValue (cmn::OnlineUtils::updateServerRootKey, "   ");
+    settings->setValue (cmn::OnlineUtils::probeUrlsKey, "");
+    EXPECT_EQ (Checker::configuredAddresses().documentUrl, defaults.documentUrl) << "blank falls back";
+    EXPECT_EQ (Checker::configuredAddresses().probeUrls, defaults.probeUrls);
+    release (settings);
+}
+
+TEST_F (PluginLatestVersionCheckerSettingsTest, EachCheckReadsTheSettingsAnew)
+{
+    NoProxyEnvironment noProxy;
+    ScriptedHttpServer first, second;
+    for (auto* s : { &first, &second })
+    {
+        s->script ("/probe", {});
+        ScriptedHttpServer::Reply document;
+        document.body = linuxDocument ("2.0.0").toStdString();
+        s->script ("/Korvane-Grindstone.json", document);
+    }
+
+    auto settings = start();
+    Checker checker;
+    RecordingListener listener;
+    for (auto* s : { &first, &second })
+    {
+        settings->setValue (cmn::OnlineUtils::updateServerRootKey, s->url ("/"));
+        settings->setValue (cmn::OnlineUtils::probeUrlsKey, s->url ("/probe"));
+        const auto before = listener.calls;
+        checker.checkForLatestVersion (&listener);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return listener.calls > before; }, 15000));
+        EXPECT_EQ ((int) checker.getOutcome(), (int) Outcome::newVersion);
+    }
+    EXPECT_EQ (first.requestCount ("/Korvane-Grindstone.json"), 1);
+    EXPECT_EQ (second.requestCount ("/Korvane-Grindstone.json"), 1);
+    EXPECT_EQ (second.requestCount ("/probe"), 1);
+    release (settings);
 }

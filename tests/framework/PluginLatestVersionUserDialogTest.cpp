@@ -2,53 +2,16 @@
 
 #include "LookFixture.h"
 #include "framework/PluginLatestVersionUserDialog.h"
+#include "support/CheckedUpdateDocuments.h"
 #include "support/FakeXdgOpen.h"
 #include "support/MessagePump.h"
-#include "support/ScriptedHttpServer.h"
 
 #include <memory>
-#include <vector>
 
 namespace
 {
 using Checker = cmn::PluginLatestVersionChecker;
 using Dialog = cmn::PluginLatestVersionUserDialog;
-
-/** Checkers that have each read a newer version with the given download address, from one
-    local server, checked side by side (each hands its result over a second later). */
-struct CheckedAddresses
-{
-    NoProxyEnvironment noProxy;
-    ScriptedHttpServer server;
-    std::vector<std::unique_ptr<Checker>> checkers;
-
-    explicit CheckedAddresses (const juce::StringArray& urls)
-    {
-        server.script ("/probe", {});
-        struct Count : Checker::Listener
-        {
-            void latestVersionCheckFinished (Checker*) override { ++finished; }
-            int finished = 0;
-        } count;
-        for (int i = 0; i < urls.size(); ++i)
-        {
-            auto section = std::make_unique<juce::DynamicObject>();
-            section->setProperty ("version", "2.0.0");
-            section->setProperty ("notes", "First line\nSecond line");
-            section->setProperty ("url", urls[i]);
-            auto document = std::make_unique<juce::DynamicObject>();
-            document->setProperty ("Linux", section.release());
-            ScriptedHttpServer::Reply reply;
-            reply.body = juce::JSON::toString (juce::var (document.release())).toStdString();
-            const auto path = "/doc" + juce::String (i) + ".json";
-            server.script (path, reply);
-            const Checker::Addresses addresses { server.url (path), { server.url ("/probe") } };
-            checkers.push_back (std::make_unique<Checker> ([addresses] { return addresses; }));
-            checkers.back()->checkForLatestVersion (&count);
-        }
-        pumpMessagesUntil ([&] { return count.finished == urls.size(); }, 20000);
-    }
-};
 
 /** The dialog content inside a dialog window that is not on the desktop, as its buttons need. */
 struct HostedDialog
@@ -174,7 +137,7 @@ TEST_F (PluginLatestVersionUserDialogTest, OkOpensTheHttpsPageAsOneArgumentCance
 {
     FakeXdgOpen opener;
     ASSERT_TRUE (opener.installed);
-    CheckedAddresses checked ({ "https://www.korvane.com/downloads/?product=grindstone&os=linux" });
+    CheckedUpdateDocuments checked ({ "https://www.korvane.com/downloads/?product=grindstone&os=linux" });
     auto& checker = *checked.checkers[0];
     ASSERT_TRUE (checker.isNewVersionAvailable());
 
@@ -206,7 +169,7 @@ TEST_F (PluginLatestVersionUserDialogTest, HostileAddressesStartNothing)
                                       "file:///etc/passwd", "/usr/bin/touch", "http://www.korvane.com/", "https://h/\ntouch F",
                                       "https://www.korvane.com/\r\ntouch F", "https://h/a b", "https://h/a\\b",
                                       "https://h/" + juce::String::repeatedString ("a", 2048) };
-    CheckedAddresses checked (hostile);
+    CheckedUpdateDocuments checked (hostile);
     for (int i = 0; i < hostile.size(); ++i)
     {
         auto& checker = *checked.checkers[(size_t) i];
