@@ -31,6 +31,8 @@ public:
 
     virtual juce::String getProductTitle() const = 0;
     virtual juce::URL getWebsiteUrl() const = 0;
+    /** The rights line the about panel draws under the title. */
+    virtual juce::String getRightsNotice() const = 0;
     virtual juce::String getVersionString() const = 0;
     virtual int getLogoResourceId() const = 0;
     virtual juce::String getContactUrl() const = 0;

@@ -11,6 +11,10 @@ class AppAdapterImpl : public cmn::IAppAdapter
 public:
     juce::String getProductTitle() const override { return "Korvane-Grindstone"; }
     juce::URL getWebsiteUrl() const override { return juce::URL ("https://www.korvane.com"); }
+    juce::String getRightsNotice() const override
+    {
+        return juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 2026 Korvane. All rights reserved."));
+    }
     juce::String getVersionString() const override { return "1.0.0"; }
     int getLogoResourceId() const override { return 36; }
     juce::String getContactUrl() const override { return "https://www.korvane.com/contact/"; }
