@@ -314,6 +314,17 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
         pluginState->setStateInformation (data, sizeInBytes);
 }
 
+kvb::UIState* PluginProcessor::getUIState() const noexcept
+{
+    return pluginState != nullptr ? pluginState->getUIState() : nullptr;
+}
+
+void PluginProcessor::setUIProperty (const juce::Identifier& name, const juce::var& value)
+{
+    if (pluginState != nullptr)
+        pluginState->setUIProperty (name, value);
+}
+
 int PluginProcessor::getViewMode() const
 {
     auto* ui = pluginState != nullptr ? pluginState->getUIState() : nullptr;

@@ -24,6 +24,7 @@ class PluginState;
 namespace kvb
 {
 class ForwardingParametersManager;
+class UIState;
 }
 
 namespace cmn
@@ -79,6 +80,11 @@ public:
     void setViewScale (float scale);
     /** The saved editor size, -1 for a missing dimension. */
     std::pair<int, int> getSavedEditorSize() const;
+
+    /** The per-instance UI state; null when there is none. */
+    kvb::UIState* getUIState() const noexcept;
+    /** Sets one property of the UI state, saved with the plug-in state. Message thread. */
+    void setUIProperty (const juce::Identifier& name, const juce::var& value);
 
     /** The pedalboard's state holder; defined beside it. */
     gsc::PluginState* getPluginState() const noexcept;

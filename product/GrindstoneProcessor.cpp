@@ -2,13 +2,13 @@
 
 #include "pedalboard/EffectsChain.h"
 #include "pedalboard/ProcessorParts.h"
+#include "product/GrindstoneEditor.h"
 #include "product/ParamForwardManager.h"
 
 namespace
 {
 constexpr float rampageOffsetDb = -3.0f;
 constexpr float monoMixGain = 0.70710677f; // 1/sqrt(2)
-constexpr int defaultEditorWidth = 1200, defaultEditorHeight = 800;
 } // namespace
 
 GrindstoneProcessor::GrindstoneProcessor()
@@ -144,32 +144,10 @@ GrindstoneProcessor::createButtonAttachment (const juce::String& parameterId, ju
 }
 
 //==============================================================================
-juce::Rectangle<int> GrindstoneProcessor::chooseEditorSize (int savedWidth, int savedHeight, juce::Point<int> defaultSize,
-                                                            juce::Rectangle<int> minimum, juce::Rectangle<int> maximum)
-{
-    // A size is used only when both halves of it were saved.
-    const bool useSaved = savedWidth > 0 && savedHeight > 0;
-    const auto w = useSaved ? savedWidth : defaultSize.x;
-    const auto h = useSaved ? savedHeight : defaultSize.y;
-    return { juce::jlimit (minimum.getWidth(), juce::jmax (minimum.getWidth(), maximum.getWidth()), w),
-             juce::jlimit (minimum.getHeight(), juce::jmax (minimum.getHeight(), maximum.getHeight()), h) };
-}
-
 juce::AudioProcessorEditor* GrindstoneProcessor::createEditor()
 {
-    auto* editor = new juce::GenericAudioProcessorEditor (*this);
-    editor->setSize (1024, 600);
-
-    juce::Rectangle<int> minimum { 0, 0, 1, 1 }, maximum { 0, 0, 16384, 16384 };
-    if (auto* c = editor->getConstrainer())
-    {
-        minimum.setSize (juce::jmax (1, c->getMinimumWidth()), juce::jmax (1, c->getMinimumHeight()));
-        maximum.setSize (c->getMaximumWidth(), c->getMaximumHeight());
-    }
-    const auto [savedWidth, savedHeight] = getSavedEditorSize();
-    const auto size = chooseEditorSize (savedWidth, savedHeight, { defaultEditorWidth, defaultEditorHeight },
-                                        minimum, maximum);
-    editor->setSize (size.getWidth(), size.getHeight());
+    auto* editor = new GrindstoneEditor (*this);
+    editor->openView();
     return editor;
 }
 

@@ -50,11 +50,6 @@ public:
         last upward zero crossing at or before hop - 1; 0 when there is none. */
     static int findTriggerPosition (const float* v, int hop) noexcept;
 
-    /** The editor's size from the saved width and height, or the default size when
-        either is missing or not positive; clamped to the given limits. */
-    static juce::Rectangle<int> chooseEditorSize (int savedWidth, int savedHeight, juce::Point<int> defaultSize,
-                                                  juce::Rectangle<int> minimum, juce::Rectangle<int> maximum);
-
 private:
     struct ScopeRing
     {

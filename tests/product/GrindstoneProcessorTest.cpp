@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "pedalboard/EffectsChain.h"
+#include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"
 
 TEST (GrindstoneProcessor, AcceptsOnlyMatchingMonoOrStereoLayouts)
@@ -19,7 +20,7 @@ TEST (GrindstoneProcessor, AcceptsOnlyMatchingMonoOrStereoLayouts)
     EXPECT_FALSE (p.checkBusesLayoutSupported (layout (juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1())));
 }
 
-TEST (GrindstoneProcessor, EntryBuildsTheProductProcessorWithAGenericEditor)
+TEST (GrindstoneProcessor, EntryBuildsTheProductProcessorAndItsEditor)
 {
     std::unique_ptr<juce::AudioProcessor> p (createPluginFilter());
     ASSERT_NE (dynamic_cast<GrindstoneProcessor*> (p.get()), nullptr);
@@ -29,7 +30,7 @@ TEST (GrindstoneProcessor, EntryBuildsTheProductProcessorWithAGenericEditor)
     // open must take the editor down itself.
     auto* editor = p->createEditorIfNeeded();
     ASSERT_NE (editor, nullptr);
-    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor), nullptr);
+    EXPECT_NE (dynamic_cast<GrindstoneEditor*> (editor), nullptr);
     EXPECT_EQ (p->getActiveEditor(), editor);
     p.reset();
 }
@@ -130,29 +131,3 @@ TEST (GrindstoneProcessor, RampageSetsTheChainsOutputOffset)
     EXPECT_EQ (chain->getOutputOffset(), 0.0f);
 }
 
-TEST (GrindstoneProcessor, EditorSizeUsesTheSavedSizeOnlyWhenComplete)
-{
-    const juce::Point<int> def { 1200, 800 };
-    const juce::Rectangle<int> minimum { 0, 0, 400, 300 }, maximum { 0, 0, 3000, 2000 };
-    struct Case { int w, h, expectW, expectH; };
-    const Case cases[] = {
-        { -1, -1, 1200, 800 },
-        { 900, -1, 1200, 800 },
-        { -1, 700, 1200, 800 },
-        { 0, 700, 1200, 800 },
-        { 900, 700, 900, 700 },
-        { 100, 100, 400, 300 },
-        { 9000, 9000, 3000, 2000 },
-    };
-    for (const auto& c : cases)
-    {
-        const auto r = GrindstoneProcessor::chooseEditorSize (c.w, c.h, def, minimum, maximum);
-        EXPECT_EQ (r.getWidth(), c.expectW) << c.w << "x" << c.h;
-        EXPECT_EQ (r.getHeight(), c.expectH) << c.w << "x" << c.h;
-    }
-
-    GrindstoneProcessor p;
-    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
-    EXPECT_EQ (editor->getWidth(), 1200);
-    EXPECT_EQ (editor->getHeight(), 800);
-}

@@ -214,14 +214,19 @@ TEST_F (PluginStateTest, EditorOpensAtTheRestoredSize)
     const auto chunk = chunkOf (source);
     GrindstoneProcessor restored;
     restored.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    // Other tests leave the shared settings in the compact view; the size belongs to the full one.
+    restored.setViewMode (0);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (restored.createEditor());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->getWidth(), 900);
+    // The saved 900 x 700 is kept to the full view's minimum width of 1024 (no control panel yet).
+    EXPECT_EQ (editor->getWidth(), 1024);
     EXPECT_EQ (editor->getHeight(), 700);
 
+    // Nothing saved: the full view opens at its minimum size (no control panel yet: 1024 x 600).
     GrindstoneProcessor fresh;
+    fresh.setViewMode (0);
     std::unique_ptr<juce::AudioProcessorEditor> freshEditor (fresh.createEditor());
-    EXPECT_EQ (freshEditor->getWidth(), 1200);
-    EXPECT_EQ (freshEditor->getHeight(), 800);
+    EXPECT_EQ (freshEditor->getWidth(), 1024);
+    EXPECT_EQ (freshEditor->getHeight(), 600);
 }

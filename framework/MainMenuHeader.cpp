@@ -1,0 +1,59 @@
+#include "framework/MainMenuHeader.h"
+
+#include "framework/BinResManager.h"
+#include "framework/Fonts.h"
+#include "framework/IAppAdapter.h"
+#include "framework/ImageResizer.h"
+#include "framework/Themes.h"
+
+namespace cmn
+{
+
+PluginEditor::MainMenuHeader::MainMenuHeader (PluginEditor& e) : editor (e)
+{
+    logo = loadResourceImage (editor.getMenuLogoResourceId());
+    setSize (defaultWidth, defaultHeight);
+}
+
+juce::String PluginEditor::MainMenuHeader::makeTitle (const juce::String& maker, const juce::String& product)
+{
+    return product.contains (maker) ? product : maker + " " + product;
+}
+
+juce::String PluginEditor::MainMenuHeader::makeVersionLine() const
+{
+    auto& processor = editor.getPluginProcessor();
+    juce::String line = "Version " + IAppAdapter::getInstance()->getVersionString();
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        line << ", " << juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType);
+    return line;
+}
+
+void PluginEditor::MainMenuHeader::paint (juce::Graphics& g)
+{
+    const int W = getWidth(), H = getHeight();
+    const auto background = findColour (ColourKeys::toolbarActiveText);
+    g.fillAll (background);
+    const auto text = background.contrasting (1.0f);
+
+    const int s = juce::jmin (W, 64);
+    if (logo.isValid())
+    {
+        // Resized once, at first paint, and kept.
+        if (logo.getWidth() != logoSize || logo.getHeight() != logoSize)
+            logo = resizeImageHighQuality (logo, logoSize, logoSize);
+        g.drawImageAt (logo, (s - logoSize) / 2, (H - logoSize) / 2);
+    }
+
+    const int r = juce::jmax (0, W - s);
+    const int u = juce::jmax (0, H - 12);
+    const int t = juce::jmin (u, 24);
+    auto* fonts = Fonts::getCurrent();
+    g.setColour (text);
+    g.setFont (fonts != nullptr ? fonts->getSemiBoldFont().withHeight (14.0f) : juce::Font (14.0f));
+    g.drawText (makeTitle ("Korvane", "Grindstone"), s, 6, r, t, juce::Justification::centredLeft, true);
+    g.setFont (fonts != nullptr ? fonts->getRegularFont().withHeight (14.0f) : juce::Font (14.0f));
+    g.drawText (makeVersionLine(), s, 6 + t, r, juce::jmin (u - t, 24), juce::Justification::centredLeft, true);
+}
+
+} // namespace cmn
