@@ -118,6 +118,15 @@ juce::String PluginLatestVersionChecker::describeFailure (Outcome result, int st
     return {};
 }
 
+juce::String PluginLatestVersionChecker::describeOutcome (Outcome result, int status, const juce::String& productTitle)
+{
+    if (result == Outcome::noInternet)
+        return noInternetText;
+    if (result == Outcome::upToDate)
+        return juce::String (upToDateText).replace ("_APP_", productTitle);
+    return juce::String (checkFailedText).replace ("_APP_", productTitle).replace ("_WHY_", describeFailure (result, status));
+}
+
 juce::String PluginLatestVersionChecker::openDownloadPage (const juce::String& address)
 {
     switch (UrlLauncher::openWebPage (address))

@@ -89,6 +89,16 @@ public:
     juce::int64 getLatestSize() const noexcept { return latestSize; }
     const VersionNumbers& getLatestVersion() const noexcept { return latestVersion; }
 
+    static constexpr const char* noInternetText =
+        "No internet sites seem to be accessible from your computer. Before trying again, please check that your network is "
+        "working correctly, and make sure that any firewall/security software installed on your machine isn't blocking your "
+        "web connection.";
+    static constexpr const char* upToDateText = "The current version of \"_APP_\" is up to date.";
+    static constexpr const char* checkFailedText = "Unable to check for the latest version of \"_APP_\".\n_WHY_";
+
+    /** The message box text for an outcome other than newVersion, the product title put in. */
+    static juce::String describeOutcome (Outcome outcome, int statusCode, const juce::String& productTitle);
+
     /** The line that says why a failed check failed; empty for newVersion, upToDate and
         noInternet, which have boxes of their own. */
     static juce::String describeFailure (Outcome outcome, int statusCode);

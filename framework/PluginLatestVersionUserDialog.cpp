@@ -1,6 +1,7 @@
 #include "framework/PluginLatestVersionUserDialog.h"
 
 #include "framework/BinResManager.h"
+#include "framework/FullClientDialog.h"
 #include "framework/Themes.h"
 
 namespace cmn
@@ -32,6 +33,32 @@ std::unique_ptr<juce::Drawable> createDrawableWithOpacity (int resourceId, float
 {
     const auto svg = loadIconSvgXml (resourceId);
     return svg != nullptr ? createDrawableFromSvgXml (*svg, opacity) : nullptr;
+}
+
+void PluginLatestVersionUserDialog::showCheckResult (PluginLatestVersionChecker& checker,
+                                                    juce::Component& editor,
+                                                    const juce::String& productTitle)
+{
+    using Outcome = PluginLatestVersionChecker::Outcome;
+    const auto outcome = checker.getOutcome();
+
+    if (checker.isCheckDone() && checker.isNewVersionAvailable())
+    {
+        juce::Component::SafePointer<juce::Component> parent (&editor);
+        launch (&checker, checker.getLatestVersion(), productTitle, checker.getReleaseNotes(), [parent] (const juce::String& problem) {
+            if (parent != nullptr)
+                FullClientDialog::showMessage (parent.getComponent(), problem);
+        });
+    }
+    else if (outcome == Outcome::upToDate)
+    {
+        FullClientDialog::showArmedMessage (&editor, PluginLatestVersionChecker::describeOutcome (outcome, checker.getStatusCode(), productTitle));
+    }
+    else
+    {
+        // Every failure says so: none of them means the plug-in is up to date.
+        FullClientDialog::showMessage (&editor, PluginLatestVersionChecker::describeOutcome (outcome, checker.getStatusCode(), productTitle));
+    }
 }
 
 juce::String PluginLatestVersionUserDialog::makeTitle (const juce::String& productTitle)

@@ -41,6 +41,11 @@ public:
                                        const juce::String& notes,
                                        std::function<void (const juce::String&)> onProblem = {});
 
+    /** The editor's answer to a finished check, over the editor: this dialog for a newer
+        version, else the up-to-date box, the no-internet box or the box that says why the check
+        failed. Problems opening the page show as a box over the editor while it lives. */
+    static void showCheckResult (PluginLatestVersionChecker& checker, juce::Component& editor, const juce::String& productTitle);
+
     /** "A new version of '<title>' is available". */
     static juce::String makeTitle (const juce::String& productTitle);
 

@@ -400,3 +400,14 @@ TEST_F (PluginLatestVersionCheckerSettingsTest, EachCheckReadsTheSettingsAnew)
     EXPECT_EQ (second.requestCount ("/probe"), 1);
     release (settings);
 }
+
+TEST (PluginLatestVersionCheckerTexts, BoxTextsNameTheProductAndTheReason)
+{
+    EXPECT_EQ (Checker::describeOutcome (Outcome::upToDate, 200, "Korvane-Grindstone"), "The current version of \"Korvane-Grindstone\" is up to date.");
+    EXPECT_EQ (Checker::describeOutcome (Outcome::httpError, 301, "Korvane-Grindstone"),
+               "Unable to check for the latest version of \"Korvane-Grindstone\".\nThe update server answered with an error (HTTP 301).");
+    EXPECT_EQ (Checker::describeOutcome (Outcome::noSection, 200, "K"),
+               "Unable to check for the latest version of \"K\".\nThere is no update information for this system.");
+    EXPECT_TRUE (Checker::describeOutcome (Outcome::noInternet, -1, "K").startsWith ("No internet sites seem to be accessible"));
+    EXPECT_TRUE (Checker::describeOutcome (Outcome::noInternet, -1, "K").endsWith ("isn't blocking your web connection."));
+}
