@@ -41,6 +41,12 @@ public:
     virtual bool getFactoryPresets (std::vector<kvb::Preset>& presets) const = 0;
     virtual juce::String getBundleIdentifier() const = 0;
     virtual juce::String getPluginCode() const = 0;
+    /** Where the update documents live: an https address ending in "/"; empty when the product
+        has no update server. The settings file's "update_server_root" overrides it. */
+    virtual juce::String getUpdateServerRoot() const { return {}; }
+    /** Root pages of well-known web sites that tell whether the internet can be reached, tried
+        in this order. The settings file's "connectivity_probe_urls" overrides them. */
+    virtual juce::StringArray getConnectivityProbeUrls() const { return {}; }
 
     /** The process-wide adapter, created on first use and kept until static destruction. */
     static IAppAdapter* getInstance();

@@ -10,6 +10,7 @@
 #include "framework/IRenderer.h"
 #include "framework/MainMenuContent.h"
 #include "framework/MainMenuHeader.h"
+#include "framework/PluginLatestVersionUserDialog.h"
 #include "framework/Themes.h"
 #include "plugin_base/UIState.h"
 
@@ -28,7 +29,6 @@ constexpr int maxEditorSize = 10000;
 constexpr float menuFontScale = 1.1f;
 constexpr float menuRowScale = 2.5f;
 constexpr int menuRelayoutDelayMs = 250;
-constexpr const char* updateBaseAddress = "https://korvane.com/updates/";
 
 /** A stored proportion, usable only when finite; kept within 0..1. */
 float storedProportion (const kvb::UIState* ui, const char* key, float fallback)
@@ -155,19 +155,28 @@ std::unique_ptr<PluginPanel> PluginEditor::createMainPanel()
     return std::make_unique<PluginPanel> (this);
 }
 
-std::shared_ptr<void> PluginEditor::createVersionChecker (const juce::String&)
+std::unique_ptr<PluginLatestVersionChecker> PluginEditor::createVersionChecker()
 {
-    return {};
+    return std::make_unique<PluginLatestVersionChecker>();
 }
 
 void PluginEditor::checkForLatestUpdate()
 {
-    // The latest-version check hooks in here.
+    // The connectivity probe runs on the checker's worker, so the editor never freezes.
+    if (versionChecker == nullptr || versionChecker->isCheckInProgress())
+        return;
+    versionChecker->checkForLatestVersion (this);
+}
+
+void PluginEditor::latestVersionCheckFinished (PluginLatestVersionChecker* checker)
+{
+    if (checker != nullptr)
+        PluginLatestVersionUserDialog::showCheckResult (*checker, *this, IAppAdapter::getInstance()->getProductTitle());
 }
 
 juce::String PluginEditor::getUpdateDocumentUrl()
 {
-    return juce::String (updateBaseAddress) + IAppAdapter::getInstance()->getProductTitle().replaceCharacter (' ', '_') + ".json";
+    return PluginLatestVersionChecker::configuredAddresses().documentUrl;
 }
 
 bool PluginEditor::isStandaloneWrapper() const
@@ -312,7 +321,7 @@ void PluginEditor::createVersionCheckerIfAllowed (bool setFlag)
         return;
     if (setFlag)
         versionCheckerCreated = true;
-    versionChecker = createVersionChecker (getUpdateDocumentUrl());
+    versionChecker = createVersionChecker();
 }
 
 void PluginEditor::buildFullView()

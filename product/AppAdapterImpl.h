@@ -22,6 +22,11 @@ public:
     bool getFactoryPresets (std::vector<kvb::Preset>& presets) const override;
     juce::String getBundleIdentifier() const override { return "com.korvane.grindstone"; }
     juce::String getPluginCode() const override { return "gstn"; }
+    juce::String getUpdateServerRoot() const override { return "https://www.korvane.com/updates/"; }
+    juce::StringArray getConnectivityProbeUrls() const override
+    {
+        return { "http://www.google.com", "http://www.microsoft.com", "http://www.apple.com", "https://www.wikipedia.org/" };
+    }
 
     /** The live adapter, or a new one when none is alive. Thread-safe. */
     static std::shared_ptr<AppAdapterImpl> getSharedInstance();

@@ -1,11 +1,48 @@
 #include <gtest/gtest.h>
 
 #include "framework/UrlLauncher.h"
-#include "support/FakeOpener.h"
+#include "support/FakeXdgOpen.h"
+#include "support/TempFolder.h"
+
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace
 {
-using UrlLauncherTest = FakeOpenerTest;
+/** A fake xdg-open first on PATH (see FakeXdgOpen), and counts of this process's children. */
+struct UrlLauncherTest : ::testing::Test
+{
+    FakeXdgOpen opener;
+    const juce::File& work = opener.work;
+
+    void SetUp() override { ASSERT_TRUE (opener.installed); }
+
+    juce::Array<juce::File> recorded() const { return opener.recorded(); }
+    bool waitForCalls (int count) const { return opener.waitForCalls (count); }
+
+    /** Children of this process that have ended but were not waited for. */
+    static int zombieChildren() { return countChildren (true); }
+
+    /** Children of this process, running or ended; `zombiesOnly` counts the ended ones alone. */
+    static int countChildren (bool zombiesOnly)
+    {
+        int count = 0;
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+        {
+            if (! entry.getFileName().containsOnly ("0123456789"))
+                continue;
+            // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
+            // Read with a stream: JUCE's file reading stops at the size, which /proc reports as 0.
+            std::ifstream in (entry.getChildFile ("stat").getFullPathName().toStdString());
+            const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+            const auto fields = juce::StringArray::fromTokens (juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), " ", {});
+            if ((! zombiesOnly || fields[0] == "Z") && fields[1].getIntValue() == (int) ::getpid())
+                ++count;
+        }
+        return count;
+    }
+};
 } // namespace
 
 TEST (UrlLauncher, SafeWebAddressCheck)
@@ -125,6 +162,6 @@ TEST_F (UrlLauncherTest, OpensOnlySafeAddresses)
 
 TEST_F (UrlLauncherTest, NoOpenerOnPathCannotStart)
 {
-    ::setenv ("PATH", (temp / "calls").getFullPathName().toRawUTF8(), 1);
+    opener.removeFromPath();
     EXPECT_EQ (cmn::UrlLauncher::openWebPage ("https://www.korvane.com/"), cmn::UrlLauncher::Result::cannotStart);
 }
