@@ -8,6 +8,7 @@
 struct FakeOpenerTest : ::testing::Test
 {
     FakeXdgOpen opener;
+    TempFolder& temp = opener.temp;
     const juce::File& work = opener.work;
 
     void SetUp() override { ASSERT_TRUE (opener.installed); }
