@@ -2,8 +2,8 @@
 
 #include "framework/CompactViewMainPanel.h"
 #include "framework/Dialog.h"
-#include "framework/Fonts.h"
 #include "framework/FullClientDialog.h"
+#include "framework/Fonts.h"
 #include "framework/IAppAdapter.h"
 #include "framework/IRenderer.h"
 #include "framework/MainMenuContent.h"
@@ -95,8 +95,8 @@ PluginEditor::~PluginEditor()
 {
     settings->removeListener (this);
 
-    // Only this editor's modal components end: another instance's dialogs stay open. Their
-    // contents go now, while the processor they may use still lives.
+    // Only this editor's modal components end (another instance's dialogs stay open), and
+    // their contents go while the editor and the processor still live.
     FullClientDialog::endModalComponentsIn (*this);
     Dialog::closeChildDialogs (*this);
 
