@@ -1,43 +1,12 @@
 #include <gtest/gtest.h>
 #include "framework/ResourceImage.h"
+#include "framework/PngChunks.h"
 
 #include <vector>
 
 namespace
 {
-using Bytes = std::vector<juce::uint8>;
-
-void appendBigEndian32 (Bytes& out, juce::uint32 v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back ((juce::uint8) (v >> shift));
-}
-
-/** A PNG chunk: length, type, data and a CRC (which the reader does not check, but JUCE's
-    decoder should not choke on either). */
-Bytes chunk (const char* type, const std::string& data, juce::uint32 length)
-{
-    Bytes out;
-    appendBigEndian32 (out, length);
-    out.insert (out.end(), type, type + 4);
-    out.insert (out.end(), data.begin(), data.end());
-
-    juce::uint32 crc = 0xffffffffu;
-    for (size_t i = 4; i < out.size(); ++i)
-    {
-        crc ^= out[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    appendBigEndian32 (out, crc ^ 0xffffffffu);
-    return out;
-}
-
-Bytes textChunk (const std::string& keyword)
-{
-    const auto data = keyword + std::string (1, '\0');
-    return chunk ("tEXt", data, (juce::uint32) data.size());
-}
+using namespace pngchunks;
 
 Bytes plainPng (int w, int h)
 {
