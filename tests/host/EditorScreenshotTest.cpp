@@ -174,7 +174,8 @@ TEST_F (HostedEditor, FullViewThenMenuThenCompactAt150Percent)
         // Right of the 250-wide panel the editor shows through the half-black overlay.
         const auto halved = juce::Colour ((juce::uint8) (toolbar.getRed() / 2), (juce::uint8) (toolbar.getGreen() / 2),
                                           (juce::uint8) (toolbar.getBlue() / 2));
-        const juce::Rectangle<int> beside (300, 40, fullSize.x - 320, fullSize.y - 80);
+        // (between the control panel at the top of the main panel and the status bar)
+        const juce::Rectangle<int> beside (300, fullSize.y - 75, fullSize.x - 320, 30);
         juce::Image menu;
         pumpUntil ([&]
                    {
