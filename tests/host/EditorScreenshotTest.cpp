@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <dlfcn.h>
+
+// The built VST3 module's editor, hosted as a host shows it: the host's window embeds the
+// plug-in's own window. Each grab is written as a PNG for people to look at.
+
+namespace
+{
+juce::File vst3Bundle()
+{
+    // The module file sits in <bundle>/Contents/x86_64-linux/.
+    return juce::File (KG_VST3_MODULE_FILE).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+juce::File screenshotFolder()
+{
+    auto folder = juce::File (KG_BINARY_DIR).getChildFile ("screens");
+    folder.createDirectory();
+    return folder;
+}
+
+void installLoggingXErrorHandler()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    }
+    return true;
+}
+
+void pumpFor (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+/** The host's window around the plug-in's editor. */
+struct HostWindow : juce::Component
+{
+    explicit HostWindow (juce::AudioProcessorEditor* e) : editor (e)
+    {
+        addAndMakeVisible (*editor);
+        setBounds (40, 40, editor->getWidth(), editor->getHeight());
+        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        setVisible (true);
+        toFront (true);
+    }
+
+    void childBoundsChanged (juce::Component* child) override { setSize (child->getWidth(), child->getHeight()); }
+
+    void clearContentComponent() { editor.reset(); }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
+struct HostedEditor : ::testing::Test
+{
+    void SetUp() override
+    {
+        installLoggingXErrorHandler();
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no display";
+        juce::KnownPluginList list;
+        list.scanAndAddFile (vst3Bundle().getFullPathName(), true, types, format);
+        ASSERT_EQ (types.size(), 1);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance()
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 512, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    /** The host window's content as the screen shows it, plug-in window included. */
+    static juce::Image grab (HostWindow& window, const juce::String& name)
+    {
+        auto image = juce::createSnapshotOfNativeWindow (window.getWindowHandle());
+        auto file = screenshotFolder().getChildFile (name + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        return image;
+    }
+
+    /** Left button click at a screen point, through the X server (xdotool's XTest). */
+    static void clickAt (juce::Point<int> screen)
+    {
+        juce::ChildProcess p;
+        ASSERT_TRUE (p.start (juce::StringArray { "xdotool", "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y),
+                                                  "click", "1" }));
+        p.waitForProcessToFinish (5000);
+    }
+
+    static juce::File settingsFile()
+    {
+        return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
+            .getChildFile ("Korvane")
+            .getChildFile ("Korvane-Grindstone_plugin.config");
+    }
+
+    /** The plug-in's own settings, edited between instances as a user's last choice leaves them. */
+    static void chooseView (int mode, double scale)
+    {
+        auto xml = juce::parseXML (settingsFile());
+        ASSERT_NE (xml, nullptr) << settingsFile().getFullPathName();
+        xml->setAttribute ("view_mode", mode);
+        xml->setAttribute ("view_scale", scale);
+        ASSERT_TRUE (xml->writeTo (settingsFile()));
+    }
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+};
+
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 3)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (std::abs (c.getRed() - colour.getRed()) <= tolerance && std::abs (c.getGreen() - colour.getGreen()) <= tolerance
+                && std::abs (c.getBlue() - colour.getBlue()) <= tolerance)
+                ++n;
+        }
+    return n;
+}
+} // namespace
+
+TEST_F (HostedEditor, FullViewThenMenuThenCompactAt150Percent)
+{
+    // The default theme's toolbar background.
+    const juce::Colour toolbar (0xff333333);
+
+    juce::Point<int> fullSize;
+    {
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        auto* editor = instance->createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr);
+        HostWindow window (editor);
+        ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
+        pumpFor (600);
+
+        fullSize = { editor->getWidth(), editor->getHeight() };
+        // Nothing saved: the full view's minimum size (with the product panel 1144 x 456).
+        EXPECT_TRUE (fullSize == juce::Point<int> (1144, 456) || fullSize == juce::Point<int> (1024, 600)) << fullSize.toString();
+
+        // The first frames may still be on their way (Xvfb has no vsync).
+        juce::Image full;
+        pumpUntil ([&] { full = grab (window, "hosted_full"); return countPixels (full, { 0, 0, fullSize.x, 31 }, toolbar) > fullSize.x * 20; });
+        ASSERT_EQ (full.getWidth(), fullSize.x);
+        ASSERT_EQ (full.getHeight(), fullSize.y);
+        EXPECT_GT (countPixels (full, { 0, 0, fullSize.x, 31 }, toolbar), fullSize.x * 20) << "the toolbar's colour";
+
+        // The main-menu button sits at the toolbar's left end.
+        clickAt (editor->getScreenPosition() + juce::Point<int> (15 + 18, 16));
+        // Right of the 250-wide panel the editor shows through the half-black overlay.
+        const auto halved = juce::Colour ((juce::uint8) (toolbar.getRed() / 2), (juce::uint8) (toolbar.getGreen() / 2),
+                                          (juce::uint8) (toolbar.getBlue() / 2));
+        // (between the control panel at the top of the main panel and the status bar)
+        const juce::Rectangle<int> beside (300, fullSize.y - 75, fullSize.x - 320, 30);
+        juce::Image menu;
+        pumpUntil ([&]
+                   {
+                       menu = grab (window, "hosted_menu");
+                       return countPixels (menu, beside, halved) > 0 && countPixels (menu, { 0, 100, 250, 100 }, halved) == 0;
+                   });
+        EXPECT_GT (countPixels (menu, beside, halved), beside.getWidth() * beside.getHeight() / 2) << "the halved overlay";
+        EXPECT_EQ (countPixels (menu, { 0, 100, 250, 100 }, halved), 0) << "the menu itself is not dimmed";
+
+        instance->editorBeingDeleted (editor);
+        window.clearContentComponent();
+    }
+
+    pumpFor (300);
+    chooseView (1, 1.5);
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    auto* editor = instance->createEditorIfNeeded();
+    HostWindow window (editor);
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
+    juce::Image compact;
+    pumpUntil ([&] { compact = grab (window, "hosted_compact_150"); return countPixels (compact, { 0, 0, compact.getWidth(), 20 }, toolbar) > 0; });
+    // The compact strip plus the 32-pixel toolbar, at 150 %.
+    EXPECT_EQ (compact.getHeight() % 3, 0);
+    EXPECT_TRUE (juce::Point<int> (compact.getWidth(), compact.getHeight()) == juce::Point<int> (1995, 501)
+                 || compact.getHeight() == 48)
+        << compact.getWidth() << " x " << compact.getHeight();
+    instance->editorBeingDeleted (editor);
+    window.clearContentComponent();
+}
