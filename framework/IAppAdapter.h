@@ -31,6 +31,8 @@ public:
 
     virtual juce::String getProductTitle() const = 0;
     virtual juce::URL getWebsiteUrl() const = 0;
+    /** The rights line the about panel draws under the title. */
+    virtual juce::String getRightsNotice() const = 0;
     virtual juce::String getVersionString() const = 0;
     virtual int getLogoResourceId() const = 0;
     virtual juce::String getContactUrl() const = 0;
@@ -39,6 +41,12 @@ public:
     virtual bool getFactoryPresets (std::vector<kvb::Preset>& presets) const = 0;
     virtual juce::String getBundleIdentifier() const = 0;
     virtual juce::String getPluginCode() const = 0;
+    /** Where the update documents live: an https address ending in "/"; empty when the product
+        has no update server. The settings file's "update_server_root" overrides it. */
+    virtual juce::String getUpdateServerRoot() const { return {}; }
+    /** Root pages of well-known web sites that tell whether the internet can be reached, tried
+        in this order. The settings file's "connectivity_probe_urls" overrides them. */
+    virtual juce::StringArray getConnectivityProbeUrls() const { return {}; }
 
     /** The process-wide adapter, created on first use and kept until static destruction. */
     static IAppAdapter* getInstance();

@@ -212,6 +212,21 @@ void LevelFader::setLevelMeasurer (LevelMeasurer* m)
     resized();
 }
 
+LevelFader::BarState LevelFader::nextBarState (float db, BarState current) noexcept
+{
+    const float target = positionOfDb (db);
+    return { target > current.level ? target : (current.level > levelFloor ? current.level * release : 0.0f),
+             target > clipPosition ? 1.0f : current.clip * release };
+}
+
+float LevelFader::takeSlotDb (LevelMeasurer::Client& client, int slot) noexcept
+{
+    const juce::SpinLock::ScopedLockType sl (client.lock);
+    const float db = client.levelDb[slot];
+    client.levelDb[slot] = LevelMeasurer::noLevelDb;
+    return db;
+}
+
 void LevelFader::updateLevels()
 {
     const int wanted = juce::jmin (maxBars, getNumChannels());
@@ -232,19 +247,10 @@ void LevelFader::updateLevels()
 
     for (int i = 0; i < bars.size(); ++i)
     {
-        float db;
-        {
-            const juce::SpinLock::ScopedLockType sl (lock);
-            db = levelDb[i];
-            levelDb[i] = LevelMeasurer::noLevelDb;
-        }
         auto* bar = bars[i];
-        const float target = positionOfDb (db);
-        const float current = bar->level.load();
-        const float next = target > current ? target : (current > levelFloor ? current * release : 0.0f);
-        const float clip = target > clipPosition ? 1.0f : bar->clip.load() * release;
-        bar->clip.store (clip);
-        bar->level.store (next);
+        const auto next = nextBarState (takeSlotDb (*this, i), { bar->level.load(), bar->clip.load() });
+        bar->clip.store (next.clip);
+        bar->level.store (next.level);
     }
 
     if (changed)

@@ -31,6 +31,17 @@ public:
     /** dB = 20 ln(position) + 6, -100 for no position. */
     static float dbOfPosition (float position) noexcept;
 
+    /** A bar's level and clip mark after one tick that saw a peak of `db`: the level rises at once
+        and otherwise falls by 3 % per tick down to nothing; the mark lights above 0.98 and fades
+        by 3 % per tick. */
+    struct BarState
+    {
+        float level, clip;
+    };
+    static BarState nextBarState (float db, BarState current) noexcept;
+    /** Takes the level a client's slot holds and leaves "no level" there. */
+    static float takeSlotDb (LevelMeasurer::Client& client, int slot) noexcept;
+
     /** The gain slider: only its thumb is drawn. */
     class VolumeSlider : public juce::Slider
     {

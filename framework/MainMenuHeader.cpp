@@ -20,12 +20,11 @@ juce::String PluginEditor::MainMenuHeader::makeTitle (const juce::String& maker,
     return product.contains (maker) ? product : maker + " " + product;
 }
 
-juce::String PluginEditor::MainMenuHeader::makeVersionLine() const
+juce::String PluginEditor::MainMenuHeader::makeVersionLine (juce::AudioProcessor::WrapperType wrapper)
 {
-    auto& processor = editor.getPluginProcessor();
     juce::String line = "Version " + IAppAdapter::getInstance()->getVersionString();
-    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
-        line << ", " << juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType);
+    if (wrapper != juce::AudioProcessor::wrapperType_Standalone)
+        line << ", " << juce::AudioProcessor::getWrapperTypeDescription (wrapper);
     return line;
 }
 
@@ -53,7 +52,7 @@ void PluginEditor::MainMenuHeader::paint (juce::Graphics& g)
     g.setFont (fonts != nullptr ? fonts->getSemiBoldFont().withHeight (14.0f) : juce::Font (14.0f));
     g.drawText (makeTitle ("Korvane", "Grindstone"), s, 6, r, t, juce::Justification::centredLeft, true);
     g.setFont (fonts != nullptr ? fonts->getRegularFont().withHeight (14.0f) : juce::Font (14.0f));
-    g.drawText (makeVersionLine(), s, 6 + t, r, juce::jmin (u - t, 24), juce::Justification::centredLeft, true);
+    g.drawText (makeVersionLine (editor.getPluginProcessor().wrapperType), s, 6 + t, r, juce::jmin (u - t, 24), juce::Justification::centredLeft, true);
 }
 
 } // namespace cmn

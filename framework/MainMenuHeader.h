@@ -21,7 +21,7 @@ public:
         the maker already. */
     static juce::String makeTitle (const juce::String& maker, const juce::String& product);
     /** "Version 1.0.0, VST3"; without the wrapper description in the standalone host. */
-    juce::String makeVersionLine() const;
+    static juce::String makeVersionLine (juce::AudioProcessor::WrapperType wrapper);
 
     const juce::Image& getLogo() const noexcept { return logo; }
 

@@ -35,4 +35,12 @@ void MainToolbarButton::paint (juce::Graphics& g)
     g.drawText (getButtonText(), area, juce::Justification::centred, true);
 }
 
+juce::String MainToolbarButton::getTooltip()
+{
+    const auto own = juce::TextButton::getTooltip();
+    if (own.isNotEmpty())
+        return own;
+    return undoTooltip ? "Undo" : (redoTooltip ? "Redo" : juce::String());
+}
+
 } // namespace cmn

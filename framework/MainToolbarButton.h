@@ -15,6 +15,8 @@ public:
     juce::Font getGlyphFont() const;
 
     void paint (juce::Graphics& g) override;
+    /** Without a tooltip of its own: "Undo" or "Redo" by the flags below. */
+    juce::String getTooltip() override;
 
     /** The tooltip names the next undo or redo step when set. */
     bool undoTooltip = false;

@@ -26,6 +26,23 @@ public:
         are not asked. */
     static bool isInternetAvailable (const juce::StringArray& probeUrls);
 
+    /** Settings file root properties that override the product's addresses, for test servers
+        and mirrors: the update root, and the probe addresses separated by blanks. */
+    static constexpr const char* updateServerRootKey = "update_server_root";
+    static constexpr const char* probeUrlsKey = "connectivity_probe_urls";
+
+    /** The update root: the settings file's when it holds one, else the product's. Message
+        thread (the settings tree has no lock). */
+    static juce::String getUpdateServerRoot();
+    /** The probe addresses: the settings file's when it holds any, else the product's. Message
+        thread. */
+    static juce::StringArray getConnectivityProbeUrls();
+
+    /** Whether the update check and the downloader may ask this address: https with a host, or
+        plain http to 127.0.0.1 or [::1] only (local test servers); either way made of the
+        characters a web address allows and no longer than UrlLauncher::maxAddressLength. */
+    static bool isAllowedServerAddress (const juce::String& address);
+
 private:
     OnlineUtils() = delete;
 };

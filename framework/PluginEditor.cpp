@@ -1,11 +1,16 @@
 #include "framework/PluginEditor.h"
 
+#include "framework/PluginStatusBar.h"
+
 #include "framework/CompactViewMainPanel.h"
+#include "framework/Dialog.h"
 #include "framework/Fonts.h"
+#include "framework/FullClientDialog.h"
 #include "framework/IAppAdapter.h"
 #include "framework/IRenderer.h"
 #include "framework/MainMenuContent.h"
 #include "framework/MainMenuHeader.h"
+#include "framework/PluginLatestVersionUserDialog.h"
 #include "framework/Themes.h"
 #include "plugin_base/UIState.h"
 
@@ -24,7 +29,6 @@ constexpr int maxEditorSize = 10000;
 constexpr float menuFontScale = 1.1f;
 constexpr float menuRowScale = 2.5f;
 constexpr int menuRelayoutDelayMs = 250;
-constexpr const char* updateBaseAddress = "https://korvane.com/updates/";
 
 /** A stored proportion, usable only when finite; kept within 0..1. */
 float storedProportion (const kvb::UIState* ui, const char* key, float fallback)
@@ -93,11 +97,10 @@ PluginEditor::~PluginEditor()
 {
     settings->removeListener (this);
 
-    // Only this editor's modal components end: another instance's dialogs stay open.
-    auto* modal = juce::ModalComponentManager::getInstance();
-    for (int i = modal->getNumModalComponents(); --i >= 0;)
-        if (auto* c = modal->getModalComponent (i); c != nullptr && isParentOf (c))
-            c->exitModalState (0);
+    // Only this editor's modal components end: another instance's dialogs stay open. Their
+    // contents go now, while the processor they may use still lives.
+    FullClientDialog::endModalComponentsIn (*this);
+    Dialog::closeChildDialogs (*this);
 
     if (tooltipWindow != nullptr)
         tooltipWindow->setLookAndFeel (nullptr);
@@ -142,24 +145,38 @@ void PluginEditor::getSizeLimits (int& minW, int& minH, int& maxW, int& maxH) co
     minH = 600;
 }
 
+std::unique_ptr<juce::Component> PluginEditor::createStatusBar()
+{
+    return std::make_unique<PluginStatusBar> (*this, pluginProcessor);
+}
+
 std::unique_ptr<PluginPanel> PluginEditor::createMainPanel()
 {
     return std::make_unique<PluginPanel> (this);
 }
 
-std::shared_ptr<void> PluginEditor::createVersionChecker (const juce::String&)
+std::unique_ptr<PluginLatestVersionChecker> PluginEditor::createVersionChecker()
 {
-    return {};
+    return std::make_unique<PluginLatestVersionChecker>();
 }
 
 void PluginEditor::checkForLatestUpdate()
 {
-    // The latest-version check hooks in here.
+    // The connectivity probe runs on the checker's worker, so the editor never freezes.
+    if (versionChecker == nullptr || versionChecker->isCheckInProgress())
+        return;
+    versionChecker->checkForLatestVersion (this);
+}
+
+void PluginEditor::latestVersionCheckFinished (PluginLatestVersionChecker* checker)
+{
+    if (checker != nullptr)
+        PluginLatestVersionUserDialog::showCheckResult (*checker, *this, IAppAdapter::getInstance()->getProductTitle());
 }
 
 juce::String PluginEditor::getUpdateDocumentUrl()
 {
-    return juce::String (updateBaseAddress) + IAppAdapter::getInstance()->getProductTitle().replaceCharacter (' ', '_') + ".json";
+    return PluginLatestVersionChecker::configuredAddresses().documentUrl;
 }
 
 bool PluginEditor::isStandaloneWrapper() const
@@ -177,13 +194,9 @@ void PluginEditor::fillMenuItems()
 {
     menuItems.clear();
     if (isStandaloneWrapper())
-        menuItems.push_back ({ "Settings...", [] {
-                                  // The settings dialog hooks in here.
-                              } });
+        menuItems.push_back ({ "Settings...", [this] { FullClientDialog::showSettingsDialog (this); } });
     menuItems.push_back ({ "Check for latest update...", [this] { checkForLatestUpdate(); } });
-    menuItems.push_back ({ "About...", [] {
-                              // The about box hooks in here.
-                          } });
+    menuItems.push_back ({ "About...", [this] { FullClientDialog::showAboutPanel (this); } });
     if (juce::JUCEApplicationBase::isStandaloneApp())
         menuItems.push_back ({ "Quit", [] {
                                   if (auto* app = juce::JUCEApplicationBase::getInstance())
@@ -308,7 +321,7 @@ void PluginEditor::createVersionCheckerIfAllowed (bool setFlag)
         return;
     if (setFlag)
         versionCheckerCreated = true;
-    versionChecker = createVersionChecker (getUpdateDocumentUrl());
+    versionChecker = createVersionChecker();
 }
 
 void PluginEditor::buildFullView()

@@ -2,6 +2,7 @@
 
 #include "framework/KvLook.h"
 #include "framework/MouseRateReducedComponent.h"
+#include "framework/PluginLatestVersionChecker.h"
 #include "framework/PluginPanel.h"
 #include "framework/PluginProcessor.h"
 #include "framework/PluginRightPanel.h"
@@ -30,7 +31,8 @@ namespace cmn
 class PluginEditor : public juce::AudioProcessorEditor,
                      public juce::ListBoxModel,
                      public juce::FileDragAndDropTarget,
-                     public SettingsFile::Listener
+                     public SettingsFile::Listener,
+                     public PluginLatestVersionChecker::Listener
 {
 public:
     struct MenuItem
@@ -71,8 +73,8 @@ public:
     virtual void setControlPanelPosition (juce::Point<int> screenPoint);
     virtual void placeControlPanelFrame();
 
-    /** Seam: the status bar; null until the status-bar class joins the framework. */
-    virtual std::unique_ptr<juce::Component> createStatusBar() { return {}; }
+    /** The status bar along the bottom of the full view. */
+    virtual std::unique_ptr<juce::Component> createStatusBar();
     /** Seam: the toolbar's preset bar; null gives an empty placeholder. The product supplies its
         preset bar here. */
     virtual std::unique_ptr<juce::Component> createPresetsComponent() { return {}; }
@@ -81,11 +83,14 @@ public:
     /** Seam: collapse state of the control-panel frame, for Ctrl+Up/Down. */
     virtual bool isControlPanelFrameCollapsed() const { return false; }
     virtual void setControlPanelFrameCollapsed (bool) {}
-    /** Seam: builds the latest-version checker for the update document address; the base builds
-        none. */
-    virtual std::shared_ptr<void> createVersionChecker (const juce::String& documentUrl);
-    /** The main menu's "Check for latest update..." entry. */
+    /** Builds the latest-version checker. It reads the update document's address (see
+        getUpdateDocumentUrl) and the probe addresses anew at each check. */
+    virtual std::unique_ptr<PluginLatestVersionChecker> createVersionChecker();
+    /** The main menu's "Check for latest update...": starts a check unless there is no checker
+        or one is running. */
     virtual void checkForLatestUpdate();
+    /** Shows the check's result over the editor. */
+    void latestVersionCheckFinished (PluginLatestVersionChecker* checker) override;
 
     //==============================================================================
     /** The creator's opening sequence: 1024 x 600, then the saved size (or the default size when
@@ -114,7 +119,7 @@ public:
     /** Host factor x view scale: what the editor is drawn at. */
     float getTotalScale() const noexcept { return hostScale * viewScaleInEffect; }
 
-    /** The update document's address for this product. */
+    /** The update document's address for this product, with the settings file's override. */
     static juce::String getUpdateDocumentUrl();
     /** Set by the first compact build in the process that made a checker. */
     static std::atomic<bool> versionCheckerCreated;
@@ -133,6 +138,7 @@ public:
     juce::Component* getBorderResizer() const noexcept { return borderResizer.get(); }
     juce::ComponentBoundsConstrainer& getSizeConstrainer() noexcept { return *constrainer; }
     bool hasVersionChecker() const noexcept { return versionChecker != nullptr; }
+    PluginLatestVersionChecker* getVersionChecker() const noexcept { return versionChecker.get(); }
     bool isViewBuilt() const noexcept { return viewBuilt; }
     const juce::Font& getMenuFont() const noexcept { return menuFont; }
 
@@ -180,7 +186,7 @@ private:
     std::unique_ptr<juce::Component> controlPanelFrame;
     std::unique_ptr<juce::Component> controlPanel;
     std::unique_ptr<juce::Component> statusBar;
-    std::shared_ptr<void> versionChecker;
+    std::unique_ptr<PluginLatestVersionChecker> versionChecker;
     std::shared_ptr<KvLook> lookHolder;
     std::unique_ptr<CornerResizer> cornerResizer;
     std::unique_ptr<BorderResizer> borderResizer;

@@ -1,5 +1,6 @@
 #include "framework/PluginProcessor.h"
 
+#include "framework/FullClientDialog.h"
 #include "framework/IAppAdapter.h"
 #include "framework/ParamIds.h"
 #include "plugin_base/ForwardingParametersManager.h"
@@ -259,31 +260,20 @@ juce::AudioProcessorValueTreeState::ButtonAttachment* PluginProcessor::createBut
     return new juce::AudioProcessorValueTreeState::ButtonAttachment (parameters, parameterId, button);
 }
 
-bool PluginProcessor::showDialogOnEditor (const juce::String&, juce::Component*, int, int)
+bool PluginProcessor::showDialogOnEditor (const juce::String& title, juce::Component* content, int a, int b)
 {
-    // There is no in-editor dialog to show content in yet, with or without an editor.
-    return false;
+    // Without an editor the content stays the caller's; a null content shows nothing either.
+    auto* editor = getActiveEditor();
+    if (editor == nullptr)
+        return false;
+    return FullClientDialog::show (editor, title, content, a != 0, b != 0, 0.25f) != nullptr;
 }
 
 namespace
 {
-void showBoxOverEditor (juce::AudioProcessorEditor& editor, const juce::String& message,
-                        PluginProcessor::MessageCallback callback, const juce::StringArray& buttons)
+juce::ModalComponentManager::Callback* wrapCallback (PluginProcessor::MessageCallback callback)
 {
-    auto options = juce::MessageBoxOptions()
-                       .withIconType (juce::MessageBoxIconType::NoIcon)
-                       .withTitle (IAppAdapter::getInstance()->getProductTitle())
-                       .withMessage (message)
-                       .withAssociatedComponent (&editor);
-    for (const auto& b : buttons)
-        options = options.withButton (b);
-
-    const bool single = buttons.size() == 1;
-    juce::AlertWindow::showAsync (options, [callback = std::move (callback), single] (int result) {
-        // The one-button box answers 1, the two-button box 1 for its first button and 0 for "Cancel".
-        if (callback)
-            callback (single ? 1 : result);
-    });
+    return callback ? juce::ModalCallbackFunction::create (std::move (callback)) : nullptr;
 }
 } // namespace
 
@@ -295,7 +285,7 @@ void PluginProcessor::postEditorMessage (const juce::String& message, MessageCal
                                       callback = std::move (callback), buttonText]() mutable {
         if (auto* self = weak.get())
             if (auto* editor = self->getActiveEditor())
-                showBoxOverEditor (*editor, message, std::move (callback), { buttonText, "Cancel" });
+                FullClientDialog::showOkCancel (editor, message, wrapCallback (std::move (callback)), buttonText);
     });
 }
 
@@ -307,7 +297,7 @@ void PluginProcessor::postEditorMessageBox (const juce::String& message, Message
                                       callback = std::move (callback)]() mutable {
         if (auto* self = weak.get())
             if (auto* editor = self->getActiveEditor())
-                showBoxOverEditor (*editor, message, std::move (callback), { "Okay" });
+                FullClientDialog::showMessage (editor, message, wrapCallback (std::move (callback)), "Okay");
     });
 }
 

@@ -271,7 +271,7 @@ void PluginSidePanel::mouseDrag (const juce::MouseEvent& e)
         // Down outside the panel, now inside it: the drag closes the panel by pulling it back.
         const auto local = e.getEventRelativeTo (this).getPosition();
         const auto downLocal = getLocalPoint (nullptr, e.getMouseDownScreenPosition());
-        if (contains (local) && ! contains (downLocal))
+        if (getLocalBounds().contains (local) && ! getLocalBounds().contains (downLocal))
         {
             shouldResize = true;
             startingBounds = getBounds();

@@ -10,7 +10,9 @@ namespace cmn
 {
 namespace
 {
-/** Waits on started children so that none stays a zombie. Runs only while one is alive. */
+/** Waits on started children so that none stays a zombie. Once started, the thread sleeps
+    while there is no child rather than ending: a thread that ended by itself could still read
+    as running to an adopt() racing with its end, and that child would never be waited for. */
 class ChildReaper : private juce::Thread
 {
 public:
@@ -19,10 +21,12 @@ public:
 
     void adopt (std::unique_ptr<juce::ChildProcess> child)
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        children.push_back (std::move (child));
-        if (! isThreadRunning())
-            startThread();
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            children.push_back (std::move (child));
+        }
+        startThread();
+        notify();
     }
 
 private:
@@ -30,14 +34,14 @@ private:
     {
         while (! threadShouldExit())
         {
+            bool idle = false;
             {
                 const std::lock_guard<std::mutex> lock (mutex);
                 // isRunning() collects the exit status of a child that has ended.
                 std::erase_if (children, [] (const auto& c) { return ! c->isRunning(); });
-                if (children.empty())
-                    return;
+                idle = children.empty();
             }
-            wait (100);
+            wait (idle ? -1 : 100);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "pedalboard/PresetManager.h"
 
+#include "framework/FullClientDialog.h"
 #include "framework/IAppAdapter.h"
 #include "framework/PresetsRootFolder.h"
 #include "pedalboard/EffectsChain.h"
@@ -42,6 +43,9 @@ juce::String pathComponent (const juce::String& name)
 PresetManager::PresetManager (EffectsChain& c, juce::AudioProcessorValueTreeState& tree, const juce::File& root)
     : kvb::PresetManager (tree), chain (c), presetsRoot (root != juce::File() ? root : cmn::getPresetsRootFolder())
 {
+    showFailureMessage = [] (juce::Component* parent, const juce::String& message) {
+        cmn::FullClientDialog::showMessage (parent, message);
+    };
     factoryList = makeFactoryList();
 
     for (auto& p : factoryList)

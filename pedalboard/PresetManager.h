@@ -59,8 +59,8 @@ public:
         parent (when there is one) for a missing or invalid preset. */
     bool loadLoosePreset (std::unique_ptr<kvb::Preset> preset, juce::Component* parent);
 
-    /** Shows a failure message over a component; the editor routes it to its in-editor
-        dialog. Without a handler or a parent nothing is shown. */
+    /** Shows a failure message over a component: an in-editor message box unless replaced.
+        Without a handler or a parent nothing is shown. */
     std::function<void (juce::Component* parent, const juce::String& message)> showFailureMessage;
 
     /** The preset order: vendor, then category, then name (descending without category). */

@@ -417,6 +417,14 @@ void PresetManager::setUserVendorName (const juce::String& newName)
     rescanPresets (getUserPresetFolder());
 }
 
+bool PresetManager::loadLoosePreset (std::unique_ptr<Preset> preset)
+{
+    if (preset == nullptr || ! preset->isValid())
+        return false;
+    loosePreset = std::move (preset);
+    return loadPreset (*loosePreset, nullptr);
+}
+
 void PresetManager::saveCurrentStateAs (const juce::File& file)
 {
     auto state = getCurrentStateXml();

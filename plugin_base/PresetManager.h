@@ -91,6 +91,9 @@ public:
     bool setFolderPointerPath (const juce::String& path);
     const juce::String& getFolderPointerPath() const noexcept { return folderPointerPath; }
     void saveCurrentStateAs (const juce::File& file);
+    /** Keeps a preset that is in no list (pasted, or read from a file) and loads it; false for
+        a preset without state, which changes nothing. */
+    bool loadLoosePreset (std::unique_ptr<Preset> preset);
 
     /** Deletes a preset file, but only a regular file with the preset extension inside the
         user preset folder; anything else is left alone and false returned. */

@@ -1,6 +1,9 @@
 #include "product/GrindstoneEditor.h"
 
 #include "framework/PluginControlPanelFrame.h"
+#include "framework/SpectrumPanel.h"
+#include "pedalboard/PresetsComp.h"
+#include "product/GrindstoneCompactPanel.h"
 #include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneProcessor.h"
 
@@ -12,8 +15,13 @@ GrindstoneEditor::~GrindstoneEditor() = default;
 
 std::unique_ptr<cmn::PluginPanel> GrindstoneEditor::createMainPanel()
 {
-    // The spectrum panel replaces this plain panel once it exists.
-    return cmn::PluginEditor::createMainPanel();
+    cmn::SpectrumComp::DisplaySettings settings;
+    settings.inputColour = inputColour.withAlpha ((juce::uint8) 0xbf);
+    settings.outputColour = outputColour;
+    auto panel = std::make_unique<cmn::SpectrumPanel> (*this, settings);
+    panel->setStrokeWidth (1, 4.0f);
+    panel->setFillFlags (1, 0);
+    return panel;
 }
 
 std::unique_ptr<juce::Component> GrindstoneEditor::createControlPanel()
@@ -48,6 +56,12 @@ void GrindstoneEditor::setControlPanelFrameCollapsed (bool collapsed)
 
 std::unique_ptr<juce::Component> GrindstoneEditor::createCompactControlPanel()
 {
-    // The product's compact strip hooks in here.
+    return std::make_unique<GrindstoneCompactPanel> (*this, cmn::PluginControlPanelCompact::editorScale);
+}
+
+std::unique_ptr<juce::Component> GrindstoneEditor::createPresetsComponent()
+{
+    if (auto* manager = dynamic_cast<gsc::PresetManager*> (static_cast<GrindstoneProcessor*> (getAudioProcessor())->getPresetManager()))
+        return std::make_unique<gsc::PresetsComp> (*manager);
     return {};
 }

@@ -20,6 +20,7 @@ public:
     void createControlPanelControls (juce::Component& panel) override;
     bool isControlPanelFrameCollapsed() const override;
     void setControlPanelFrameCollapsed (bool collapsed) override;
+    std::unique_ptr<juce::Component> createPresetsComponent() override;
 
     /** Grey at alpha 0x80: the input trace. */
     const juce::Colour inputColour { juce::Colour (0xff808080).withAlpha ((juce::uint8) 0x80) };

@@ -28,7 +28,13 @@ GrindstoneProcessor::~GrindstoneProcessor()
 //==============================================================================
 void GrindstoneProcessor::prepareHook (double sampleRate, int)
 {
-    scopeWindowLength = (int) (0.02 * sampleRate) - 1;
+    {
+        // The clients' buffers are sized here and when they join, never on the audio thread.
+        const juce::ScopedLock sl (clientLock);
+        scopeWindowLength = (int) (0.02 * sampleRate) - 1;
+        for (auto* client : clients)
+            sizeClientBuffer (*client);
+    }
     scopeHop = (int) (sampleRate / 50.0);
     windowPlusHop = scopeWindowLength + scopeHop;
 
@@ -96,20 +102,33 @@ void GrindstoneProcessor::processHook (juce::AudioBuffer<float>& buffer, juce::M
     const auto t = findTriggerPosition (mono, scopeHop);
     scopeWindow.copyFrom (0, 0, mono + t, scopeWindowLength);
 
-    const juce::ScopedLock sl (clientLock);
+    // Try-locks: a display busy with its copy, or a client joining, costs that display one window.
+    const juce::ScopedTryLock sl (clientLock);
+    if (! sl.isLocked())
+        return;
     for (auto* client : clients)
     {
-        const juce::ScopedLock cl (client->lock);
+        const juce::ScopedTryLock cl (client->lock);
         auto& b = client->buffer;
-        if (b.getNumChannels() != 1 || b.getNumSamples() < scopeWindowLength)
-            b.setSize (1, scopeWindowLength);
-        b.copyFrom (0, 0, scopeWindow, 0, 0, scopeWindowLength);
+        if (cl.isLocked() && b.getNumChannels() == 1 && b.getNumSamples() == scopeWindowLength)
+            b.copyFrom (0, 0, scopeWindow, 0, 0, scopeWindowLength);
+    }
+}
+
+void GrindstoneProcessor::sizeClientBuffer (OscilloscopeClient& client)
+{
+    const juce::ScopedLock cl (client.lock);
+    if (scopeWindowLength >= 1 && client.buffer.getNumSamples() != scopeWindowLength)
+    {
+        client.buffer.setSize (1, scopeWindowLength);
+        client.buffer.clear();
     }
 }
 
 void GrindstoneProcessor::addOscilloscopeClient (OscilloscopeClient* client)
 {
     const juce::ScopedLock sl (clientLock);
+    sizeClientBuffer (*client);
     clients.addIfNotAlreadyThere (client);
 }
 

@@ -62,6 +62,9 @@ private:
         const int size;
     };
 
+    /** Sizes a client's window to the current length, under its lock. Not the audio thread. */
+    void sizeClientBuffer (OscilloscopeClient& client);
+
     int scopeWindowLength = 0;
     int scopeHop = 0;
     int windowPlusHop = 0;

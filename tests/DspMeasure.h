@@ -68,12 +68,13 @@ inline std::vector<double> fitAmplitudes (const float* y, int n, double fs, cons
 
 inline double toDb (double gain) { return 20.0 * std::log10 (gain); }
 
-/** A sine of the given amplitude and frequency, n samples long. */
-inline std::vector<float> sine (double amplitude, double freq, double fs, int n)
+/** A sine of the given amplitude and frequency, n samples long from zero phase, after
+    silentLead samples of silence. */
+inline std::vector<float> sine (double amplitude, double freq, double fs, int n, int silentLead = 0)
 {
-    std::vector<float> x ((size_t) n);
+    std::vector<float> x ((size_t) (n + silentLead), 0.0f);
     for (int i = 0; i < n; ++i)
-        x[(size_t) i] = (float) (amplitude * std::sin (2.0 * std::numbers::pi * freq * i / fs));
+        x[(size_t) (silentLead + i)] = (float) (amplitude * std::sin (2.0 * std::numbers::pi * freq * i / fs));
     return x;
 }
 } // namespace kgtest

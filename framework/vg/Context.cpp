@@ -45,6 +45,13 @@ void Context::scissor (juce::Rectangle<float> r)
 {
     if (graphics == nullptr)
         return;
+    // A whole-pixel rectangle keeps the clip a rectangle list; a path clip would make every
+    // later fill intersect two edge tables.
+    if (const auto whole = r.toNearestInt(); whole.toFloat() == r)
+    {
+        graphics->reduceClipRegion (whole);
+        return;
+    }
     juce::Path p;
     p.addRectangle (r);
     graphics->reduceClipRegion (p);

@@ -3,6 +3,7 @@
 #include "framework/PluginProcessor.h"
 #include "pedalboard/ProcessorParts.h"
 #include "pedalboard/EffectsChain.h"
+#include "support/MinimalProcessor.h"
 
 #include <cmath>
 #include <limits>
@@ -36,17 +37,6 @@ public:
 
 private:
     std::optional<double> bpm;
-};
-
-struct LatencyListener : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.latencyChanged)
-            ++latencyChanges;
-    }
-    int latencyChanges = 0;
 };
 
 constexpr double sampleRate = 48000.0;

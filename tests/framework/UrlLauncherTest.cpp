@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/UrlLauncher.h"
+#include "support/FakeXdgOpen.h"
 #include "support/TempFolder.h"
 
 #include <fstream>
@@ -9,46 +10,16 @@
 
 namespace
 {
-/** Puts a fake xdg-open first on PATH that records its argument count and first argument, one
-    file per call, and runs in a folder of its own so that a stray "touch F" would show. */
+/** A fake xdg-open first on PATH (see FakeXdgOpen), and counts of this process's children. */
 struct UrlLauncherTest : ::testing::Test
 {
-    TempFolder temp;
-    juce::File bin = temp / "bin", calls = temp / "calls", work = temp / "work";
-    juce::String oldPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-    juce::File oldWorkingFolder = juce::File::getCurrentWorkingDirectory();
+    FakeXdgOpen opener;
+    const juce::File& work = opener.work;
 
-    void SetUp() override
-    {
-        bin.createDirectory();
-        calls.createDirectory();
-        work.createDirectory();
-        const auto script = bin.getChildFile ("xdg-open");
-        const auto quoted = calls.getFullPathName().quoted ('\'');
-        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\n"
-                                             "printf '%s\\n%s' \"$#\" \"$1\" > " + quoted + "/$$.tmp\n"
-                                             "mv " + quoted + "/$$.tmp " + quoted + "/$$.call\n",
-                                             false, false, "\n"));
-        ASSERT_TRUE (script.setExecutePermission (true));
-        ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-        ASSERT_TRUE (work.setAsCurrentWorkingDirectory());
-    }
+    void SetUp() override { ASSERT_TRUE (opener.installed); }
 
-    void TearDown() override
-    {
-        ::setenv ("PATH", oldPath.toRawUTF8(), 1);
-        oldWorkingFolder.setAsCurrentWorkingDirectory();
-    }
-
-    juce::Array<juce::File> recorded() const { return calls.findChildFiles (juce::File::findFiles, false, "*.call"); }
-
-    /** Waits for the given number of finished calls (children run on their own time). */
-    bool waitForCalls (int count) const
-    {
-        for (int i = 0; i < 1000 && recorded().size() < count; ++i)
-            juce::Thread::sleep (10);
-        return recorded().size() == count;
-    }
+    juce::Array<juce::File> recorded() const { return opener.recorded(); }
+    bool waitForCalls (int count) const { return opener.waitForCalls (count); }
 
     /** Children of this process that have ended but were not waited for. */
     static int zombieChildren() { return countChildren (true); }
@@ -191,6 +162,6 @@ TEST_F (UrlLauncherTest, OpensOnlySafeAddresses)
 
 TEST_F (UrlLauncherTest, NoOpenerOnPathCannotStart)
 {
-    ::setenv ("PATH", (temp / "calls").getFullPathName().toRawUTF8(), 1);
+    opener.removeFromPath();
     EXPECT_EQ (cmn::UrlLauncher::openWebPage ("https://www.korvane.com/"), cmn::UrlLauncher::Result::cannotStart);
 }

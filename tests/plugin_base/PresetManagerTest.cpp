@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
-#include "plugin_base/DummyProcessor.h"
-#include "plugin_base/PresetManager.h"
+#include "plugin_base/PresetManagerFixture.h"
 #include "plugin_base/ProgramAdapter.h"
 #include "support/TempFolder.h"
 
@@ -9,38 +8,6 @@ using kvb::PresetManager;
 
 namespace
 {
-struct TestProcessor : kvb::DummyProcessor
-{
-    juce::UndoManager undo { 500000, 30 };
-    juce::AudioProcessorValueTreeState tree;
-
-    TestProcessor()
-        : tree (*this, &undo, "Parameters",
-                { std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 1.0f, 0.5f) })
-    {
-    }
-};
-
-/** A manager whose "sound" is a value tree edited through the undo manager it is handed,
-    the way the effect graph rebuilds itself on a load. */
-struct TestManager : PresetManager
-{
-    juce::ValueTree sound { "effect_chain" };
-    juce::File folder;
-    int applied = 0;
-
-    using PresetManager::PresetManager;
-
-    std::unique_ptr<juce::XmlElement> getCurrentStateXml() override { return sound.createXml(); }
-    void applyStateXml (const juce::XmlElement& e, juce::UndoManager* um) override
-    {
-        ++applied;
-        sound.setProperty ("level", e.getIntAttribute ("level"), um);
-    }
-    juce::File getUserPresetFolder() override { return folder; }
-    int level() const { return sound["level"]; }
-};
-
 struct CountingListener : PresetManager::Listener
 {
     int listChanged = 0, stateChanged = 0, loaded = 0;
@@ -48,13 +15,6 @@ struct CountingListener : PresetManager::Listener
     void presetStateChanged() override { ++stateChanged; }
     void presetLoaded() override { ++loaded; }
 };
-
-Preset makePreset (const juce::String& name, const juce::String& vendor, int level, const juce::String& category = {})
-{
-    juce::XmlElement state ("effect_chain");
-    state.setAttribute ("level", level);
-    return Preset (name, vendor, &state, category);
-}
 
 struct PresetManagerTest : ::testing::Test
 {

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+
+#include <atomic>
+
 #include "pedalboard/EffectsChain.h"
 #include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"
@@ -88,12 +91,13 @@ TEST (GrindstoneProcessorScope, WindowsAreTriggeredMonoMixesOfTheOutput)
     for (const auto& c : { Case { 1, 0.5f }, Case { 2, 0.5f * 2.0f * 0.70710677f } })
     {
         p.prepareHook (48000.0, 512);
-        client.buffer.setSize (1, 0);
+        // Sized by prepare, so that the audio thread never allocates for it.
+        ASSERT_EQ (client.buffer.getNumSamples(), 959);
+        client.buffer.clear();
         phase = 0;
         feedSine (p, c.channels, 1918, 0.5f, phase); // one sample short of window plus hop
-        EXPECT_EQ (client.buffer.getNumSamples(), 0);
+        EXPECT_EQ (client.buffer.getMagnitude (0, 959), 0.0f);
         feedSine (p, c.channels, 1, 0.5f, phase);
-        ASSERT_EQ (client.buffer.getNumSamples(), 959);
 
         const auto* w = client.buffer.getReadPointer (0);
         EXPECT_LE (w[1], 0.0f);
@@ -114,7 +118,37 @@ TEST (GrindstoneProcessorScope, AFullRingDropsWhatDoesNotFit)
     ScopeClient client;
     p.addOscilloscopeClient (&client);
     feedSine (p, 2, 40000, 0.5f, phase);
-    EXPECT_EQ (client.buffer.getNumSamples(), 881);
+    ASSERT_EQ (client.buffer.getNumSamples(), 881);
+    EXPECT_GT (client.buffer.getMagnitude (0, 881), 0.4f);
+    p.removeOscilloscopeClient (&client);
+}
+
+TEST (GrindstoneProcessorScope, TheFeedNeverWaitsForABusyDisplay)
+{
+    GrindstoneProcessor p;
+    ScopeClient client;
+    p.addOscilloscopeClient (&client);
+    p.prepareHook (48000.0, 512);
+    client.buffer.clear();
+    std::atomic<bool> fed { false };
+    {
+        // A display holding its lock (as while copying) makes the feed skip it, not wait.
+        const juce::ScopedLock held (client.lock);
+        juce::Thread::launch ([&]
+                              {
+                                  int ph = 0;
+                                  feedSine (p, 1, 1919, 0.5f, ph);
+                                  fed = true;
+                              });
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        while (! fed && juce::Time::getMillisecondCounterHiRes() - start < 5000.0)
+            juce::Thread::yield();
+    }
+    ASSERT_TRUE (fed.load());
+    int phase = 1919;
+    EXPECT_EQ (client.buffer.getMagnitude (0, 959), 0.0f);
+    feedSine (p, 1, 1919, 0.5f, phase);
+    EXPECT_GT (client.buffer.getMagnitude (0, 959), 0.4f);
     p.removeOscilloscopeClient (&client);
 }
 

@@ -1,8 +1,8 @@
 #include "pedalboard/blocks/BaxandallEQ.h"
 
-#include "BlockRender.h"
+#include "support/BlockHarness.h"
 #include "DspMeasure.h"
-#include "SpiceTable.h"
+#include "support/CsvTable.h"
 #include "pedalboard/EffectTypeRegistry.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ double gainDb (BaxandallEQ& eq, double freq, double fs, double amplitude = 0.1)
 {
     const int settle = (int) (fs * 0.1), measure = (int) (fs * std::max (0.02, 10.0 / freq));
     auto x = kgtest::sine (amplitude, freq, fs, settle + measure);
-    kgtest::renderMono (eq, x);
+    kgtest::render (eq, x);
     return kgtest::toDb (kgtest::fitAmplitudes (x.data() + settle, measure, fs, { freq })[0] / amplitude);
 }
 } // namespace
@@ -42,8 +42,8 @@ public:
     static BaxandallEQ* makeEq (double fs, float bass, float treble, int blockSize = 512)
     {
         auto* block = blocks[(size_t) (next++ % blocks.size())].get();
-        kgtest::setParam (*block, "bass", bass);
-        kgtest::setParam (*block, "treble", treble);
+        kgtest::setNormalised (*block, "bass", bass);
+        kgtest::setNormalised (*block, "treble", treble);
         block->prepare (fs, blockSize);
         return block;
     }
@@ -72,7 +72,7 @@ TEST_F (BaxandallEQTest, IdentityAndRegistry)
 TEST_F (BaxandallEQTest, ResponseMatchesSpice)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto table = kgtest::readSpiceTable ("baxandall_ac.csv");
+    const auto table = kgtest::readNumericCsv ("spice/baxandall_ac.csv");
     ASSERT_FALSE (table.empty());
     constexpr double fs = 192000.0;
     const double makeUpDb = kgtest::toDb (BaxandallEQ::outputGain);
@@ -118,15 +118,15 @@ TEST_F (BaxandallEQTest, StereoMatchesMonoAndBlockSizeDoesNotMatter)
 
     auto mono = makeEq (fs, 0.3f, 0.8f);
     auto monoOut = x;
-    kgtest::renderMono (*mono, monoOut, 512);
+    kgtest::render (*mono, monoOut, 512);
 
     auto small = makeEq (fs, 0.3f, 0.8f, 32);
     auto smallOut = x;
-    kgtest::renderMono (*small, smallOut, 32);
+    kgtest::render (*small, smallOut, 32);
 
     auto stereo = makeEq (fs, 0.3f, 0.8f);
     std::vector<std::vector<float>> channels { x, x };
-    kgtest::renderBlock (*stereo, channels, 512);
+    kgtest::render (*stereo, channels, 512);
 
     for (size_t i = 0; i < x.size(); ++i)
     {
@@ -142,16 +142,16 @@ TEST_F (BaxandallEQTest, DcDecaysAndControlChangesGlide)
     constexpr double fs = 48000.0;
     auto eq = makeEq (fs, 0.5f, 0.5f);
     std::vector<float> dc ((size_t) fs, 1.0f);
-    kgtest::renderMono (*eq, dc);
+    kgtest::render (*eq, dc);
     EXPECT_LT (std::abs (dc.back()), 1.0e-3f);
 
     // A jump of bass glides: the 100 Hz level moves over 50 ms, not at once.
     auto glide = makeEq (fs, 0.5f, 0.5f);
     auto before = kgtest::sine (0.1, 100.0, fs, (int) fs / 2);
-    kgtest::renderMono (*glide, before);
-    kgtest::setParam (*glide, "bass", 1.0f);
+    kgtest::render (*glide, before);
+    kgtest::setNormalised (*glide, "bass", 1.0f);
     auto x = kgtest::sine (0.1, 100.0, fs, (int) (fs * 0.4));
-    kgtest::renderMono (*glide, x);
+    kgtest::render (*glide, x);
     float maxStep = 0.0f;
     for (size_t i = 1; i < x.size(); ++i)
         maxStep = std::max (maxStep, std::abs (x[i] - x[i - 1]));

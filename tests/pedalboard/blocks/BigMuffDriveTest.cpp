@@ -1,4 +1,4 @@
-#include "MuffBlockSetup.h"
+#include "support/BlockHarness.h"
 #include "pedalboard/EffectTypeRegistry.h"
 #include "pedalboard/blocks/BigMuffDrive.h"
 
@@ -11,14 +11,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
-
-std::vector<float> sine (double hz, float amplitude, int n)
-{
-    std::vector<float> x ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        x[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate);
-    return x;
-}
 
 double correlation (const std::vector<float>& a, const std::vector<float>& b, size_t from)
 {
@@ -50,12 +42,12 @@ TEST (BigMuffDrive, KeepsInputPolarityForEveryStageCount)
     for (int index = 0; index < 4; ++index)
     {
         gsc::BigMuffDrive drive (nullptr);
-        muff_blocks::set (drive, "n_stages", (float) index);
+        kgtest::setPlain (drive, "n_stages", (float) index);
         drive.prepareNode (rate, blockSize);
         EXPECT_EQ (drive.getActiveStageCount(), index + 1);
-        const auto in = sine (200.0, 1.0e-4f, 9600);
+        const auto in = kgtest::sine (1.0e-4f, 200.0, rate, 9600);
         auto out = in;
-        muff_blocks::render (drive, out, blockSize);
+        kgtest::render (drive, out, blockSize);
         EXPECT_GT (correlation (in, out, 4800), 0.0) << "stages " << index + 1;
     }
 }
@@ -63,11 +55,11 @@ TEST (BigMuffDrive, KeepsInputPolarityForEveryStageCount)
 TEST (BigMuffDrive, LevelFloorIsSilence)
 {
     gsc::BigMuffDrive drive (nullptr);
-    muff_blocks::set (drive, "level", 0.0f);
+    kgtest::setPlain (drive, "level", 0.0f);
     drive.prepareNode (rate, blockSize);
     EXPECT_EQ (drive.getLevelGain(), 0.0f);
-    auto x = sine (500.0, 0.5f, 4096);
-    muff_blocks::render (drive, x, blockSize);
+    auto x = kgtest::sine (0.5f, 500.0, rate, 4096);
+    kgtest::render (drive, x, blockSize);
     for (float v : x)
         ASSERT_EQ (v, 0.0f);
 }
@@ -79,16 +71,16 @@ TEST (BigMuffDrive, StageCountChangeIsMutedWhileItSettles)
     gsc::BigMuffDrive drive (nullptr);
     drive.prepareNode (rate, blockSize);
     std::vector<float> silence (4096, 0.0f);
-    muff_blocks::render (drive, silence, blockSize);
-    muff_blocks::set (drive, "n_stages", 3.0f);
+    kgtest::render (drive, silence, blockSize);
+    kgtest::setPlain (drive, "n_stages", 3.0f);
     std::vector<float> x (blockSize, 0.0f);
-    muff_blocks::render (drive, x, blockSize);
+    kgtest::render (drive, x, blockSize);
     EXPECT_EQ (drive.getActiveStageCount(), 4);
     for (float v : x)
         ASSERT_LT (std::abs (v), 1.0e-3f);
 
-    auto later = sine (440.0, 0.5f, (int) (rate * (gsc::MuffInOut::settleSeconds + 0.1)));
-    muff_blocks::render (drive, later, blockSize);
+    auto later = kgtest::sine (0.5f, 440.0, rate, (int) (rate * (gsc::MuffInOut::settleSeconds + 0.1)));
+    kgtest::render (drive, later, blockSize);
     float tail = 0.0f;
     for (size_t i = later.size() - 2048; i < later.size(); ++i)
         tail = std::max (tail, std::abs (later[i]));
@@ -101,12 +93,12 @@ TEST (BigMuffDrive, HighQChangesFastTransientsOnlySlightly)
     for (int q = 0; q < 2; ++q)
     {
         gsc::BigMuffDrive drive (nullptr);
-        muff_blocks::set (drive, "high_q", (float) q);
-        muff_blocks::set (drive, "sustain", 1.0f);
-        muff_blocks::set (drive, "harmonics", 1.0f);
+        kgtest::setPlain (drive, "high_q", (float) q);
+        kgtest::setPlain (drive, "sustain", 1.0f);
+        kgtest::setPlain (drive, "harmonics", 1.0f);
         drive.prepareNode (rate, blockSize);
-        outs[q] = sine (3000.0, 1.0f, 4800);
-        muff_blocks::render (drive, outs[q], blockSize);
+        outs[q] = kgtest::sine (1.0f, 3000.0, rate, 4800);
+        kgtest::render (drive, outs[q], blockSize);
     }
     double diff = 0, ref = 0;
     for (size_t i = 0; i < outs[0].size(); ++i)

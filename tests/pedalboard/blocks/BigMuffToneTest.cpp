@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-#include "BlockMeasure.h"
+#include "support/BlockHarness.h"
+#include "support/CsvTable.h"
 #include "pedalboard/blocks/BigMuffTone.h"
 
-using namespace blocktest;
+using namespace kgtest;
 
 namespace
 {
@@ -21,17 +19,9 @@ struct SpiceRow
 std::vector<SpiceRow> readSpiceTable()
 {
     std::vector<SpiceRow> rows;
-    std::ifstream in (std::string (KG_TEST_DATA_DIR) + "/spice/muff_tone_ac.csv");
-    std::string line;
-    std::getline (in, line); // header
-    while (std::getline (in, line))
-    {
-        std::replace (line.begin(), line.end(), ',', ' ');
-        std::istringstream ss (line);
-        SpiceRow r {};
-        if (ss >> r.type >> r.tone >> r.mids >> r.freq >> r.db)
-            rows.push_back (r);
-    }
+    for (const auto& r : kgtest::readNumericCsv ("spice/muff_tone_ac.csv"))
+        if (r.size() >= 5)
+            rows.push_back ({ (int) r[0], (float) r[1], (float) r[2], r[3], r[4] });
     return rows;
 }
 
@@ -44,9 +34,9 @@ double worstDeviationDb (double fs, double maxFreq)
         if (row.freq > maxFreq)
             continue;
         gsc::BigMuffTone tone (nullptr);
-        setParam (tone, "type", (float) row.type);
-        setParam (tone, "tone", row.tone);
-        setParam (tone, "mids", row.mids);
+        setPlain (tone, "type", (float) row.type);
+        setPlain (tone, "tone", row.tone);
+        setPlain (tone, "mids", row.mids);
         tone.prepareNode (fs, 512);
         const double dev = measureGainDb (tone, fs, row.freq, 1, 512, 0.05, 0.02) - row.db;
         EXPECT_LT (std::abs (dev), fs > 100000 ? 0.1 : 0.15)
@@ -75,11 +65,11 @@ TEST (BigMuffTone, LastBuildSoundsExactlyLikeTheDefaultOne)
 {
     juce::ScopedNoDenormals noDenormals;
     gsc::BigMuffTone a (nullptr), b (nullptr);
-    setParam (a, "type", 2.0f);
-    setParam (b, "type", 10.0f);
+    setPlain (a, "type", 2.0f);
+    setPlain (b, "type", 10.0f);
     for (auto* t : { &a, &b })
     {
-        setParam (*t, "tone", 0.3f);
+        setPlain (*t, "tone", 0.3f);
         t->prepareNode (48000, 256);
     }
 
@@ -104,10 +94,10 @@ TEST (BigMuffTone, ToneSweepGlidesToTheNewResponse)
     // (at 4x oversampling, where the block is within 0.1 dB of the circuit).
     constexpr double fs = 4 * 48000.0;
     gsc::BigMuffTone tone (nullptr);
-    setParam (tone, "tone", 0.0f);
+    setPlain (tone, "tone", 0.0f);
     tone.prepareNode (fs, 512);
     const double bass = measureGainDb (tone, fs, 10000, 2, 512, 0.02, 0.02);
-    setParam (tone, "tone", 1.0f);
+    setPlain (tone, "tone", 1.0f);
     const double treble = measureGainDb (tone, fs, 10000, 2, 512, 0.05, 0.02);
     EXPECT_NEAR (bass, -19.04, 0.1);
     EXPECT_NEAR (treble, 5.77, 0.1);

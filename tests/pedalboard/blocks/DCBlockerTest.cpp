@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "BlockMeasure.h"
+#include "support/BlockHarness.h"
 #include "pedalboard/blocks/DCBlocker.h"
 
-using namespace blocktest;
+using namespace kgtest;
 
 namespace
 {
@@ -31,7 +31,7 @@ TEST (DCBlocker, MatchesTheTrapezoidalButterworthHighPass)
     for (const auto& c : cases)
     {
         gsc::DCBlocker blocker;
-        setParam (blocker, "freq", c.cutoff);
+        setPlain (blocker, "freq", c.cutoff);
         blocker.prepareNode (c.fs, 512);
         const double measured = measureGainDb (blocker, c.fs, c.f, 2, 512, 0.5, 0.2);
         EXPECT_NEAR (measured, analyticDb (c.cutoff, c.f, c.fs), 0.01)
@@ -68,7 +68,7 @@ TEST (DCBlocker, CutoffStaysBelowHalfTheSampleRate)
     // the filter blows up; the cutoff is held at 0.49 x the rate instead.
     juce::ScopedNoDenormals noDenormals;
     gsc::DCBlocker blocker;
-    setParam (blocker, "freq", 50.0f);
+    setPlain (blocker, "freq", 50.0f);
     blocker.prepareNode (80.0, 64);
     EXPECT_FLOAT_EQ (blocker.getEffectiveCutoff(), 0.49f * 80.0f);
 

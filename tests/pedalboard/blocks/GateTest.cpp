@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "BlockMeasure.h"
+#include "support/BlockHarness.h"
 #include "pedalboard/blocks/Gate.h"
 
-using namespace blocktest;
+using namespace kgtest;
 
 namespace
 {
@@ -20,10 +20,10 @@ struct GateRun
 
     GateRun (float attack, float hold, float release, float thresh = -35.0f)
     {
-        setParam (gate, "attack", attack);
-        setParam (gate, "hold", hold);
-        setParam (gate, "release", release);
-        setParam (gate, "thresh", thresh);
+        setPlain (gate, "attack", attack);
+        setPlain (gate, "hold", hold);
+        setPlain (gate, "release", release);
+        setPlain (gate, "thresh", thresh);
         gate.prepareNode (fs, blockSize);
     }
 
@@ -165,8 +165,8 @@ TEST (Gate, MakeUpGainFadesInAndFollows)
 {
     juce::ScopedNoDenormals noDenormals;
     gsc::Gate gate (nullptr);
-    setParam (gate, "makeup", 12.0f);
-    setParam (gate, "attack", 1.0f);
+    setPlain (gate, "makeup", 12.0f);
+    setPlain (gate, "attack", 1.0f);
     gate.prepareNode (fs, 480);
     // Two channels: once the ramp has landed, the make-up gain reaches both alike.
     juce::AudioBuffer<float> buffer (2, 480);

@@ -1,4 +1,4 @@
-#include "MuffBlockSetup.h"
+#include "support/BlockHarness.h"
 #include "pedalboard/EffectTypeRegistry.h"
 #include "pedalboard/blocks/BigMuffDrive.h"
 #include "pedalboard/blocks/MuffClipper.h"
@@ -14,21 +14,13 @@ namespace
 constexpr double rate = 96000.0;
 constexpr int blockSize = 256;
 
-std::vector<float> sine (double hz, float amplitude, int n)
-{
-    std::vector<float> x ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        x[(size_t) i] = amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate);
-    return x;
-}
-
 std::vector<float> renderClipper (float clip1, float clip2, std::vector<float> x)
 {
     gsc::MuffClipper clipper (nullptr);
-    muff_blocks::set (clipper, "clip1", clip1);
-    muff_blocks::set (clipper, "clip2", clip2);
+    kgtest::setPlain (clipper, "clip1", clip1);
+    kgtest::setPlain (clipper, "clip2", clip2);
     clipper.prepareNode (rate, blockSize);
-    muff_blocks::render (clipper, x, blockSize);
+    kgtest::render (clipper, x, blockSize);
     return x;
 }
 } // namespace
@@ -50,15 +42,15 @@ TEST (MuffClipper, DefaultsAndIdentity)
 // At clip1 = clip2 = 0 the clipper's stage is one stage of the drive.
 TEST (MuffClipper, CentredSlopesEqualOneDriveStage)
 {
-    const auto in = sine (440.0, 0.5f, 19200);
+    const auto in = kgtest::sine (0.5f, 440.0, rate, 19200);
     auto clipped = renderClipper (0.0f, 0.0f, in);
 
     gsc::BigMuffDrive drive (nullptr);
-    muff_blocks::set (drive, "n_stages", 0.0f);
-    muff_blocks::set (drive, "high_q", 1.0f);
+    kgtest::setPlain (drive, "n_stages", 0.0f);
+    kgtest::setPlain (drive, "high_q", 1.0f);
     drive.prepareNode (rate, blockSize);
     auto driven = in;
-    muff_blocks::render (drive, driven, blockSize);
+    kgtest::render (drive, driven, blockSize);
 
     float diff = 0, peak = 0;
     for (size_t i = 0; i < in.size(); ++i)
@@ -73,7 +65,7 @@ TEST (MuffClipper, CentredSlopesEqualOneDriveStage)
 // inverts back, so the positive diode side (clip1) shapes the output's negative half.
 TEST (MuffClipper, EachSideClipsOnItsOwn)
 {
-    const auto in = sine (200.0, 1.0f, 38400);
+    const auto in = kgtest::sine (1.0f, 200.0, rate, 38400);
     const auto peaks = [] (const std::vector<float>& y) {
         const auto [lo, hi] = std::minmax_element (y.begin() + (long) y.size() / 2, y.end());
         return std::pair { -*lo, *hi };
@@ -101,7 +93,7 @@ TEST (MuffBlocks, LongerBufferEqualsPreparedSizePieces)
         whole->prepareNode (rate, prepared);
         pieces->prepareNode (rate, prepared);
 
-        auto x = sine (440.0, 0.5f, 3 * prepared + 17);
+        auto x = kgtest::sine (0.5f, 440.0, rate, 3 * prepared + 17);
         auto y = x;
         {
             juce::ScopedNoDenormals noDenormals;
@@ -109,7 +101,7 @@ TEST (MuffBlocks, LongerBufferEqualsPreparedSizePieces)
             juce::AudioBuffer<float> buffer (ch, 1, (int) x.size());
             whole->processNode (buffer);
         }
-        muff_blocks::render (*pieces, y, prepared);
+        kgtest::render (*pieces, y, prepared);
         EXPECT_EQ (x, y) << uid;
         EXPECT_TRUE (std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); })) << uid;
     }

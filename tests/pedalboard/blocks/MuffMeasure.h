@@ -1,5 +1,8 @@
 #pragma once
 
+#include "DspMeasure.h"
+#include "support/CsvTable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -26,12 +29,17 @@ struct Case
     std::vector<Four> four;
 };
 
-inline juce::StringArray csvRows (const juce::String& file)
+/** A row of one of the muff tables as JUCE strings. */
+inline std::vector<juce::StringArray> csvRows (const std::string& file)
 {
-    juce::StringArray rows;
-    rows.addLines (juce::File (juce::String (KG_TEST_DATA_DIR) + "/muff/" + file).loadFileAsString());
-    rows.removeEmptyStrings();
-    rows.remove (0);
+    std::vector<juce::StringArray> rows;
+    for (const auto& cells : kgtest::readCsvRows ("muff/" + file))
+    {
+        juce::StringArray row;
+        for (const auto& cell : cells)
+            row.add (juce::String (cell));
+        rows.push_back (row);
+    }
     return rows;
 }
 
@@ -41,7 +49,7 @@ inline std::vector<Case> loadCases()
     std::map<juce::String, size_t> index;
     for (auto& row : csvRows ("muff_cases.csv"))
     {
-        auto f = juce::StringArray::fromTokens (row, ",", "");
+        const auto& f = row;
         Case c;
         c.name = f[0];
         c.stages = f[1].getIntValue();
@@ -56,12 +64,12 @@ inline std::vector<Case> loadCases()
     }
     for (auto& row : csvRows ("muff_ac.csv"))
     {
-        auto f = juce::StringArray::fromTokens (row, ",", "");
+        const auto& f = row;
         cases[index.at (f[0])].ac.push_back ({ f[1].getFloatValue(), f[2].getFloatValue() });
     }
     for (auto& row : csvRows ("muff_four.csv"))
     {
-        auto f = juce::StringArray::fromTokens (row, ",", "");
+        const auto& f = row;
         cases[index.at (f[0])].four.push_back ({ f[1].getFloatValue(), f[2].getFloatValue(), f[3].getFloatValue(),
                                                 f[4].getFloatValue(), f[5].getFloatValue(), f[6].getFloatValue() });
     }
@@ -80,14 +88,6 @@ inline double harmonic (const float* x, int periodSamples, int k)
 /** A renderer fed the whole input in blocks; it processes in place. */
 using Render = std::function<void (std::vector<float>&)>;
 
-inline std::vector<float> sine (double fs, double hz, double amplitude, int n, int silentLead = 0)
-{
-    std::vector<float> x ((size_t) (n + silentLead), 0.0f);
-    for (int i = 0; i < n; ++i)
-        x[(size_t) (silentLead + i)] = (float) (amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / fs));
-    return x;
-}
-
 /** Small-signal gain in dB at hz: a 1 mV sine, settled, measured over a window holding a
     whole number of its periods (5 periods of 10 kHz at 192 kHz, for instance). */
 inline double gainDb (const Render& render, double fs, double hz)
@@ -99,7 +99,7 @@ inline double gainDb (const Render& render, double fs, double hz)
     const int window = (int) std::lround (periods * fs / hz);
     const int settle = (int) (0.15 * fs);
     const int repeats = std::max (1, (int) std::ceil (0.02 * fs / window));
-    auto x = sine (fs, hz, amplitude, settle + repeats * window);
+    auto x = kgtest::sine (amplitude, hz, fs, settle + repeats * window);
     render (x);
     double sum = 0;
     for (int r = 0; r < repeats; ++r)
@@ -125,7 +125,7 @@ inline Harmonics sineHarmonics (const Render& render, double fs, double amplitud
 {
     const int n = (int) std::lround (0.06 * fs);
     const int period = (int) std::lround (fs / 1000.0);
-    auto x = sine (fs, 1000.0, amplitude, n, silentLead);
+    auto x = kgtest::sine (amplitude, 1000.0, fs, n, silentLead);
     render (x);
     Harmonics r;
     for (int k = 1; k <= 9; ++k)

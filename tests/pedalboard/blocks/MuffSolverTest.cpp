@@ -1,3 +1,4 @@
+#include "DspMeasure.h"
 #include "MuffReference.h"
 #include "pedalboard/blocks/MuffStage.h"
 
@@ -14,14 +15,6 @@ using gsc::MuffSolver;
 using gsc::MuffStage;
 constexpr float kSym = 1.0f / MuffSolver::VT;
 constexpr float pi = 3.14159265f;
-
-std::vector<float> sine (float fs, float hz, float amplitude, int n)
-{
-    std::vector<float> x ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        x[(size_t) i] = amplitude * std::sin (2.0f * pi * hz * (float) i / fs);
-    return x;
-}
 
 /** The stage equation solved in double precision to full convergence: bisection down to
     the resolution of a double, then Newton steps. Returns V. */
@@ -203,7 +196,7 @@ TEST (MuffSolver, SmallCapacitorConductanceStaysFiniteAndConverged)
             for (auto sig : { Signal { 1.0f, true }, Signal { 0.5f, false }, Signal { 2.0f, false }, Signal { 10.0f, false } })
             {
                 auto x = std::vector<float> (10000, 0.0f);
-                auto s = sine (fs, 1000.0f, sig.amplitude, (int) fs / 50);
+                auto s = kgtest::sine (sig.amplitude, 1000.0, fs, (int) fs / 50);
                 if (sig.square)
                     for (auto& v : s)
                         v = v >= 0.0f ? sig.amplitude : -sig.amplitude;

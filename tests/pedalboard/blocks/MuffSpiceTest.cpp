@@ -1,4 +1,4 @@
-#include "MuffBlockSetup.h"
+#include "support/BlockHarness.h"
 #include "MuffMeasure.h"
 #include "framework/ParamIds.h"
 #include "pedalboard/blocks/BigMuffDrive.h"
@@ -24,19 +24,19 @@ std::unique_ptr<gsc::EffectBase> makeBlock (const Case& c)
     if (c.symmetric)
     {
         block = std::make_unique<gsc::BigMuffDrive> (nullptr);
-        muff_blocks::set (*block, "smoothing", (c.capacitor - 470e-12f) / 200e-12f);
-        muff_blocks::set (*block, "n_stages", (float) (c.stages - 1));
+        kgtest::setPlain (*block, "smoothing", (c.capacitor - 470e-12f) / 200e-12f);
+        kgtest::setPlain (*block, "n_stages", (float) (c.stages - 1));
     }
     else
     {
         block = std::make_unique<gsc::MuffClipper> (nullptr);
-        muff_blocks::set (*block, "smoothing", c.capacitor / 470e-12f - 1.0f);
-        muff_blocks::set (*block, "clip1", c.k1 * VT - 1.0f);
-        muff_blocks::set (*block, "clip2", c.k2 * VT - 1.0f);
+        kgtest::setPlain (*block, "smoothing", c.capacitor / 470e-12f - 1.0f);
+        kgtest::setPlain (*block, "clip1", c.k1 * VT - 1.0f);
+        kgtest::setPlain (*block, "clip2", c.k2 * VT - 1.0f);
     }
-    muff_blocks::set (*block, "sustain", cmn::ParamIds::fuzzFactorRange().convertTo0to1 (c.inputGain));
-    muff_blocks::set (*block, "harmonics", cmn::ParamIds::fuzzFrequencyRange().convertTo0to1 (c.cutoff));
-    muff_blocks::set (*block, "level", 1.0f);
+    kgtest::setPlain (*block, "sustain", cmn::ParamIds::fuzzFactorRange().convertTo0to1 (c.inputGain));
+    kgtest::setPlain (*block, "harmonics", cmn::ParamIds::fuzzFrequencyRange().convertTo0to1 (c.cutoff));
+    kgtest::setPlain (*block, "level", 1.0f);
     block->prepareNode (renderRate, blockSize);
     return block;
 }
@@ -45,7 +45,7 @@ Render renderer (const Case& c)
 {
     return [c] (std::vector<float>& x) {
         auto block = makeBlock (c);
-        muff_blocks::render (*block, x, blockSize);
+        kgtest::render (*block, x, blockSize);
     };
 }
 } // namespace
@@ -114,7 +114,7 @@ TEST (MuffSpice, SmallSignalGainHoldsAtEveryOversamplingFactor)
                 const auto render = [&] (std::vector<float>& x) {
                     auto block = makeBlock (c);
                     block->prepareNode (fs, blockSize);
-                    muff_blocks::render (*block, x, blockSize);
+                    kgtest::render (*block, x, blockSize);
                 };
                 const double deviation = std::abs (gainDb (render, fs, hz) - spiceDb);
                 SCOPED_TRACE (testing::Message() << c.name << " x" << factor << " at " << hz << " Hz");

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "BlockMeasure.h"
+#include "support/BlockHarness.h"
 #include "pedalboard/blocks/StateVariableFilter.h"
 
-using namespace blocktest;
+using namespace kgtest;
 
 namespace
 {
@@ -36,10 +36,10 @@ struct Setting
 
 void apply (gsc::StateVariableFilter& f, const Setting& s)
 {
-    setParam (f, "freq", s.freq);
-    setParam (f, "q_value", s.q);
-    setParam (f, "multi_mode", s.multi ? 1.0f : 0.0f);
-    setParam (f, s.multi ? "multi_mode_type" : "mode", s.modeOrMorph);
+    setPlain (f, "freq", s.freq);
+    setPlain (f, "q_value", s.q);
+    setPlain (f, "multi_mode", s.multi ? 1.0f : 0.0f);
+    setPlain (f, s.multi ? "multi_mode_type" : "mode", s.modeOrMorph);
 }
 
 float morphOf (const Setting& s)
@@ -193,8 +193,8 @@ TEST (StateVariableFilter, CutoffAndMorphGlideThenSettle)
     // A new filter's morph starts at the low-pass and glides to its setting.
     EXPECT_NEAR (measureGainDb (filter, 48000, 4000, 2), analyticDb (500, 0.7071, 0.0f, 4000, 48000), 0.01);
 
-    setParam (filter, "freq", 4000.0f);
-    setParam (filter, "multi_mode_type", 1.0f);
+    setPlain (filter, "freq", 4000.0f);
+    setPlain (filter, "multi_mode_type", 1.0f);
     EXPECT_NEAR (measureGainDb (filter, 48000, 1000, 2, 512, 0.1), analyticDb (4000, 0.7071, 1.0f, 1000, 48000), 0.01);
 }
 
@@ -204,7 +204,7 @@ TEST (StateVariableFilter, OlderStatesComeBackInFixedMode)
     for (auto c : { Case { "1.0.0", false }, Case { "1.0.1", false }, Case { "1.0.2", true }, Case { "2.0.0", true } })
     {
         gsc::StateVariableFilter source (nullptr), restored (nullptr);
-        setParam (source, "multi_mode", 1.0f);
+        setPlain (source, "multi_mode", 1.0f);
         auto xml = source.writeState();
         restored.readState (xml.get(), kvb::parseVersion (c.version), false);
         EXPECT_EQ (*restored.getParameterTree().getRawParameterValue ("multi_mode") == 1.0f, c.multiKept) << c.version;

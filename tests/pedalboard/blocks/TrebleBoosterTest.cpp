@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "BlockMeasure.h"
+#include "support/BlockHarness.h"
 #include "pedalboard/blocks/TrebleBooster.h"
 
-using namespace blocktest;
+using namespace kgtest;
 
 namespace
 {
@@ -42,7 +42,7 @@ TEST (TrebleBooster, MatchesTheNetworksFirstOrderResponse)
     for (const auto& c : cases)
     {
         gsc::TrebleBooster booster (nullptr);
-        setParam (booster, "boost", c.boost);
+        setPlain (booster, "boost", c.boost);
         booster.prepareNode (c.fs, 512);
         const double measured = measureGainDb (booster, c.fs, c.f, 2);
         const double expected = bilinearMagnitudeDb (Network (c.boost), Network::prewarp (c.fs), c.f, c.fs);
@@ -71,7 +71,7 @@ TEST (TrebleBooster, BoostGlidesWithoutSteps)
     juce::ScopedNoDenormals noDenormals;
     constexpr double fs = 48000;
     gsc::TrebleBooster booster (nullptr);
-    setParam (booster, "boost", 0.0f);
+    setPlain (booster, "boost", 0.0f);
     booster.prepareNode (fs, 480);
 
     const double w = juce::MathConstants<double>::twoPi * 1000.0 / fs;
@@ -81,7 +81,7 @@ TEST (TrebleBooster, BoostGlidesWithoutSteps)
     for (int blk = 0; blk < 20; ++blk)
     {
         if (blk == 10)
-            setParam (booster, "boost", 1.0f);
+            setPlain (booster, "boost", 1.0f);
         for (int i = 0; i < 480; ++i, ++n)
             buffer.setSample (0, i, (float) (0.25 * std::sin (w * n)));
         booster.processNode (buffer);

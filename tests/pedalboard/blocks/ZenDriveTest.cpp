@@ -1,8 +1,8 @@
 #include "pedalboard/blocks/ZenDrive.h"
 
-#include "BlockRender.h"
+#include "support/BlockHarness.h"
 #include "DspMeasure.h"
-#include "SpiceTable.h"
+#include "support/CsvTable.h"
 #include "pedalboard/EffectTypeRegistry.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +36,7 @@ double gainDb (ZenDrive& drive, double freq, double fs)
     constexpr double amplitude = 2.0e-3; // 1 mV at the circuit: linear at every gain
     const int settle = (int) (fs * 0.05), measure = (int) (fs * std::max (0.02, 10.0 / freq));
     auto x = kgtest::sine (amplitude, freq, fs, settle + measure);
-    kgtest::renderMono (drive, x);
+    kgtest::render (drive, x);
     return kgtest::toDb (kgtest::fitAmplitudes (x.data() + settle, measure, fs, { freq })[0] / amplitude);
 }
 } // namespace
@@ -57,8 +57,8 @@ public:
     static ZenDrive* makeDrive (double fs, float gain, float voice, int blockSize = 512)
     {
         auto* block = blocks[(size_t) (next++ % blocks.size())].get();
-        kgtest::setParam (*block, "gain", gain);
-        kgtest::setParam (*block, "voice", voice);
+        kgtest::setNormalised (*block, "gain", gain);
+        kgtest::setNormalised (*block, "voice", voice);
         block->prepare (fs, blockSize);
         return block;
     }
@@ -92,7 +92,7 @@ TEST_F (ZenDriveTest, StartsQuietAfterPrepare)
     {
         auto drive = makeDrive (fs, 1.0f, 0.5f);
         std::vector<float> silence (4096, 0.0f);
-        kgtest::renderMono (*drive, silence);
+        kgtest::render (*drive, silence);
         for (float y : silence)
             ASSERT_LT (std::abs (y), 1.0e-4f) << fs;
     }
@@ -103,7 +103,7 @@ TEST_F (ZenDriveTest, StartsQuietAfterPrepare)
 TEST_F (ZenDriveTest, SmallSignalGainMatchesSpice)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto table = kgtest::readSpiceTable ("zendrive_ac.csv");
+    const auto table = kgtest::readNumericCsv ("spice/zendrive_ac.csv");
     ASSERT_FALSE (table.empty());
     constexpr double fs = 192000.0;
     double worstLow = 0.0, worst10k = 0.0;
@@ -126,7 +126,7 @@ TEST_F (ZenDriveTest, SmallSignalGainMatchesSpice)
 TEST_F (ZenDriveTest, HarmonicsMatchSpice)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto table = kgtest::readSpiceTable ("zendrive_harmonics.csv");
+    const auto table = kgtest::readNumericCsv ("spice/zendrive_harmonics.csv");
     ASSERT_FALSE (table.empty());
     constexpr double fs = 192000.0;
     double worstH1 = 0.0, worstThd = 0.0, worstRatio = 0.0;
@@ -140,7 +140,7 @@ TEST_F (ZenDriveTest, HarmonicsMatchSpice)
             drive = makeDrive (fs, (float) gain, (float) voice);
         const int settle = (int) (fs * 0.03), measure = (int) (fs * 0.02);
         auto x = kgtest::sine (amp, 1000.0, fs, settle + measure);
-        kgtest::renderMono (*drive, x);
+        kgtest::render (*drive, x);
         std::vector<double> freqs;
         for (int k = 1; k <= 9; ++k)
             freqs.push_back (1000.0 * k);
@@ -190,7 +190,7 @@ TEST_F (ZenDriveTest, SoundDoesNotDependOnTheRate)
 
             const int settle = (int) (fs * 0.03), measure = (int) (fs * 0.02);
             auto x = kgtest::sine (0.5, 1000.0, fs, settle + measure);
-            kgtest::renderMono (*drive, x);
+            kgtest::render (*drive, x);
             const double loud = kgtest::toDb (kgtest::fitAmplitudes (x.data() + settle, measure, fs, { 1000.0 })[0]);
             if (fs == 48000.0)
             {
@@ -215,10 +215,10 @@ TEST_F (ZenDriveTest, StereoMatchesMonoOnBothChannels)
     auto x = kgtest::sine (0.3, 220.0, fs, 6000);
     auto mono = makeDrive (fs, 0.7f, 0.3f);
     auto monoOut = x;
-    kgtest::renderMono (*mono, monoOut);
+    kgtest::render (*mono, monoOut);
     auto stereo = makeDrive (fs, 0.7f, 0.3f);
     std::vector<std::vector<float>> channels { x, x };
-    kgtest::renderBlock (*stereo, channels, 512);
+    kgtest::render (*stereo, channels, 512);
     for (size_t i = 0; i < x.size(); ++i)
     {
         ASSERT_EQ (channels[0][i], monoOut[i]) << i;

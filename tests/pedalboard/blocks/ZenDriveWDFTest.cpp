@@ -2,7 +2,7 @@
 
 #include "DspMeasure.h"
 #include "NodalReference.h"
-#include "SpiceTable.h"
+#include "support/CsvTable.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -124,7 +124,7 @@ TEST (ZenDriveWDF, DiodesSolveAgainstTheLoopResistance)
 TEST (ZenDriveWDF, SmallSignalGainMatchesSpice)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto table = kgtest::readSpiceTable ("zendrive_ac.csv");
+    const auto table = kgtest::readNumericCsv ("spice/zendrive_ac.csv");
     ASSERT_FALSE (table.empty());
     constexpr double fs = 192000.0;
     double worstLow = 0.0, worst10k = 0.0;
@@ -150,7 +150,7 @@ TEST (ZenDriveWDF, SmallSignalGainMatchesSpice)
 TEST (ZenDriveWDF, HarmonicsMatchSpice)
 {
     juce::ScopedNoDenormals noDenormals;
-    const auto table = kgtest::readSpiceTable ("zendrive_harmonics.csv");
+    const auto table = kgtest::readNumericCsv ("spice/zendrive_harmonics.csv");
     ASSERT_FALSE (table.empty());
     constexpr double fs = 192000.0;
     double worstH1 = 0.0, worstThd = 0.0, worstRatio = 0.0;

@@ -1,0 +1,70 @@
+#include <benchmark/benchmark.h>
+
+#include "framework/KvLook.h"
+#include "framework/SettingsFile.h"
+#include "product/GrindstoneEditor.h"
+#include "product/GrindstoneProcessor.h"
+
+// Targets: opening the product editor and painting it once at most 50 ms (BM_EditorOpenAndFirstPaint);
+// a full repaint at 1920 x 1080 at most 4 ms (BM_EditorFullRepaint1080p).
+// Run on a display (xvfb-run -a): without one, every X call JUCE makes tries to connect first,
+// which no host ever pays for.
+
+namespace
+{
+void useFullView()
+{
+    auto settings = cmn::SettingsFile::getInstance();
+    settings->setValue ("view_mode", 0);
+    settings->setValue ("view_scale", 1.0);
+}
+
+void BM_EditorOpenAndFirstPaint (benchmark::State& state)
+{
+    useFullView();
+    GrindstoneProcessor processor;
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+    }
+}
+
+/** The same while another editor of the process keeps the shared look and fonts loaded. */
+void BM_EditorOpenAndFirstPaintWarm (benchmark::State& state)
+{
+    useFullView();
+    GrindstoneProcessor processor;
+    auto look = cmn::KvLook::getInstance();
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+    }
+}
+
+void BM_EditorFullRepaint1080p (benchmark::State& state)
+{
+    useFullView();
+    GrindstoneProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (1920, 1080);
+    juce::Image image (juce::Image::ARGB, 1920, 1080, true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        editor->paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+    }
+}
+} // namespace
+
+BENCHMARK (BM_EditorOpenAndFirstPaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorOpenAndFirstPaintWarm)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EditorFullRepaint1080p)->Unit (benchmark::kMillisecond);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace cmn
+{
+class StndlPluginHolder;
+class StndlPluginFrameWnd;
+
+/** The standalone application: the holder (processor, devices, saved state) and the main
+    window. Its properties file is $XDG_CONFIG_HOME (else ~/.config) + "/Korvane/" + the product
+    title + ".settings". */
+class StndlPluginApp : public juce::JUCEApplication
+{
+public:
+    /** A window position key left at this value is unset. */
+    static constexpr int unsetPosition = -100;
+
+    StndlPluginApp();
+    ~StndlPluginApp() override;
+
+    /** Where the application keeps "audioSetup", "filterState" and the window position. */
+    static juce::PropertiesFile::Options getPropertiesOptions();
+
+    const juce::String getApplicationName() override;
+    const juce::String getApplicationVersion() override;
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    juce::Rectangle<int> getInitialWindowBounds() const;
+
+    std::unique_ptr<StndlPluginHolder> holder;
+    juce::ApplicationProperties properties;
+    std::unique_ptr<StndlPluginFrameWnd> mainWindow;
+};
+
+/** The window's first position: (windowX, windowY) pulled into the display that best holds the
+    window, or centred on the main display when either is unset. */
+juce::Point<int> chooseWindowPosition (int windowX, int windowY, juce::Rectangle<int> windowSize,
+                                       const juce::Displays& displays);
+
+} // namespace cmn

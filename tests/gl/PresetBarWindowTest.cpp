@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "framework/PluginToolbar.h"
+#include "pedalboard/PresetActionToolbar.h"
+#include "pedalboard/PresetsComp.h"
+#include "product/GrindstoneEditor.h"
+#include "product/GrindstoneProcessor.h"
+#include "support/DesktopHarness.h"
+#include "support/MessagePump.h"
+#include "support/Screenshots.h"
+
+namespace
+{
+/** The product's editor in a window of its own, with its preset bar. */
+struct PresetBarWindowTest : ::testing::Test
+{
+    std::unique_ptr<GrindstoneProcessor> processor;
+    std::unique_ptr<GrindstoneEditor> editor;
+    gsc::PresetsComp* bar = nullptr;
+
+    void SetUp() override
+    {
+        if (! canOpenWindows())
+            GTEST_SKIP() << "no display";
+        installLoggingXErrorHandler();
+        processor = std::make_unique<GrindstoneProcessor>();
+        editor = std::make_unique<GrindstoneEditor> (*processor);
+        editor->openView();
+        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        editor->setVisible (true);
+        editor->toFront (true);
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }, 3000));
+        bar = dynamic_cast<gsc::PresetsComp*> (&editor->getToolbar()->getPresetsComp());
+        ASSERT_NE (bar, nullptr);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessagesUntil ([] { return false; }, 50);
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+        processor.reset();
+    }
+
+    /** A window's frame in the editor's own coordinates. */
+    juce::Rectangle<int> inEditor (juce::Component& c) { return editor->getLocalArea (c.getParentComponent(), c.getBounds()); }
+
+    bool press (const juce::KeyPress& key) { return editor->getPeer()->handleKeyPress (key); }
+};
+} // namespace
+
+TEST_F (PresetBarWindowTest, ThePopupShowsTheActionRow)
+{
+    bar->getComboBox().showPopup();
+    auto* row = bar->getActionToolbar();
+    ASSERT_TRUE (pumpMessagesUntil ([row] { return row->isShowing(); }, 3000));
+    EXPECT_TRUE (row->saveAsButton->isShowing());
+    EXPECT_GT (row->getWidth(), 4 * 32);
+    pumpMessagesUntil ([] { return false; }, 200);
+    if (auto* menuWindow = row->getTopLevelComponent())
+        screenshots::writeScaled (*menuWindow, "preset_menu");
+
+    // The menu's first real entry follows the row, the factory presets' submenu.
+    juce::PopupMenu::dismissAllActiveMenus();
+    EXPECT_TRUE (pumpMessagesUntil ([row] { return ! row->isShowing(); }, 3000));
+}
+
+TEST_F (PresetBarWindowTest, SaveAsOpensTheFormWithTheNameFieldFocused)
+{
+    bar->getActionToolbar()->saveAsButton->triggerClick();
+    auto& form = bar->saveWindow.getContent();
+    ASSERT_TRUE (pumpMessagesUntil ([&form] { return form.nameEditor.hasKeyboardFocus (false); }, 3000));
+    EXPECT_EQ (form.getName(), "Preset Saving");
+    EXPECT_TRUE (bar->saveWindow.getOverlay()->isShowing());
+}
+
+TEST_F (PresetBarWindowTest, ArrowKeysStepPresetsAndPassOnWithAModifier)
+{
+    processor->getPresetManager()->loadPresetAt (0);
+    bar->getComboBox().grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return bar->getComboBox().hasKeyboardFocus (false); }, 3000));
+
+    const auto first = processor->getPresetManager()->getCurrentPresetPosition();
+    EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_EQ (processor->getPresetManager()->getCurrentPresetPosition(), first + 1);
+    press (juce::KeyPress (juce::KeyPress::leftKey));
+    EXPECT_EQ (processor->getPresetManager()->getCurrentPresetPosition(), first);
+
+    press (juce::KeyPress (juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier, 0));
+    EXPECT_EQ (processor->getPresetManager()->getCurrentPresetPosition(), first) << "with shift the key goes on";
+}
+
+TEST_F (PresetBarWindowTest, WindowsStayInsideTheEditorAtEveryScale)
+{
+    for (const float scale : { 0.75f, 1.5f })
+    {
+        editor->setScaleFactor (scale);
+        pumpMessagesUntil ([] { return false; }, 50);
+        bar->getActionToolbar()->searchButton->triggerClick();
+        bar->getActionToolbar()->saveAsButton->triggerClick();
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return bar->saveWindow.isShowing() && bar->searchWindow.isShowing(); }, 3000));
+        const auto area = editor->getLocalBounds();
+        EXPECT_TRUE (area.contains (inEditor (bar->saveWindow))) << scale << " " << inEditor (bar->saveWindow).toString();
+        EXPECT_TRUE (area.contains (inEditor (bar->searchWindow))) << scale << " " << inEditor (bar->searchWindow).toString();
+        bar->saveWindow.setVisible (false);
+        bar->searchWindow.setVisible (false);
+    }
+}

@@ -1,0 +1,136 @@
+#include "framework/IAppAdapter.h"
+#include "framework/KvLook.h"
+#include "framework/SettingsFile.h"
+#include "framework/StndlPluginApp.h"
+#include "framework/StndlPluginClientWnd.h"
+#include "framework/StndlPluginFrameWnd.h"
+#include "framework/StndlPluginHolder.h"
+#include "framework/Themes.h"
+#include "support/FakeAudioDeviceType.h"
+#include "support/MessagePump.h"
+#include "support/Snapshot.h"
+
+#include <gtest/gtest.h>
+
+using cmn::StndlPluginFrameWnd;
+
+namespace
+{
+struct StndlPluginFrameWndTest : ::testing::Test
+{
+    const juce::AudioProcessor::WrapperType wrapperBefore = juce::PluginHostType::jucePlugInClientCurrentWrapperType;
+    std::shared_ptr<cmn::SettingsFile> settings = cmn::SettingsFile::getInstance();
+    std::shared_ptr<cmn::KvLook> look = cmn::KvLook::getInstance();
+    std::unique_ptr<cmn::StndlPluginHolder> holder;
+    std::unique_ptr<StndlPluginFrameWnd> window;
+
+    void SetUp() override
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (look.get());
+        cmn::applyTheme (*look, settings->getThemeTree ("Default"));
+        settings->setValue ("native_window", false);
+        cmn::StndlPluginHolder::deviceTypeHook = [] (juce::AudioDeviceManager& devices)
+        {
+            // Added before the manager makes the system's types, so it is the only one.
+            devices.addAudioDeviceType (std::make_unique<FakeAudioDeviceType>());
+        };
+        holder = std::make_unique<cmn::StndlPluginHolder> (nullptr, false, juce::String(), nullptr,
+                                                           juce::Array<cmn::StndlPluginHolder::PluginInOuts>());
+        window = std::make_unique<StndlPluginFrameWnd> (holder.get());
+        window->setVisible (true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        holder.reset();
+        cmn::StndlPluginHolder::deviceTypeHook = nullptr;
+        settings->setValue ("native_window", juce::var());
+        juce::PluginHostType::jucePlugInClientCurrentWrapperType = wrapperBefore;
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
+
+    juce::AudioProcessorEditor& editor() { return *window->getClient()->editor; }
+};
+} // namespace
+
+TEST_F (StndlPluginFrameWndTest, WindowTakesTheEditorsSizeAndFollowsItsSizeAndScale)
+{
+    ASSERT_NE (window->getClient(), nullptr);
+    ASSERT_NE (window->getClient()->editor, nullptr);
+    EXPECT_EQ (window->getName(), "Korvane-Grindstone");
+    EXPECT_EQ (window->getWidth(), editor().getWidth());
+    EXPECT_EQ (window->getHeight(), editor().getHeight());
+
+    editor().setSize (700, 450);
+    EXPECT_EQ (window->getWidth(), 700);
+    EXPECT_EQ (window->getHeight(), 450);
+
+    editor().setTransform (juce::AffineTransform::scale (2.0f));
+    EXPECT_EQ (window->getWidth(), 1400);
+    EXPECT_EQ (window->getHeight(), 900);
+    EXPECT_EQ (editor().getWidth(), 700) << "the editor keeps its own size";
+}
+
+TEST_F (StndlPluginFrameWndTest, FrameFlagsAndButtonsFollowNativeWindow)
+{
+    EXPECT_EQ (window->getDesktopWindowStyleFlags(), 0x400001F1);
+    const int w = window->getWidth();
+    ASSERT_NE (window->getCloseButton(), nullptr);
+    EXPECT_EQ (window->getCloseButton()->getBounds(), juce::Rectangle<int> (w - 33, 7, 27, 23));
+    EXPECT_EQ (window->getMaximiseButton()->getBounds(), juce::Rectangle<int> (w - 60, 7, 27, 23));
+    EXPECT_EQ (window->getMinimiseButton()->getBounds(), juce::Rectangle<int> (w - 87, 7, 27, 23));
+
+    auto* editorBefore = &editor();
+    ASSERT_NE (window->getPeer(), nullptr);
+    EXPECT_EQ (window->getPeer()->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar, 0);
+    settings->setValue ("native_window", true);
+    EXPECT_EQ (window->getDesktopWindowStyleFlags(), 0x400001F9);
+    ASSERT_NE (window->getPeer(), nullptr);
+    // This X server offers no semi-transparent windows, so the peer drops that flag.
+    EXPECT_EQ (window->getPeer()->getStyleFlags() & 0x1FF, 0x1F9) << "the native window is made again with the new flags";
+    EXPECT_EQ (&editor(), editorBefore) << "the editor stays";
+    EXPECT_TRUE (window->isOnDesktop());
+}
+
+TEST_F (StndlPluginFrameWndTest, OutlineIsDrawnInThePopupOutlineColour)
+{
+    const auto image = paintAtScale (*window, 1.0f);
+    const auto outline = look->findColour (cmn::ColourKeys::popupMenuOutline);
+    EXPECT_EQ (image.getPixelAt (0, window->getHeight() / 2), outline);
+    EXPECT_EQ (image.getPixelAt (window->getWidth() / 2, window->getHeight() - 1), outline);
+    writeSnapshot (image, "standalone_frame_x1");
+    writeSnapshot (paintAtScale (*window, 2.0f), "standalone_frame_x2");
+}
+
+TEST_F (StndlPluginFrameWndTest, MaximiseTogglesFullScreenAndItsButton)
+{
+    window->maximiseButtonPressed();
+    EXPECT_TRUE (window->isFullScreen());
+    EXPECT_TRUE (window->getMaximiseButton()->getToggleState());
+    window->maximiseButtonPressed();
+    EXPECT_FALSE (window->isFullScreen());
+    EXPECT_FALSE (window->getMaximiseButton()->getToggleState());
+}
+
+TEST (StndlPluginAppWindowPosition, SavedPositionIsPulledOntoADisplayOrCentred)
+{
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* main = displays.getPrimaryDisplay();
+    ASSERT_NE (main, nullptr);
+    const auto area = main->userArea;
+    const juce::Rectangle<int> size (0, 0, 800, 600);
+    const auto centred = area.getCentre() - juce::Point<int> (400, 300);
+
+    struct Case
+    {
+        int x, y;
+        juce::Point<int> expected;
+    };
+    for (const auto& c : { Case { -100, 40, centred }, Case { 40, -100, centred },
+                           Case { area.getX() + 100, area.getY() + 200, { area.getX() + 100, area.getY() + 200 } },
+                           Case { area.getRight() + 5000, area.getBottom() + 5000,
+                                  { area.getRight() - 800, area.getBottom() - 600 } } })
+        EXPECT_EQ (cmn::chooseWindowPosition (c.x, c.y, size, displays), c.expected) << c.x << ", " << c.y;
+}

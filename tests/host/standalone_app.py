@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Runs the built standalone application the way a user would, on the display it is given
+(xvfb-run), with a fresh home folder and no sound card:
+
+- one window named after the product appears;
+- SIGINT ends it with exit status 0, and its properties file then holds "filterState";
+- a state planted in that file (as plain XML) is restored by the next run and stored again.
+
+    standalone_app.py --app <path to the standalone executable>
+"""
+import argparse
+import base64
+import os
+import pathlib
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+TITLE = "Korvane-Grindstone"
+
+
+def window_ids(env):
+    """Ids of the top-level windows named exactly TITLE."""
+    out = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
+    return re.findall(r'^\s+(0x[0-9a-f]+) "' + re.escape(TITLE) + r'"', out, re.MULTILINE)
+
+
+def window_size(env, wid):
+    out = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True).stdout
+    width = int(re.search(r"Width: (\d+)", out).group(1))
+    height = int(re.search(r"Height: (\d+)", out).group(1))
+    return width, height
+
+
+def run_until_sigint(app, env, settle_seconds=3.0):
+    """Starts the app, waits for its window, interrupts it; returns (window sizes, exit code, output)."""
+    proc = subprocess.Popen([app], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    sizes = []
+    deadline = time.time() + 60
+    while time.time() < deadline and proc.poll() is None:
+        ids = window_ids(env)
+        if ids:
+            time.sleep(settle_seconds)
+            ids = window_ids(env)
+            sizes = [window_size(env, wid) for wid in ids]
+            break
+        time.sleep(0.2)
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGINT)
+    try:
+        output, _ = proc.communicate(timeout=30)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        output, _ = proc.communicate()
+        return sizes, None, output
+    return sizes, proc.returncode, output
+
+
+def read_properties(path):
+    text = path.read_text(encoding="utf-8")
+    values = dict(re.findall(r'<VALUE name="([^"]+)" val="([^"]*)"', text))
+    return values
+
+
+def decode_state(b64_text):
+    """The plug-in state blob: "KVPB", 16-bit version, 32-bit length, then a zlib stream of XML."""
+    raw = base64.b64decode(b64_text, validate=True)
+    if raw[:4] != b"KVPB":
+        return raw.decode("utf-8", "replace")
+    return zlib.decompress(raw[10:]).decode("utf-8")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    args = parser.parse_args()
+
+    failures = []
+    first_sizes = []
+    home = pathlib.Path(tempfile.mkdtemp(prefix="kg_standalone_home_"))
+    try:
+        env = dict(os.environ)
+        env["HOME"] = str(home)
+        env.pop("XDG_CONFIG_HOME", None)
+        props = home / ".config" / "Korvane" / (TITLE + ".settings")
+
+        sizes, code, output = run_until_sigint(args.app, env)
+        first_sizes = sizes
+        if len(sizes) != 1:
+            failures.append(f"expected one window named {TITLE}, found {len(sizes)}")
+        elif min(sizes[0]) < 100:
+            failures.append(f"window too small: {sizes[0]}")
+        if code != 0:
+            failures.append(f"first run ended with {code}: {output[-2000:]}")
+        if not props.is_file():
+            failures.append(f"no properties file at {props}")
+            raise SystemExit
+        values = read_properties(props)
+        state_text = values.get("filterState", "")
+        if not state_text or len(state_text) % 4 != 0 or not re.fullmatch(r"[A-Za-z0-9+/]*=*", state_text):
+            failures.append("filterState missing or not RFC 4648 Base64")
+            raise SystemExit
+        xml = decode_state(state_text)
+
+        # Plant the same state as plain XML with the dry/wet proportion changed.
+        planted, count = re.subn(r'(<PARAM id="dry_wet" value=")[^"]*(")', r"\g<1>0.375\g<2>", xml)
+        if count != 1:
+            failures.append("no dry_wet parameter in the stored state")
+            raise SystemExit
+        planted_b64 = base64.b64encode(planted.encode("utf-8")).decode("ascii")
+        text = props.read_text(encoding="utf-8")
+        text = re.sub(r'(<VALUE name="filterState" val=")[^"]*(")', lambda m: m.group(1) + planted_b64 + m.group(2), text)
+        props.write_text(text, encoding="utf-8")
+
+        sizes, code, output = run_until_sigint(args.app, env)
+        if code != 0:
+            failures.append(f"second run ended with {code}: {output[-2000:]}")
+        restored = decode_state(read_properties(props).get("filterState", ""))
+        match = re.search(r'<PARAM id="dry_wet" value="([^"]*)"', restored)
+        if not match or abs(float(match.group(1)) - 0.375) > 1e-6:
+            failures.append(f"planted dry_wet not restored: {match.group(1) if match else None}")
+    except SystemExit:
+        pass
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+    for failure in failures:
+        print("FAIL:", failure)
+    if not failures:
+        print(f"standalone application: window {first_sizes}, SIGINT exit and state round trip OK")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
