@@ -2,6 +2,7 @@
 
 #include "framework/ControlImageStrip.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -39,6 +40,14 @@ public:
     static constexpr juce::uint32 normalColour = 0xffc0c0c0;
 
 protected:
+    /** Binds a slider to the parameter as every slider control does: the parameter's range
+        (its interval set again from the float range) into `range` and the slider, 0 decimals
+        above 10, the current value, no JUCE value popup, the processor's attachment, then
+        double-click-to-value off (the attachment turns it on) with the default and Alt kept
+        for a panel to enable. */
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>
+        bindSlider (juce::Slider& slider, const juce::RangedAudioParameter& parameter, juce::NormalisableRange<double>& range);
+
     PluginProcessor& processor;
     std::unique_ptr<ControlImageStrip> strip;
     int frameIndex = -1;

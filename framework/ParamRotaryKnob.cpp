@@ -9,15 +9,6 @@ namespace
 {
 std::unique_ptr<ParamRotaryKnob::PopupDisplayComponent> knobBubble;
 
-/** A copy of the parameter's range, the interval set again from the float range. */
-juce::NormalisableRange<double> copyRange (const juce::RangedAudioParameter& parameter)
-{
-    const auto& fr = parameter.getNormalisableRange();
-    juce::NormalisableRange<double> r (fr.start, fr.end, fr.interval, fr.skew, fr.symmetricSkew);
-    r.interval = fr.interval;
-    return r;
-}
-
 /** A single value step: a click toggles instead of dragging. */
 bool isOneStep (const juce::Slider& s)
 {
@@ -34,22 +25,7 @@ ParamRotaryKnob::ParamRotaryKnob (PluginProcessor& p, juce::RangedAudioParameter
                                                       ? juce::Slider::TextBoxRight
                                                       : juce::Slider::TextBoxBelow);
 
-    range = copyRange (parameter);
-    slider->setNormalisableRange (range);
-    if (juce::roundToInt (range.end) > 10)
-        slider->setNumDecimalPlacesToDisplay (0);
-
-    slider->setValue (range.convertFrom0to1 (parameter.getValue()), juce::dontSendNotification);
-    if (textSuffix.isNotEmpty())
-        slider->setTextValueSuffix (textSuffix);
-    slider->setPopupDisplayEnabled (false, false, nullptr, 2000);
-
-    attachment.reset (processor.createSliderAttachment (parameterId, *slider));
-    // After the attachment, which would turn double-click-to-default on: a knob drags on
-    // Alt-click unless its panel gives it a value to set.
-    slider->setDoubleClickReturnValue (false, range.convertFrom0to1 (parameter.getDefaultValue()),
-                                       juce::ModifierKeys::altModifier);
-
+    attachment = bindSlider (*slider, parameter, range);
     addAndMakeVisible (*slider);
     slider->addListener (this);
 }

@@ -55,19 +55,7 @@ void ParamVertSlider::KnobSlider::paint (juce::Graphics& g)
 ParamVertSlider::ParamVertSlider (PluginProcessor& p, juce::RangedAudioParameter& parameter, ControlImageStrip* s)
     : ParamControlBase (p, s), slider (*this), parameterId (parameter.paramID)
 {
-    const auto& fr = parameter.getNormalisableRange();
-    range = juce::NormalisableRange<double> (fr.start, fr.end, fr.interval, fr.skew, fr.symmetricSkew);
-    range.interval = fr.interval;
-    slider.setNormalisableRange (range);
-    if (juce::roundToInt (range.end) > 10)
-        slider.setNumDecimalPlacesToDisplay (0);
-    slider.setValue (range.convertFrom0to1 (parameter.getValue()), juce::dontSendNotification);
-    slider.setPopupDisplayEnabled (false, false, nullptr, 2000);
-
-    attachment.reset (processor.createSliderAttachment (parameterId, slider));
-    // After the attachment, which would turn double-click-to-default on.
-    slider.setDoubleClickReturnValue (false, range.convertFrom0to1 (parameter.getDefaultValue()),
-                                      juce::ModifierKeys::altModifier);
+    attachment = bindSlider (slider, parameter, range);
     addAndMakeVisible (slider);
     slider.addListener (this);
 }

@@ -217,12 +217,7 @@ GrindstoneCtrlPanel::SliderSwitch::SliderSwitch (cmn::PluginProcessor& p, juce::
                                                  cmn::ControlImageStrip* s)
     : cmn::ParamControlBase (p, s), parameterId (parameter.paramID)
 {
-    const auto& fr = parameter.getNormalisableRange();
-    range = juce::NormalisableRange<double> (fr.start, fr.end, fr.interval, fr.skew, fr.symmetricSkew);
-    range.interval = fr.interval;
-    slider.setNormalisableRange (range);
-    slider.setValue (range.convertFrom0to1 (parameter.getValue()), juce::dontSendNotification);
-    attachment.reset (processor.createSliderAttachment (parameterId, slider));
+    attachment = bindSlider (slider, parameter, range);
     slider.addListener (this);
 }
 

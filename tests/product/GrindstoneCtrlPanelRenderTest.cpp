@@ -40,27 +40,22 @@ TEST_F (PanelFixture, RendersSharpAtDevicePixelsAndEditsRepaintOnlyTheirControls
             .replaceWithData (png.getData(), png.getDataSize());
     }
 
-    // Turning "gain" from its start to its end changes pixels inside its knob only.
-    auto& gain = param ("gain");
-    gain.setValueNotifyingHost (0.0f);
-    settle();
-    const auto low = renderAt (*panel, 1.0f);
-    gain.setValueNotifyingHost (1.0f);
-    settle();
-    const auto high = renderAt (*panel, 1.0f);
+    // A host value, rendered once it reached the controls.
+    const auto renderWith = [&] (const char* id, float normalised)
+    {
+        param (id).setValueNotifyingHost (normalised);
+        settle();
+        return renderAt (*panel, 1.0f);
+    };
 
+    // Turning "gain" from its start to its end changes pixels inside its knob only.
+    const auto low = renderWith ("gain", 0.0f), high = renderWith ("gain", 1.0f);
     const auto knobArea = panel->findControl ("gain")->getBounds();
     EXPECT_GT (changedPixels (low, high, knobArea), 60) << "the pointer moves visibly";
     EXPECT_EQ (changedPixels (low, high, panel->getLocalBounds()), changedPixels (low, high, knobArea));
 
     // "hpf_on" changes its switch and its LED, and nothing else.
-    auto& hpf = param ("hpf_on");
-    hpf.setValueNotifyingHost (0.0f);
-    settle();
-    const auto off = renderAt (*panel, 1.0f);
-    hpf.setValueNotifyingHost (1.0f);
-    settle();
-    const auto on = renderAt (*panel, 1.0f);
+    const auto off = renderWith ("hpf_on", 0.0f), on = renderWith ("hpf_on", 1.0f);
     const auto switchArea = panel->findControl ("hpf_on")->getBounds(), ledArea = panel->getHpfLed()->getBounds();
     EXPECT_GT (changedPixels (off, on, switchArea), 20);
     EXPECT_GT (changedPixels (off, on, ledArea), 20) << "the LED lights";

@@ -24,12 +24,13 @@ struct TouchScreen
 TEST_F (PanelFixture, FrameCollapsesToATileKeepingRightEdgeAndTopAndExpandsBack)
 {
     cmn::PluginControlPanelFrame frame (nullptr, *panel);
-    if (frame.getCollapseButton().getIdealWidth (20) > 84)
-        GTEST_SKIP() << "the font makes the button wider than the tile";
+    // 124 wide while the button's ideal width for 20 is at most 84; a wider button widens the
+    // tile to hold it and the grip.
+    const auto tileWidth = juce::jmax (124, frame.getCollapseButton().getIdealWidth (20) + 40);
 
     frame.setBounds (500, 300, 1028, 280);
     frame.setCollapsed (true);
-    EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (1404, 300, 124, 124));
+    EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (1528 - tileWidth, 300, tileWidth, 124));
     EXPECT_FALSE (panel->isVisible());
     EXPECT_TRUE (processor.getUIState()->getBool ("ctrl.min", false));
 
