@@ -329,11 +329,6 @@ kvb::UIState* PluginProcessor::getUIState() const noexcept
     return pluginState != nullptr ? pluginState->getUIState() : nullptr;
 }
 
-void PluginProcessor::setUIProperty (const juce::Identifier& name, const juce::var& value)
-{
-    if (pluginState != nullptr)
-        pluginState->setUIProperty (name, value);
-}
 
 int PluginProcessor::getViewMode() const
 {

@@ -87,8 +87,6 @@ public:
 
     /** The per-instance UI state; null when there is none. */
     kvb::UIState* getUIState() const noexcept;
-    /** Sets one property of the UI state, saved with the plug-in state. Message thread. */
-    void setUIProperty (const juce::Identifier& name, const juce::var& value);
 
     /** The pedalboard's state holder; defined beside it. */
     gsc::PluginState* getPluginState() const noexcept;
