@@ -7,7 +7,8 @@
 // Targets: a full repaint of the product panel (background and every control) costs at most
 // 2 ms at 1024 x 256 and at most 6 ms at host scale 2 (BM_CtrlPanelRepaint/1, /2); building the
 // panel with its strips decoded from nothing and painting it once costs at most 250 ms
-// (BM_CtrlPanelOpen), the part of opening the editor that the panel brings.
+// (BM_CtrlPanelOpen, the panel's part of it) and opening the whole editor, painted once, at most
+// 250 ms (BM_EditorOpen).
 
 namespace
 {
@@ -45,7 +46,23 @@ void BM_CtrlPanelOpen (benchmark::State& state)
         benchmark::DoNotOptimize (canvas.getPixelAt (10, 10));
     }
 }
+
+/** The whole editor as the host opens it, strips decoded from nothing each time. */
+void BM_EditorOpen (benchmark::State& state)
+{
+    GrindstoneProcessor processor;
+    processor.setViewMode (0);
+    for (auto _ : state)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        juce::Image canvas (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+        juce::Graphics g (canvas);
+        editor->paintEntireComponent (g, false);
+        benchmark::DoNotOptimize (canvas.getPixelAt (10, 10));
+    }
+}
 } // namespace
 
 BENCHMARK (BM_CtrlPanelRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CtrlPanelOpen)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_EditorOpen)->Unit (benchmark::kMillisecond)->Iterations (5);

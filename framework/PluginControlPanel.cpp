@@ -5,10 +5,7 @@
 #include "framework/PluginControlPanelFrame.h"
 #include "framework/PluginProcessor.h"
 
-#if __has_include("framework/PluginEditor.h")
- #include "framework/PluginEditor.h"
- #define KG_HAS_PLUGIN_EDITOR 1
-#endif
+#include "framework/PluginEditor.h"
 
 namespace cmn
 {
@@ -52,12 +49,10 @@ void PluginControlPanel::overrideCurrentDate (std::optional<juce::Time> date)
 }
 
 //==============================================================================
-#if KG_HAS_PLUGIN_EDITOR
 PluginControlPanel::PluginControlPanel (PluginEditor* e, juce::Image bg, float s)
     : PluginControlPanel (e, e->getPluginProcessor(), std::move (bg), s)
 {
 }
-#endif
 
 PluginControlPanel::PluginControlPanel (PluginEditor* e, PluginProcessor& p, juce::Image bg, float s)
     : editor (e), processor (p), background (std::move (bg)), scale (s)
@@ -160,12 +155,8 @@ void PluginControlPanel::timerCallback()
 
 void PluginControlPanel::moveTo (juce::Point<int> screenCentre)
 {
-#if KG_HAS_PLUGIN_EDITOR
     if (editor != nullptr)
         editor->setControlPanelPosition (screenCentre);
-#else
-    juce::ignoreUnused (screenCentre);
-#endif
 }
 
 } // namespace cmn

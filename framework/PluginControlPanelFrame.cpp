@@ -6,11 +6,9 @@
 #include "framework/ImageResizer.h"
 #include "framework/PluginControlPanel.h"
 #include "framework/PluginProcessor.h"
+#include "plugin_base/UIState.h"
 
-#if __has_include("framework/PluginEditor.h")
- #include "framework/PluginEditor.h"
- #define KG_HAS_PLUGIN_EDITOR 1
-#endif
+#include "framework/PluginEditor.h"
 
 namespace cmn
 {
@@ -29,12 +27,8 @@ std::unique_ptr<juce::Drawable> whiteIcon (int id)
 
 int logoResourceId (PluginEditor* editor)
 {
-#if KG_HAS_PLUGIN_EDITOR
     if (editor != nullptr)
         return editor->getMenuLogoResourceId();
-#else
-    juce::ignoreUnused (editor);
-#endif
     const auto adapter = IAppAdapter::getInstance();
     return adapter != nullptr ? adapter->getLogoResourceId() : -1;
 }
@@ -103,23 +97,22 @@ PluginControlPanelFrame::PluginControlPanelFrame (PluginEditor* e, PluginControl
 
     addAndMakeVisible (panel);
     addAndMakeVisible (*collapseButton);
-    setCollapsed (panel.getProcessor().getUIBool ("ctrl.min", false));
+    auto* ui = panel.getProcessor().getUIState();
+    setCollapsed (ui != nullptr && ui->getBool ("ctrl.min", false));
 
-#if KG_HAS_PLUGIN_EDITOR
     // The editor takes the keys once it is up, so Ctrl+Up and Ctrl+Down reach it.
     juce::Timer::callAfterDelay (focusDelayMs, [self = SafePointer<PluginControlPanelFrame> (this)]
     {
         if (self != nullptr && self->editor != nullptr && self->editor->isVisible())
             self->editor->grabKeyboardFocus();
     });
-#endif
 }
 
 PluginControlPanelFrame::~PluginControlPanelFrame()
 {
+    // The panel is the editor's and may be gone already: it detached itself then.
     if (auto* parent = getParentComponent())
         parent->removeChildComponent (this);
-    removeChildComponent (&panel);
 }
 
 void PluginControlPanelFrame::setCollapsed (bool c)
@@ -209,12 +202,8 @@ void PluginControlPanelFrame::mouseDoubleClick (const juce::MouseEvent&)
 
 void PluginControlPanelFrame::moveTo (juce::Point<int> screenCentre)
 {
-#if KG_HAS_PLUGIN_EDITOR
     if (editor != nullptr)
         editor->setControlPanelPosition (screenCentre);
-#else
-    juce::ignoreUnused (screenCentre);
-#endif
 }
 
 } // namespace cmn

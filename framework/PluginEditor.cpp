@@ -1,5 +1,7 @@
 #include "framework/PluginEditor.h"
 
+#include "framework/PluginStatusBar.h"
+
 #include "framework/CompactViewMainPanel.h"
 #include "framework/Fonts.h"
 #include "framework/IAppAdapter.h"
@@ -140,6 +142,11 @@ void PluginEditor::getSizeLimits (int& minW, int& minH, int& maxW, int& maxH) co
     }
     minW = 1024;
     minH = 600;
+}
+
+std::unique_ptr<juce::Component> PluginEditor::createStatusBar()
+{
+    return std::make_unique<PluginStatusBar> (*this, pluginProcessor);
 }
 
 std::unique_ptr<PluginPanel> PluginEditor::createMainPanel()

@@ -71,8 +71,8 @@ public:
     virtual void setControlPanelPosition (juce::Point<int> screenPoint);
     virtual void placeControlPanelFrame();
 
-    /** Seam: the status bar; null until the status-bar class joins the framework. */
-    virtual std::unique_ptr<juce::Component> createStatusBar() { return {}; }
+    /** The status bar along the bottom of the full view. */
+    virtual std::unique_ptr<juce::Component> createStatusBar();
     /** Seam: the toolbar's preset bar; null gives an empty placeholder. The product supplies its
         preset bar here. */
     virtual std::unique_ptr<juce::Component> createPresetsComponent() { return {}; }

@@ -329,6 +329,11 @@ kvb::UIState* PluginProcessor::getUIState() const noexcept
     return pluginState != nullptr ? pluginState->getUIState() : nullptr;
 }
 
+void PluginProcessor::setUIProperty (const juce::Identifier& name, const juce::var& value)
+{
+    if (pluginState != nullptr)
+        pluginState->setUIProperty (name, value);
+}
 
 int PluginProcessor::getViewMode() const
 {
@@ -358,18 +363,6 @@ void PluginProcessor::setViewScale (float scale)
         pluginState->setUIProperty ("view_scale", kept);
     if (settingsFile != nullptr)
         settingsFile->getTree().setProperty ("view_scale", kept, nullptr);
-}
-
-bool PluginProcessor::getUIBool (const juce::Identifier& key, bool defaultValue) const
-{
-    auto* ui = pluginState != nullptr ? pluginState->getUIState() : nullptr;
-    return ui != nullptr ? ui->getBool (key, defaultValue) : defaultValue;
-}
-
-void PluginProcessor::setUIProperty (const juce::Identifier& key, const juce::var& value)
-{
-    if (pluginState != nullptr)
-        pluginState->setUIProperty (key, value);
 }
 
 std::pair<int, int> PluginProcessor::getSavedEditorSize() const

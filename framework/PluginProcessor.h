@@ -80,13 +80,11 @@ public:
     void setViewScale (float scale);
     /** The saved editor size, -1 for a missing dimension. */
     std::pair<int, int> getSavedEditorSize() const;
-    /** A boolean of the UI state, or the default without one. Message thread. */
-    bool getUIBool (const juce::Identifier& key, bool defaultValue) const;
-    /** One property of the UI state, saved with the plug-in state. Message thread. */
-    void setUIProperty (const juce::Identifier& key, const juce::var& value);
 
     /** The per-instance UI state; null when there is none. */
     kvb::UIState* getUIState() const noexcept;
+    /** Sets one property of the UI state, saved with the plug-in state. Message thread. */
+    void setUIProperty (const juce::Identifier& name, const juce::var& value);
 
     /** The pedalboard's state holder; defined beside it. */
     gsc::PluginState* getPluginState() const noexcept;

@@ -6,10 +6,7 @@
 #include "framework/PluginProcessor.h"
 #include "product/Oscilloscope.h"
 
-#if __has_include("product/GrindstoneEditor.h")
- #include "product/GrindstoneEditor.h"
- #define KG_HAS_GRINDSTONE_EDITOR 1
-#endif
+#include "product/GrindstoneEditor.h"
 
 namespace
 {
@@ -75,12 +72,10 @@ bool isOn (const juce::RangedAudioParameter* p)
 } // namespace
 
 //==============================================================================
-#if KG_HAS_GRINDSTONE_EDITOR
 GrindstoneCtrlPanel::GrindstoneCtrlPanel (cmn::PluginEditor* editor, float scale, bool isCompact)
     : GrindstoneCtrlPanel (editor, editor->getPluginProcessor(), scale, isCompact)
 {
 }
-#endif
 
 GrindstoneCtrlPanel::GrindstoneCtrlPanel (cmn::PluginEditor* editor, cmn::PluginProcessor& processor, float scale,
                                           bool isCompact)
@@ -102,10 +97,8 @@ GrindstoneCtrlPanel::~GrindstoneCtrlPanel()
 void GrindstoneCtrlPanel::createControls()
 {
     juce::Colour accent { 0x00000000 };
-#if KG_HAS_GRINDSTONE_EDITOR
     if (auto* ge = dynamic_cast<GrindstoneEditor*> (getEditor()))
         accent = ge->outputColour.withAlpha ((juce::uint8) 255);
-#endif
 
     auto& processor = getProcessor();
     for (auto* base : processor.getParameters())
@@ -161,14 +154,12 @@ void GrindstoneCtrlPanel::createControls()
         }
     }
 
-#if KG_HAS_GRINDSTONE_EDITOR
     if (auto* ge = dynamic_cast<GrindstoneEditor*> (getEditor()))
     {
         const auto& r = oscilloscopeRect;
         oscilloscope = std::make_unique<Oscilloscope> (*ge, juce::Rectangle<double> (r[0], r[1], r[2], r[3]).toFloat(), compact);
         addAndMakeVisible (*oscilloscope);
     }
-#endif
     updateLeds();
     resized();
 }

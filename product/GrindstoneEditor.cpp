@@ -1,6 +1,9 @@
 #include "product/GrindstoneEditor.h"
 
+#include "framework/PluginControlPanelFrame.h"
 #include "framework/SpectrumPanel.h"
+#include "product/GrindstoneCompactPanel.h"
+#include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneProcessor.h"
 
 GrindstoneEditor::GrindstoneEditor (GrindstoneProcessor& p) : cmn::PluginEditor (p)
@@ -22,12 +25,35 @@ std::unique_ptr<cmn::PluginPanel> GrindstoneEditor::createMainPanel()
 
 std::unique_ptr<juce::Component> GrindstoneEditor::createControlPanel()
 {
-    // The product's control panel hooks in here.
+    return std::make_unique<GrindstoneCtrlPanel> (this, GrindstoneCtrlPanel::fullViewScale, false);
+}
+
+std::unique_ptr<juce::Component> GrindstoneEditor::createControlPanelFrame (cmn::PluginEditor& editor, juce::Component& panel)
+{
+    if (auto* p = dynamic_cast<cmn::PluginControlPanel*> (&panel))
+        return std::make_unique<cmn::PluginControlPanelFrame> (&editor, *p);
     return {};
+}
+
+void GrindstoneEditor::createControlPanelControls (juce::Component& panel)
+{
+    if (auto* p = dynamic_cast<cmn::PluginControlPanel*> (&panel))
+        p->createControls();
+}
+
+bool GrindstoneEditor::isControlPanelFrameCollapsed() const
+{
+    auto* frame = dynamic_cast<cmn::PluginControlPanelFrame*> (getControlPanelFrame());
+    return frame != nullptr && frame->isCollapsed();
+}
+
+void GrindstoneEditor::setControlPanelFrameCollapsed (bool collapsed)
+{
+    if (auto* frame = dynamic_cast<cmn::PluginControlPanelFrame*> (getControlPanelFrame()))
+        frame->setCollapsed (collapsed);
 }
 
 std::unique_ptr<juce::Component> GrindstoneEditor::createCompactControlPanel()
 {
-    // The product's compact strip hooks in here.
-    return {};
+    return std::make_unique<GrindstoneCompactPanel> (*this, cmn::PluginControlPanelCompact::editorScale);
 }

@@ -16,6 +16,10 @@ public:
     std::unique_ptr<cmn::PluginPanel> createMainPanel() override;
     std::unique_ptr<juce::Component> createControlPanel() override;
     std::unique_ptr<juce::Component> createCompactControlPanel() override;
+    std::unique_ptr<juce::Component> createControlPanelFrame (cmn::PluginEditor& editor, juce::Component& panel) override;
+    void createControlPanelControls (juce::Component& panel) override;
+    bool isControlPanelFrameCollapsed() const override;
+    void setControlPanelFrameCollapsed (bool collapsed) override;
 
     /** Grey at alpha 0x80: the input trace. */
     const juce::Colour inputColour { juce::Colour (0xff808080).withAlpha ((juce::uint8) 0x80) };

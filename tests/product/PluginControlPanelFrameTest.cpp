@@ -1,6 +1,7 @@
 #include "PanelFixture.h"
 
 #include "framework/PluginControlPanelFrame.h"
+#include "plugin_base/UIState.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ TEST_F (PanelFixture, FrameCollapsesToATileKeepingRightEdgeAndTopAndExpandsBack)
     frame.setCollapsed (true);
     EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (1404, 300, 124, 124));
     EXPECT_FALSE (panel->isVisible());
-    EXPECT_TRUE (processor.getUIBool ("ctrl.min", false));
+    EXPECT_TRUE (processor.getUIState()->getBool ("ctrl.min", false));
 
     frame.setCollapsed (false);
     EXPECT_EQ (frame.getBounds(), juce::Rectangle<int> (500, 300, 1028, 280));
@@ -56,7 +57,17 @@ TEST_F (PanelFixture, CollapsedStatePersistsWithThePluginState)
     processor.getStateInformation (state);
     GrindstoneProcessor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_TRUE (restored.getUIBool ("ctrl.min", false));
+    EXPECT_TRUE (restored.getUIState()->getBool ("ctrl.min", false));
+}
+
+TEST_F (PanelFixture, FrameOutlivesItsPanelAsTheEditorDeletesThePanelFirst)
+{
+    auto frame = std::make_unique<cmn::PluginControlPanelFrame> (nullptr, *panel);
+    parent.addAndMakeVisible (*frame);
+    panel.reset();
+    EXPECT_EQ (frame->getNumChildComponents(), 1) << "only the collapse button is left";
+    frame.reset();
+    EXPECT_EQ (parent.getNumChildComponents(), 0);
 }
 
 TEST_F (PanelFixture, DoubleClickOnFrameOrPanelBackgroundToggles)

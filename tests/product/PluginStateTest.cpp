@@ -219,14 +219,14 @@ TEST_F (PluginStateTest, EditorOpensAtTheRestoredSize)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (restored.createEditor());
     ASSERT_NE (editor, nullptr);
-    // The saved 900 x 700 is kept to the full view's minimum width of 1024 (no control panel yet).
-    EXPECT_EQ (editor->getWidth(), 1024);
+    // The saved 900 x 700 is kept to the full view's minimum width: the panel's 1024 + 120.
+    EXPECT_EQ (editor->getWidth(), 1144);
     EXPECT_EQ (editor->getHeight(), 700);
 
-    // Nothing saved: the full view opens at its minimum size (no control panel yet: 1024 x 600).
+    // Nothing saved: the full view opens at its minimum size, the 1024 x 256 panel plus 120 x 200.
     GrindstoneProcessor fresh;
     fresh.setViewMode (0);
     std::unique_ptr<juce::AudioProcessorEditor> freshEditor (fresh.createEditor());
-    EXPECT_EQ (freshEditor->getWidth(), 1024);
-    EXPECT_EQ (freshEditor->getHeight(), 600);
+    EXPECT_EQ (freshEditor->getWidth(), 1144);
+    EXPECT_EQ (freshEditor->getHeight(), 456);
 }
