@@ -42,9 +42,11 @@ PluginControlPanelCompact::PluginControlPanelCompact (PluginEditor* editor, Plug
 {
     setOpaque (true);
     namespace layout = CompactLayout;
-    inputMeter = std::make_unique<juce::Component> ("input_meter");
+    const juce::Rectangle<int> meterDesign { 0, 0, 47, 275 };
+    const auto relative = [] (const CompactLayout::Relative& r) { return juce::Rectangle<double> (r.x, r.y, r.width, r.height); };
+    inputMeter = std::make_unique<LevelMeter> (processor.getInputMeter(), meterDesign, relative (layout::inputMeter));
     inputSlider = std::make_unique<VolumeSlider> (*this, processor, popupOwner, true, layout::inputSlider);
-    outputMeter = std::make_unique<juce::Component> ("output_meter");
+    outputMeter = std::make_unique<LevelMeter> (processor.getOutputMeter(), meterDesign, relative (layout::outputMeter));
     outputSlider = std::make_unique<VolumeSlider> (*this, processor, popupOwner, false, layout::outputSlider);
     bypassButton = std::make_unique<BypassButton> (processor, layout::bypassButton);
     inputSelector = std::make_unique<InputSelector> (processor);

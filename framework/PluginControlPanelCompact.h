@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/CompactLayout.h"
+#include "framework/CompactLevelMeter.h"
 #include "framework/CPUMeter.h"
 #include "framework/DryWetControl.h"
 #include "framework/InputSelector.h"
@@ -17,6 +18,9 @@ namespace cmn
 class PluginControlPanelCompact : public PluginControlPanel
 {
 public:
+    /** The input and output meters. */
+    using LevelMeter = CompactLevelMeter;
+
     class VolumeSlider;
     class BypassButton;
 

@@ -1,5 +1,7 @@
 #include "framework/PluginStatusBar.h"
 
+#include "framework/PluginEditor.h"
+
 #include "framework/Fonts.h"
 #include "framework/IconGlyphs.h"
 #include "framework/ParamIds.h"
@@ -63,7 +65,9 @@ PluginStatusBar::PluginStatusBar (juce::Component& owner, PluginProcessor& proce
 
     inputSelector = std::make_unique<InputSelector> (processor);
     addAndMakeVisible (*inputSelector);
-    inputMeter = std::make_unique<juce::Component> ("input_meter");
+    auto* editor = dynamic_cast<PluginEditor*> (&owner);
+    auto* renderManager = editor != nullptr ? &editor->getRenderManager() : nullptr;
+    inputMeter = std::make_unique<LevelMeter> (renderManager, processor, true, &owner);
     addAndMakeVisible (*inputMeter);
     cpuMeter = std::make_unique<CPUMeter> (owner, processor);
     addAndMakeVisible (*cpuMeter);
@@ -71,7 +75,7 @@ PluginStatusBar::PluginStatusBar (juce::Component& owner, PluginProcessor& proce
     addAndMakeVisible (*dryWetControl);
     osControl = std::make_unique<OsControl> (owner, processor);
     addAndMakeVisible (*osControl);
-    outputMeter = std::make_unique<juce::Component> ("output_meter");
+    outputMeter = std::make_unique<LevelMeter> (renderManager, processor, false, &owner);
     addAndMakeVisible (*outputMeter);
 }
 

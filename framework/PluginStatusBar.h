@@ -4,6 +4,7 @@
 #include "framework/DryWetControl.h"
 #include "framework/InputSelector.h"
 #include "framework/OsControl.h"
+#include "framework/StatusBarLevelMeter.h"
 
 namespace cmn
 {
@@ -20,6 +21,9 @@ public:
         BypassButton();
         void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     };
+
+    /** The input and output meters. */
+    using LevelMeter = StatusBarLevelMeter;
 
     PluginStatusBar (juce::Component& owner, PluginProcessor& processor);
     ~PluginStatusBar() override;

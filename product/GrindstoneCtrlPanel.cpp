@@ -4,6 +4,7 @@
 #include "framework/ParamRotaryKnob.h"
 #include "framework/ParamSwitch.h"
 #include "framework/PluginProcessor.h"
+#include "product/Oscilloscope.h"
 
 #include "product/GrindstoneEditor.h"
 
@@ -153,7 +154,12 @@ void GrindstoneCtrlPanel::createControls()
         }
     }
 
-    // The oscilloscope (made with the product editor) takes its place here.
+    if (auto* ge = dynamic_cast<GrindstoneEditor*> (getEditor()))
+    {
+        const auto& r = oscilloscopeRect;
+        oscilloscope = std::make_unique<Oscilloscope> (*ge, juce::Rectangle<double> (r[0], r[1], r[2], r[3]).toFloat(), compact);
+        addAndMakeVisible (*oscilloscope);
+    }
     updateLeds();
     resized();
 }

@@ -65,7 +65,7 @@ private:
     juce::RangedAudioParameter* bypassParameter = nullptr;
     juce::RangedAudioParameter* lpfSwitchParameter = nullptr;
     juce::RangedAudioParameter* hpfSwitchParameter = nullptr;
-    // The oscilloscope joins here; until then its rectangle stays empty.
+    // Made when the panel sits in the product editor.
     std::unique_ptr<juce::Component> oscilloscope;
     cmn::ParamControlStatic* hpfLed = nullptr;
     cmn::ParamControlStatic* lpfLed = nullptr;

@@ -4,6 +4,7 @@
 #include "framework/RenderManager.h"
 #include "framework/SpectrumComp.h"
 #include "framework/vg/Context.h"
+#include "product/GrindstoneEditor.h"
 
 #include <cmath>
 
@@ -27,6 +28,12 @@ const juce::StringArray& Oscilloscope::labelTexts()
 {
     static const juce::StringArray texts { "10", "100", "1k", "10k", "20k" };
     return texts;
+}
+
+Oscilloscope::Oscilloscope (GrindstoneEditor& editor, juce::Rectangle<float> place, bool spectrum)
+    : Oscilloscope (dynamic_cast<GrindstoneProcessor&> (editor.getPluginProcessor()), &editor.getRenderManager(), place, spectrum,
+                    { editor.inputColour, editor.outputColour })
+{
 }
 
 Oscilloscope::Oscilloscope (GrindstoneProcessor& p, cmn::RenderManager* manager, juce::Rectangle<float> place,

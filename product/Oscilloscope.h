@@ -12,6 +12,7 @@ namespace cmn
 {
 class RenderManager;
 }
+class GrindstoneEditor;
 
 /** The small display in the product's control panel: the latest triggered window of the output
     signal as a glowing line, or (in the compact view) the input and output spectra on a
@@ -34,6 +35,8 @@ public:
         juce::Colour input, output;
     };
 
+    /** In the editor's control panel: its processor, render manager and trace colours. */
+    Oscilloscope (GrindstoneEditor& editor, juce::Rectangle<float> placement, bool spectrumMode);
     Oscilloscope (GrindstoneProcessor& processor, cmn::RenderManager* renderManager, juce::Rectangle<float> placement,
                   bool spectrumMode, TraceColours colours);
     ~Oscilloscope() override;

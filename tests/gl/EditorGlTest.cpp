@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include "framework/CompactLevelMeter.h"
+#include "framework/SpectrumPanel.h"
+#include "framework/StatusBarLevelMeter.h"
+#include "product/GrindstoneEditor.h"
+#include "product/GrindstoneProcessor.h"
+#include "product/Oscilloscope.h"
+#include "support/MessagePump.h"
+
+#include <juce_opengl/juce_opengl.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+/** Plays a guitar-like tone through the processor in real time, as a host's audio thread would. */
+struct SignalFeeder
+{
+    explicit SignalFeeder (GrindstoneProcessor& p) : processor (p)
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    ~SignalFeeder()
+    {
+        stop = true;
+        thread.join();
+    }
+
+    void run()
+    {
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        long phase = 0;
+        while (! stop)
+        {
+            for (int i = 0; i < 512; ++i, ++phase)
+            {
+                float x = 0.0f;
+                for (int h = 1; h <= 5; ++h)
+                    x += 0.25f / (float) h * (float) std::sin (juce::MathConstants<double>::twoPi * 196.0 * h * (double) phase / 48000.0);
+                block.setSample (0, i, x);
+                block.setSample (1, i, x);
+            }
+            processor.processBlock (block, midi);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    GrindstoneProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread thread;
+};
+
+/** The GL frame as last drawn, read back at each frame's end (before JUCE's component layer). */
+struct FrameReader
+{
+    void read (juce::OpenGLContext& gl)
+    {
+        using namespace juce::gl;
+        GLint viewport[4] {};
+        glGetIntegerv (GL_VIEWPORT, viewport);
+        const juce::ScopedLock sl (lock);
+        width = viewport[2];
+        height = viewport[3];
+        pixels.resize ((size_t) (width * height * 4));
+        glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        ++frames;
+    }
+
+    juce::Image image()
+    {
+        const juce::ScopedLock sl (lock);
+        juce::Image result (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto* p = pixels.data() + ((size_t) (height - 1 - y) * (size_t) width + (size_t) x) * 4;
+                result.setPixelAt (x, y, juce::Colour (p[0], p[1], p[2], (juce::uint8) 255));
+            }
+        return result;
+    }
+
+    juce::CriticalSection lock;
+    std::vector<juce::uint8> pixels;
+    int width = 0, height = 0;
+    std::atomic<int> frames { 0 };
+};
+
+template <typename T>
+std::vector<T*> findAll (juce::Component& root)
+{
+    std::vector<T*> found;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (auto* t = dynamic_cast<T*> (&c))
+            found.push_back (t);
+        for (auto* child : c.getChildren())
+            visit (*child);
+    };
+    visit (root);
+    return found;
+}
+
+/** What the window shows: the GL frame with the component layer painted over it. */
+juce::Image screenshot (juce::Component& editor, FrameReader& reader)
+{
+    auto image = reader.image();
+    const auto layer = editor.createComponentSnapshot (editor.getLocalBounds(), true,
+                                                       (float) image.getWidth() / (float) juce::jmax (1, editor.getWidth()));
+    juce::Graphics g (image);
+    g.drawImageAt (layer, 0, 0);
+    return image;
+}
+
+void save (const juce::Image& image, const juce::String& name)
+{
+    if (const auto* dir = std::getenv ("KG_SNAPSHOT_DIR"))
+    {
+        const auto file = juce::File (dir).getChildFile (name);
+        file.deleteFile();
+        if (auto out = file.createOutputStream())
+            juce::PNGImageFormat().writeImageToStream (image, *out);
+    }
+}
+
+int pixelsDifferentFrom (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+            if (image.getPixelAt (x, y) != background)
+                ++n;
+    return n;
+}
+} // namespace
+
+TEST (EditorGl, MetersSpectraAndScopeFollowATestSignalThroughResizesViewSwitchesAndClosing)
+{
+    GrindstoneProcessor processor;
+    processor.setViewMode (0);
+    processor.prepareToPlay (48000.0, 512);
+    SignalFeeder feeder (processor);
+    FrameReader reader;
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    auto* ed = dynamic_cast<GrindstoneEditor*> (editor.get());
+    ASSERT_NE (ed, nullptr);
+    ed->getRenderManager().setFrameEndCallback ([&reader] (juce::OpenGLContext& gl) { reader.read (gl); });
+    editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor->setVisible (true);
+
+    const auto framesAfter = [&] (int extra)
+    {
+        const int target = reader.frames.load() + extra;
+        return pumpMessagesUntil ([&] { return reader.frames.load() >= target; }, 30000);
+    };
+    ASSERT_TRUE (framesAfter (40)) << "no GL frames";
+
+    // Spectra: the plot shows more than its background.
+    auto* panel = dynamic_cast<cmn::SpectrumPanel*> (ed->getMainPanel());
+    ASSERT_NE (panel, nullptr);
+    auto& comp = panel->getSpectrumComp();
+    const auto plot = comp.getPlotArea().toNearestInt() + ed->getLocalPoint (&comp, juce::Point<int>());
+    const bool curvesDrawn = pumpMessagesUntil ([&]
+                                                {
+                                                    return pixelsDifferentFrom (reader.image(), plot, juce::Colour (cmn::SpectrumComp::defaultBackground))
+                                                           > 200;
+                                                },
+                                                20000);
+    EXPECT_TRUE (curvesDrawn) << "no spectrum curves in the plot";
+
+    // Meters follow the signal wherever the editor has them.
+    const auto faders = findAll<cmn::StatusBarLevelMeter> (*editor);
+    for (auto* f : faders)
+    {
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return f->getNumBars() == 2 && f->getBar (0)->level.load() > 0.1f; }, 10000))
+            << (f->isInput() ? "input" : "output") << " meter";
+    }
+    // The scope has windows of the output.
+    for (auto* scope : findAll<Oscilloscope> (*editor))
+        EXPECT_TRUE (pumpMessagesUntil ([&]
+                                        {
+                                            const juce::ScopedLock sl (scope->lock);
+                                            return scope->buffer.getNumSamples() > 0 && scope->buffer.getMagnitude (0, scope->buffer.getNumSamples()) > 0.05f;
+                                        }));
+    std::printf ("status-bar meters: %d, oscilloscopes: %d, feeder blocks: %d\n", (int) faders.size(),
+                 (int) findAll<Oscilloscope> (*editor).size(), feeder.blocks.load());
+    save (screenshot (*editor, reader), "editor_full.png");
+
+    for (auto size : { juce::Point<int> (1000, 700), juce::Point<int> (1400, 900), juce::Point<int> (1200, 800) })
+    {
+        editor->setSize (size.x, size.y);
+        EXPECT_TRUE (framesAfter (5));
+    }
+
+    ed->setViewMode (true);
+    EXPECT_TRUE (framesAfter (30));
+    for (auto* m : findAll<cmn::CompactLevelMeter> (*editor))
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return m->getNumBars() > 0 && m->getBar (0)->level > 0.1f; }, 10000));
+    save (screenshot (*editor, reader), "editor_compact.png");
+    ed->setViewMode (false);
+    EXPECT_TRUE (framesAfter (10));
+
+    // Closing while frames run and the signal plays.
+    editor.reset();
+    pumpMessagesUntil ([] { return false; }, 100);
+    EXPECT_GT (feeder.blocks.load(), 0);
+}
