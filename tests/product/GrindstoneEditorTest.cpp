@@ -100,7 +100,9 @@ TEST_F (GrindstoneEditorTest, CompactViewFollowsTheStrip)
     EXPECT_EQ (editor->getControlPanelFrame(), nullptr);
     EXPECT_FALSE (editor->getCornerResizer()->isVisible());
 
-    // A missing strip counts as 0 x 0: only the toolbar's height is left.
+    // A missing strip counts as 0 x 0: only the toolbar's height is left. The first editor goes
+    // before SetUp replaces the processor it uses.
+    editor.reset();
     SetUp();
     processor->setViewMode (1);
     auto bare = open<GrindstoneEditor>();
