@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace kvb
+{
+/** A look that draws rotary knobs and linear-slider thumbs from two drawables (the knob body
+    and its pointer), shows text in bold and lays a few things out its own way. Both images must
+    be set before a slider is drawn. Message thread. */
+class DrawableLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    DrawableLookAndFeel (std::unique_ptr<juce::Drawable> knobImage, std::unique_ptr<juce::Drawable> pointerImage);
+
+    /** Opacity of a disabled slider's images, rings and tracks. */
+    static constexpr float disabledOpacity = 0.4f;
+    /** The pointer turns through this many degrees over the whole range. */
+    static constexpr float pointerSweepDegrees = 300.0f;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position, float startAngle,
+                           float endAngle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float position, float minPosition,
+                           float maxPosition, juce::Slider::SliderStyle, juce::Slider&) override;
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
+    void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+
+    juce::Drawable& getKnobImage() const noexcept { return *knobImage; }
+    juce::Drawable& getPointerImage() const noexcept { return *pointerImage; }
+
+    /** 0.4 when the slider or a parent is disabled, else 1. */
+    static float opacityFor (const juce::Component& c) noexcept { return c.isEnabled() ? 1.0f : disabledOpacity; }
+
+private:
+    std::unique_ptr<juce::Drawable> knobImage, pointerImage;
+};
+
+} // namespace kvb
