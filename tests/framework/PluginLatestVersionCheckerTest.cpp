@@ -241,11 +241,7 @@ TEST_F (PluginLatestVersionCheckerTest, EndlessBodyFailsAtTheSizeCap)
 TEST_F (PluginLatestVersionCheckerTest, DrippingBodyIsCutAtTheDeadline)
 {
     // Fast enough for libcurl's floor of 100 bytes/s, far too slow to finish.
-    ScriptedHttpServer::Reply dripping;
-    dripping.kind = ScriptedHttpServer::Reply::Body::dripping;
-    dripping.body = std::string (100000, ' ');
-    dripping.dripIntervalMs = 5;
-    server.script ("/slow.json", dripping);
+    server.script ("/slow.json", ScriptedHttpServer::Reply::drip (100000, 5));
 
     auto checker = makeChecker (server.url ("/slow.json"));
     RecordingListener listener;
@@ -316,11 +312,7 @@ TEST_F (PluginLatestVersionCheckerTest, SecondRequestWhileRunningSendsNothingAnd
 
 TEST_F (PluginLatestVersionCheckerTest, DeletingDuringADrippingAnswerReturnsQuicklyAndTellsNoOne)
 {
-    ScriptedHttpServer::Reply dripping;
-    dripping.kind = ScriptedHttpServer::Reply::Body::dripping;
-    dripping.body = std::string (100000, ' ');
-    dripping.dripIntervalMs = 5;
-    server.script ("/slow.json", dripping);
+    server.script ("/slow.json", ScriptedHttpServer::Reply::drip (100000, 5));
 
     auto checker = makeChecker (server.url ("/slow.json"));
     RecordingListener listener;
