@@ -5,6 +5,8 @@
 #include "framework/PluginVersion.h"
 #include "framework/UrlLauncher.h"
 
+#include <thread>
+
 namespace cmn
 {
 namespace
@@ -215,10 +217,33 @@ void PluginLatestVersionChecker::fetchDocument()
     }
 
     // JUCE bounds only the connection and a floor of 100 bytes/s, and reads a body whole: an
-    // endless or dripping answer is cut at a size and a time. Small reads keep each wait short.
+    // endless or dripping answer is cut at a size and a time. A read returns only once its
+    // buffer is full, so a watchdog cancels the request when the time is up.
     juce::MemoryOutputStream body;
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) bodyDeadlineMs;
-    char buffer[256];
+    struct Watchdog
+    {
+        explicit Watchdog (PluginLatestVersionChecker& o)
+            : owner (o), thread ([this] {
+                  if (! done.wait (bodyDeadlineMs))
+                  {
+                      const juce::ScopedLock sl (owner.streamLock);
+                      if (owner.activeStream != nullptr)
+                          owner.activeStream->cancel();
+                  }
+              })
+        {
+        }
+        ~Watchdog()
+        {
+            done.signal();
+            thread.join();
+        }
+        PluginLatestVersionChecker& owner;
+        juce::WaitableEvent done;
+        std::thread thread;
+    } watchdog { *this };
+    char buffer[16384];
     for (;;)
     {
         if (threadShouldExit())

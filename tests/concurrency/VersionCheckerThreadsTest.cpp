@@ -36,11 +36,7 @@ TEST (VersionCheckerThreads, ResultsCrossToTheMessageThreadAndDeletionStopsTheWo
     ScriptedHttpServer::Reply document;
     document.body = "{ \"Linux\": { \"version\": \"2.0.0\", \"notes\": \"n\", \"url\": \"https://k/\", \"size\": 12 } }";
     server.script ("/doc.json", document);
-    ScriptedHttpServer::Reply endless;
-    endless.kind = ScriptedHttpServer::Reply::Body::dripping;
-    endless.body = std::string (100000, ' ');
-    endless.dripIntervalMs = 2;
-    server.script ("/slow.json", endless);
+    server.script ("/slow.json", ScriptedHttpServer::Reply::drip (100000, 2));
 
     const auto addressesOf = [&server] (const char* path) {
         const Checker::Addresses a { server.url (path), { server.url ("/probe") } };

@@ -228,7 +228,7 @@ TEST_F (PluginLatestVersionCheckerTest, EndlessBodyFailsAtTheSizeCap)
 {
     ScriptedHttpServer::Reply endless;
     endless.kind = ScriptedHttpServer::Reply::Body::endless;
-    endless.body = "{ \"Linux\": { \"notes\": \"" + std::string (4000, 'n');
+    endless.body = "{ \"Linux\": { \"notes\": \"" + std::string (65536, 'n');
     server.script ("/endless.json", endless);
 
     auto checker = makeChecker (server.url ("/endless.json"));
@@ -236,6 +236,21 @@ TEST_F (PluginLatestVersionCheckerTest, EndlessBodyFailsAtTheSizeCap)
     ASSERT_TRUE (runCheck (*checker, listener, 30000));
     EXPECT_EQ ((int) checker->getOutcome(), (int) Outcome::invalidDocument);
     EXPECT_FALSE (checker->isNewVersionAvailable());
+}
+
+TEST_F (PluginLatestVersionCheckerTest, DrippingBodyIsCutAtTheDeadline)
+{
+    // Fast enough for libcurl's floor of 100 bytes/s, far too slow to finish.
+    server.script ("/slow.json", ScriptedHttpServer::Reply::drip (100000, 5));
+
+    auto checker = makeChecker (server.url ("/slow.json"));
+    RecordingListener listener;
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (runCheck (*checker, listener, 40000));
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    EXPECT_EQ ((int) checker->getOutcome(), (int) Outcome::unreachable);
+    EXPECT_GE (elapsed, (double) Checker::bodyDeadlineMs);
+    EXPECT_LT (elapsed, Checker::bodyDeadlineMs + 10000.0);
 }
 
 TEST_F (PluginLatestVersionCheckerTest, UnreachableOrForbiddenServerFails)
@@ -297,11 +312,7 @@ TEST_F (PluginLatestVersionCheckerTest, SecondRequestWhileRunningSendsNothingAnd
 
 TEST_F (PluginLatestVersionCheckerTest, DeletingDuringADrippingAnswerReturnsQuicklyAndTellsNoOne)
 {
-    ScriptedHttpServer::Reply dripping;
-    dripping.kind = ScriptedHttpServer::Reply::Body::dripping;
-    dripping.body = std::string (100000, ' ');
-    dripping.dripIntervalMs = 5;
-    server.script ("/slow.json", dripping);
+    server.script ("/slow.json", ScriptedHttpServer::Reply::drip (100000, 5));
 
     auto checker = makeChecker (server.url ("/slow.json"));
     RecordingListener listener;

@@ -236,11 +236,7 @@ TEST_F (PluginEditorVersionCheckTest, ASecondClickWhileRunningSendsNothingAndANe
 
 TEST_F (PluginEditorVersionCheckTest, ClosingTheEditorDuringASlowEndlessAnswerIsQuickAndShowsNothing)
 {
-    ScriptedHttpServer::Reply slow;
-    slow.kind = ScriptedHttpServer::Reply::Body::dripping;
-    slow.body = std::string (100000, ' ');
-    slow.dripIntervalMs = 5;
-    server.script (documentName, slow);
+    server.script (documentName, ScriptedHttpServer::Reply::drip (100000, 5));
 
     auto e = openEditor();
     chooseMenuItem (*e->editor);

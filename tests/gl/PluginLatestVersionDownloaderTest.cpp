@@ -206,12 +206,8 @@ TEST_F (PluginLatestVersionDownloaderTest, OnlyAllowedAddressesAreAsked)
 
 TEST_F (PluginLatestVersionDownloaderTest, CancelLeavesNoFile)
 {
-    ScriptedHttpServer::Reply dripping;
-    dripping.kind = ScriptedHttpServer::Reply::Body::dripping;
     // Byte by byte without a pause: steady, and long enough to be cut.
-    dripping.body = std::string (4000000, 'd');
-    dripping.dripIntervalMs = 0;
-    server.script ("/slow.exe", dripping);
+    server.script ("/slow.exe", ScriptedHttpServer::Reply::drip (4000000, 0, 'd'));
 
     auto d = downloader (nullptr, server.url ("/slow.exe"));
     d->startThread();

@@ -45,6 +45,16 @@ public:
         /** Content-Length sent; -1 sends the body's size. Larger than the body closes early. */
         juce::int64 declaredLength = -1;
         int dripIntervalMs = 100;
+
+        /** A dripping body of `bytes` copies of `fill`, one every intervalMs. */
+        static Reply drip (size_t bytes, int intervalMs, char fill = ' ')
+        {
+            Reply r;
+            r.kind = Body::dripping;
+            r.body = std::string (bytes, fill);
+            r.dripIntervalMs = intervalMs;
+            return r;
+        }
     };
 
     ScriptedHttpServer() : juce::Thread ("ScriptedHttpServer")
