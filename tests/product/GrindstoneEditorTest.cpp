@@ -59,11 +59,11 @@ TEST_F (GrindstoneEditorTest, OpeningSizes)
         EXPECT_EQ (processor->getSavedEditorSize(), std::make_pair (c.expectW, c.expectH)) << c.what;
     }
 
-    // The product editor itself, with no control panel yet, opens at 1024 x 600.
+    // The product editor itself, with its 1024 x 256 control panel.
     SetUp();
     std::unique_ptr<juce::AudioProcessorEditor> product (processor->createEditor());
     EXPECT_NE (dynamic_cast<GrindstoneEditor*> (product.get()), nullptr);
-    EXPECT_EQ (product->getBounds(), juce::Rectangle<int> (0, 0, 1024, 600));
+    EXPECT_EQ (product->getBounds(), juce::Rectangle<int> (0, 0, 1144, 456));
 }
 
 TEST_F (GrindstoneEditorTest, WindowSizeIsStoredOnlyForABuiltFullView)
@@ -101,13 +101,17 @@ TEST_F (GrindstoneEditorTest, CompactViewFollowsTheStrip)
     EXPECT_EQ (editor->getControlPanel()->getBounds(), juce::Rectangle<int> (0, 32, 1330, 302));
     EXPECT_EQ (editor->getControlPanelFrame(), nullptr);
     EXPECT_FALSE (editor->getCornerResizer()->isVisible());
+    editor.reset(); // before its processor goes
 
-    // A missing strip counts as 0 x 0: only the toolbar's height is left. The first editor goes
-    // before the fixture replaces the processor it listens to.
-    editor.reset();
+    // A missing strip counts as 0 x 0: only the toolbar's height is left.
+    struct NoStripEditor : FakePanelEditor
+    {
+        using FakePanelEditor::FakePanelEditor;
+        std::unique_ptr<juce::Component> createCompactControlPanel() override { return {}; }
+    };
     SetUp();
     processor->setViewMode (1);
-    auto bare = open<GrindstoneEditor>();
+    auto bare = open<NoStripEditor>();
     EXPECT_EQ (bare->getBounds(), juce::Rectangle<int> (0, 0, 0, 32));
 }
 
