@@ -174,15 +174,15 @@ TEST_F (HostedEditor, FullViewThenMenuThenCompactAt150Percent)
         // Right of the 250-wide panel the editor shows through the half-black overlay.
         const auto halved = juce::Colour ((juce::uint8) (toolbar.getRed() / 2), (juce::uint8) (toolbar.getGreen() / 2),
                                           (juce::uint8) (toolbar.getBlue() / 2));
-        // (between the control panel at the top of the main panel and the status bar)
-        const juce::Rectangle<int> beside (300, fullSize.y - 75, fullSize.x - 320, 30);
+        // (the toolbar right of the panel: the main panel under the overlay draws through OpenGL)
+        const juce::Rectangle<int> beside (260, 0, fullSize.x - 260, 31);
         juce::Image menu;
         pumpUntil ([&]
                    {
                        menu = grab (window, "hosted_menu");
                        return countPixels (menu, beside, halved) > 0 && countPixels (menu, { 0, 100, 250, 100 }, halved) == 0;
                    });
-        EXPECT_GT (countPixels (menu, beside, halved), beside.getWidth() * beside.getHeight() / 2) << "the halved overlay";
+        EXPECT_GT (countPixels (menu, beside, halved), countPixels (full, beside, toolbar) * 9 / 10) << "the halved overlay";
         EXPECT_EQ (countPixels (menu, { 0, 100, 250, 100 }, halved), 0) << "the menu itself is not dimmed";
 
         instance->editorBeingDeleted (editor);

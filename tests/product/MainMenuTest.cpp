@@ -63,10 +63,25 @@ TEST_F (MainMenuTest, OpenMenuGeometry)
     const auto image = paint (*editor);
     writePng (image, "editor_menu_x1");
     writePng (paint (*editor, 2.0f), "editor_menu_x2");
-    // Outside the panel the editor shows through the half-black overlay.
+    // Outside the panel the editor shows through the half-black overlay: the toolbar's
+    // background right of the panel is halved (the main panel under it draws through OpenGL).
     const auto behind = editor->findColour (cmn::ColourKeys::toolbarBackground);
-    const auto seen = image.getPixelAt (600, 300);
-    EXPECT_NEAR (seen.getRed(), behind.getRed() / 2, 2);
+    const auto halved = juce::Colour ((juce::uint8) (behind.getRed() / 2), (juce::uint8) (behind.getGreen() / 2),
+                                      (juce::uint8) (behind.getBlue() / 2));
+    const auto count = [&] (juce::Rectangle<int> area, juce::Colour colour)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += std::abs (c.getRed() - colour.getRed()) <= 2 && std::abs (c.getGreen() - colour.getGreen()) <= 2
+                     && std::abs (c.getBlue() - colour.getBlue()) <= 2;
+            }
+        return n;
+    };
+    const juce::Rectangle<int> toolbarBeside (260, 0, editor->getWidth() - 260, 32);
+    EXPECT_GT (count (toolbarBeside, halved), toolbarBeside.getWidth() * toolbarBeside.getHeight() / 5);
     EXPECT_EQ (image.getPixelAt (100, 300), behind) << "the menu itself is not dimmed";
 }
 
