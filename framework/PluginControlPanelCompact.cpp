@@ -1,9 +1,12 @@
 #include "framework/PluginControlPanelCompact.h"
 
+#include "framework/IAppAdapter.h"
 #include "framework/ImageResizer.h"
 #include "framework/ParamIds.h"
 #include "framework/PluginEditor.h"
 #include "framework/PluginProcessor.h"
+#include "framework/SettingsFile.h"
+#include "framework/StndlPluginFrameWnd.h"
 
 #include <CompactStripData.h>
 
@@ -126,6 +129,48 @@ void PluginControlPanelCompact::paint (juce::Graphics& g)
     if (auto* overlay = getSeasonalOverlay())
         overlay->drawWithin (g, juce::Rectangle<float> ((float) getWidth() - 42.0f, 2.0f, 40.0f, 40.0f),
                              juce::RectanglePlacement::centred, 1.0f);
+}
+
+namespace
+{
+bool inStandaloneApp()
+{
+    return IAppAdapter::getInstance()->wrapperType.load() == 6;
+}
+} // namespace
+
+void PluginControlPanelCompact::mouseDown (const juce::MouseEvent& e)
+{
+    if (inStandaloneApp() && e.mods.isLeftButtonDown() && ! e.mods.isCtrlDown() && ! e.mods.isAltDown())
+        if (auto* window = findParentComponentOfClass<StndlPluginFrameWnd>())
+        {
+            draggingWindow = false;
+            if (! SettingsFile::isNativeWindow())
+            {
+                windowDragger.startDraggingComponent (window, e.getEventRelativeTo (window));
+                draggingWindow = true;
+                return;
+            }
+        }
+    PluginControlPanel::mouseDown (e);
+}
+
+void PluginControlPanelCompact::mouseDrag (const juce::MouseEvent& e)
+{
+    if (inStandaloneApp() && draggingWindow)
+        if (auto* window = findParentComponentOfClass<StndlPluginFrameWnd>();
+            window != nullptr && ! SettingsFile::isNativeWindow() && ! window->isFullScreen())
+        {
+            windowDragger.dragComponent (window, e.getEventRelativeTo (window), nullptr);
+            return;
+        }
+    PluginControlPanel::mouseDrag (e);
+}
+
+void PluginControlPanelCompact::mouseUp (const juce::MouseEvent& e)
+{
+    draggingWindow = false;
+    PluginControlPanel::mouseUp (e);
 }
 
 //==============================================================================

@@ -39,9 +39,12 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    // The mouse gestures are the base panel's: in a plug-in host the strip never moves (no frame
-    // takes them, and the editor ignores positions in the compact view). Dragging the standalone
-    // host's window by the strip belongs to that window, which is not part of this build.
+    // In a plug-in host the strip never moves (no frame takes its drags, and the editor ignores
+    // positions in the compact view). In the standalone app, with our own window frame, dragging
+    // the strip moves the window.
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
 
     VolumeSlider& getInputSlider() noexcept { return *inputSlider; }
     VolumeSlider& getOutputSlider() noexcept { return *outputSlider; }
@@ -81,6 +84,8 @@ private:
     std::unique_ptr<DryWetControl> dryWetControl;
     std::unique_ptr<OsControl> osControl;
     juce::Rectangle<int> embeddedRectangle;
+    juce::ComponentDragger windowDragger;
+    bool draggingWindow = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginControlPanelCompact)
 };

@@ -1,5 +1,7 @@
 #include "framework/IAppAdapter.h"
 #include "framework/KvLook.h"
+#include "framework/PluginControlPanelCompact.h"
+#include "framework/PluginEditor.h"
 #include "framework/SettingsFile.h"
 #include "framework/StndlPluginApp.h"
 #include "framework/StndlPluginClientWnd.h"
@@ -133,4 +135,58 @@ TEST (StndlPluginAppWindowPosition, SavedPositionIsPulledOntoADisplayOrCentred)
                            Case { area.getRight() + 5000, area.getBottom() + 5000,
                                   { area.getRight() - 800, area.getBottom() - 600 } } })
         EXPECT_EQ (cmn::chooseWindowPosition (c.x, c.y, size, displays), c.expected) << c.x << ", " << c.y;
+}
+
+TEST_F (StndlPluginFrameWndTest, DraggingTheCompactStripMovesTheWindowOnlyInTheStandaloneApp)
+{
+    auto* editor = dynamic_cast<cmn::PluginEditor*> (&this->editor());
+    ASSERT_NE (editor, nullptr);
+    editor->setViewMode (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    auto* strip = dynamic_cast<cmn::PluginControlPanelCompact*> (editor->getControlPanel());
+    ASSERT_NE (strip, nullptr);
+
+    auto& wrapper = cmn::IAppAdapter::getInstance()->wrapperType;
+    const int wrapperBeforeTest = wrapper.load();
+    // A real press on the strip's background near its top-left corner, moved 40 pixels right
+    // and 25 down through the X server (a window follows the pointer itself, not an event's copy).
+    const auto xdotool = [] (juce::StringArray args)
+    {
+        juce::ChildProcess p;
+        args.insert (0, "xdotool");
+        ASSERT_TRUE (p.start (args));
+        p.waitForProcessToFinish (5000);
+    };
+    const auto drag = [&]
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        const auto start = strip->localPointToGlobal (juce::Point<int> (6, 6));
+        const auto before = window->getPosition();
+        xdotool ({ "mousemove", "--sync", juce::String (start.x), juce::String (start.y), "mousedown", "1" });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        xdotool ({ "mousemove", "--sync", juce::String (start.x + 20), juce::String (start.y + 12) });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        xdotool ({ "mousemove", "--sync", juce::String (start.x + 40), juce::String (start.y + 25) });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        xdotool ({ "mouseup", "1" });
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        const auto moved = window->getPosition() - before;
+        window->setTopLeftPosition (before);
+        return moved;
+    };
+
+    struct Case
+    {
+        int wrapperType;
+        bool nativeWindow;
+        juce::Point<int> moved;
+    };
+    for (const auto& c : { Case { 6, false, { 40, 25 } }, Case { 6, true, {} }, Case { 3, false, {} } })
+    {
+        SCOPED_TRACE ("wrapper " + juce::String (c.wrapperType) + ", native window " + juce::String ((int) c.nativeWindow));
+        wrapper = c.wrapperType;
+        settings->setValue ("native_window", c.nativeWindow);
+        EXPECT_EQ (drag(), c.moved);
+    }
+    wrapper = wrapperBeforeTest;
 }
