@@ -4,7 +4,7 @@
 #include "framework/SettingsDialog.h"
 #include "support/MessagePump.h"
 #include "support/MinimalProcessor.h"
-#include "support/Snapshot.h"
+#include "support/Screenshots.h"
 #include "support/SyntheticMouse.h"
 
 using cmn::SettingsDialog;
@@ -116,11 +116,11 @@ TEST_F (SettingsDialogTest, ClosingSavesTheSettingsFile)
 TEST_F (SettingsDialogTest, DrawsTheFrameAndTheCardOfTheAudioSection)
 {
     SettingsDialog dialog (*editor);
-    const auto image = paintAtScale (dialog, 1.0f);
+    const auto image = screenshots::render (dialog, 1.0f);
     EXPECT_EQ (image.getPixelAt (600, 100), key (cmn::ColourKeys::panelForeground)) << "inside the card";
     EXPECT_EQ (image.getPixelAt (10, 300), key (cmn::ColourKeys::panelBackground)) << "beside the card";
     EXPECT_EQ (image.getPixelAt (345, 40), key (cmn::ColourKeys::outline)) << "line under the bar";
     EXPECT_EQ (image.getPixelAt (0, 0).getAlpha(), 0) << "rounded top corner";
-    writeSnapshot (image, "settings_plugin_x1");
-    writeSnapshot (paintAtScale (dialog, 2.0f), "settings_plugin_x2");
+    screenshots::write (image, "settings_plugin_x1");
+    screenshots::write (screenshots::render (dialog, 2.0f), "settings_plugin_x2");
 }

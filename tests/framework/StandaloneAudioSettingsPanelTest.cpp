@@ -8,7 +8,7 @@
 #include "framework/Themes.h"
 #include "support/MessagePump.h"
 #include "support/MinimalProcessor.h"
-#include "support/Snapshot.h"
+#include "support/Screenshots.h"
 #include "support/SyntheticMouse.h"
 
 using cmn::StandaloneAudioSettingsPanel;
@@ -208,8 +208,8 @@ TEST_F (StandaloneAudioSettingsPanelTest, SettingsDialogShowsTheDevicePageInTheS
     ASSERT_EQ (dialog.pages.size(), 1u);
     EXPECT_NE (dynamic_cast<StandaloneAudioSettingsPanel*> (dialog.pages[0].get()), nullptr);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
-    writeSnapshot (paintAtScale (dialog, 1.0f), "settings_standalone_x1");
-    writeSnapshot (paintAtScale (dialog, 2.0f), "settings_standalone_x2");
+    screenshots::write (screenshots::render (dialog, 1.0f), "settings_standalone_x1");
+    screenshots::write (screenshots::render (dialog, 2.0f), "settings_standalone_x2");
 }
 
 TEST_F (StandaloneAudioSettingsPanelTest, LevelMeterRedrawsOnlyForVisibleChanges)

@@ -10,7 +10,7 @@
 #include "framework/Themes.h"
 #include "support/FakeAudioDeviceType.h"
 #include "support/MessagePump.h"
-#include "support/Snapshot.h"
+#include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -98,12 +98,12 @@ TEST_F (StndlPluginFrameWndTest, FrameFlagsAndButtonsFollowNativeWindow)
 
 TEST_F (StndlPluginFrameWndTest, OutlineIsDrawnInThePopupOutlineColour)
 {
-    const auto image = paintAtScale (*window, 1.0f);
+    const auto image = screenshots::render (*window, 1.0f);
     const auto outline = look->findColour (cmn::ColourKeys::popupMenuOutline);
     EXPECT_EQ (image.getPixelAt (0, window->getHeight() / 2), outline);
     EXPECT_EQ (image.getPixelAt (window->getWidth() / 2, window->getHeight() - 1), outline);
-    writeSnapshot (image, "standalone_frame_x1");
-    writeSnapshot (paintAtScale (*window, 2.0f), "standalone_frame_x2");
+    screenshots::write (image, "standalone_frame_x1");
+    screenshots::write (screenshots::render (*window, 2.0f), "standalone_frame_x2");
 }
 
 TEST_F (StndlPluginFrameWndTest, MaximiseTogglesFullScreenAndItsButton)

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** Screenshots for the documentation: written only when KG_SCREENSHOT_DIR names a folder, so
+/** Screenshots for the documentation: written only when KG_SNAPSHOT_DIR names a folder, so
     that ordinary test runs leave no files behind. */
 namespace screenshots
 {
@@ -19,7 +19,7 @@ inline juce::Image render (juce::Component& c, float scale)
 
 inline void write (const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("KG_SCREENSHOT_DIR", {});
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("KG_SNAPSHOT_DIR", {});
     if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
         return;
     const auto file = juce::File (folder).getChildFile (name + ".png");
