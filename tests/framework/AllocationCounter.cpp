@@ -51,3 +51,27 @@ void operator delete[] (void* p, std::size_t) noexcept
 {
     std::free (p);
 }
+
+// The nothrow forms too: the library's temporary buffers take nothrow memory and give it back
+// through the plain delete above, which must match what allocated it.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (allocation_counter::threadCounting())
+        ++allocation_counter::threadCount();
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new (size, tag);
+}
+
+void operator delete (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
+
+void operator delete[] (void* p, const std::nothrow_t&) noexcept
+{
+    std::free (p);
+}
