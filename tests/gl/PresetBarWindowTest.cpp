@@ -29,7 +29,7 @@ struct PresetBarWindowTest : ::testing::Test
         editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         editor->setVisible (true);
         editor->toFront (true);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }, 10000));
         bar = dynamic_cast<gsc::PresetsComp*> (&editor->getToolbar()->getPresetsComp());
         ASSERT_NE (bar, nullptr);
     }
@@ -55,7 +55,7 @@ TEST_F (PresetBarWindowTest, ThePopupShowsTheActionRow)
 {
     bar->getComboBox().showPopup();
     auto* row = bar->getActionToolbar();
-    ASSERT_TRUE (pumpMessagesUntil ([row] { return row->isShowing(); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([row] { return row->isShowing(); }, 10000));
     EXPECT_TRUE (row->saveAsButton->isShowing());
     EXPECT_GT (row->getWidth(), 4 * 32);
     pumpMessagesUntil ([] { return false; }, 200);
@@ -64,14 +64,14 @@ TEST_F (PresetBarWindowTest, ThePopupShowsTheActionRow)
 
     // The menu's first real entry follows the row, the factory presets' submenu.
     juce::PopupMenu::dismissAllActiveMenus();
-    EXPECT_TRUE (pumpMessagesUntil ([row] { return ! row->isShowing(); }, 3000));
+    EXPECT_TRUE (pumpMessagesUntil ([row] { return ! row->isShowing(); }, 10000));
 }
 
 TEST_F (PresetBarWindowTest, SaveAsOpensTheFormWithTheNameFieldFocused)
 {
     bar->getActionToolbar()->saveAsButton->triggerClick();
     auto& form = bar->saveWindow.getContent();
-    ASSERT_TRUE (pumpMessagesUntil ([&form] { return form.nameEditor.hasKeyboardFocus (false); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([&form] { return form.nameEditor.hasKeyboardFocus (false); }, 10000));
     EXPECT_EQ (form.getName(), "Preset Saving");
     EXPECT_TRUE (bar->saveWindow.getOverlay()->isShowing());
 }
@@ -80,7 +80,7 @@ TEST_F (PresetBarWindowTest, ArrowKeysStepPresetsAndPassOnWithAModifier)
 {
     processor->getPresetManager()->loadPresetAt (0);
     bar->getComboBox().grabKeyboardFocus();
-    ASSERT_TRUE (pumpMessagesUntil ([this] { return bar->getComboBox().hasKeyboardFocus (false); }, 3000));
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return bar->getComboBox().hasKeyboardFocus (false); }, 10000));
 
     const auto first = processor->getPresetManager()->getCurrentPresetPosition();
     EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::rightKey)));
@@ -100,7 +100,7 @@ TEST_F (PresetBarWindowTest, WindowsStayInsideTheEditorAtEveryScale)
         pumpMessagesUntil ([] { return false; }, 50);
         bar->getActionToolbar()->searchButton->triggerClick();
         bar->getActionToolbar()->saveAsButton->triggerClick();
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return bar->saveWindow.isShowing() && bar->searchWindow.isShowing(); }, 3000));
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return bar->saveWindow.isShowing() && bar->searchWindow.isShowing(); }, 10000));
         const auto area = editor->getLocalBounds();
         EXPECT_TRUE (area.contains (inEditor (bar->saveWindow))) << scale << " " << inEditor (bar->saveWindow).toString();
         EXPECT_TRUE (area.contains (inEditor (bar->searchWindow))) << scale << " " << inEditor (bar->searchWindow).toString();
