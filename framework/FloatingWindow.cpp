@@ -93,10 +93,12 @@ void FloatingWindowBase::show()
         // An editor smaller than the window (a small or scaled-down editor) gets it squeezed in.
         parentSizeChanged();
     }
-    toFront (true);
+    // Visible first: a hidden component cannot take the keyboard focus that toFront hands to
+    // the content's first field.
     setVisible (true);
     if (overlay != nullptr)
         overlay->setVisible (true);
+    toFront (true);
 }
 
 void FloatingWindowBase::joinOwnerEditor()

@@ -30,6 +30,15 @@ struct PresetBarWindowTest : ::testing::Test
         editor->setVisible (true);
         editor->toFront (true);
         ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }, 10000));
+        // Keyboard focus reaches a component only inside the focused window, and the first
+        // toFront may come before the window is mapped.
+        pumpMessagesUntil ([this]
+                           {
+                               if (! editor->getPeer()->isFocused())
+                                   editor->toFront (true);
+                               return editor->getPeer()->isFocused();
+                           },
+                           10000);
         bar = dynamic_cast<gsc::PresetsComp*> (&editor->getToolbar()->getPresetsComp());
         ASSERT_NE (bar, nullptr);
     }
