@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace cmn
 {
@@ -53,6 +54,41 @@ juce::Point<int> scaledPoint (juce::Point<int> p, float scale) noexcept
 {
     return { (int) ((float) p.x * scale), (int) ((float) p.y * scale) };
 }
+
+/** The largest rectangle of fully set (255) pixels of a single-channel mask: for each row, the
+    columns' runs of set pixels ending there form a histogram whose largest rectangle a stack of
+    rising heights finds in one pass. */
+juce::Rectangle<int> largestFullRectangle (const juce::Image& mask)
+{
+    const int width = mask.getWidth();
+    const juce::Image::BitmapData data (mask, juce::Image::BitmapData::readOnly);
+    std::vector<int> heights ((size_t) width + 1, 0); // the last one stays 0 and empties the stack
+    std::vector<int> rising;
+    rising.reserve ((size_t) width + 1);
+    juce::Rectangle<int> best;
+
+    for (int y = 0; y < mask.getHeight(); ++y)
+    {
+        const auto* row = data.getLinePointer (y);
+        for (int x = 0; x < width; ++x)
+            heights[(size_t) x] = row[x * data.pixelStride] == 255 ? heights[(size_t) x] + 1 : 0;
+
+        rising.clear();
+        for (int x = 0; x <= width; ++x)
+        {
+            while (! rising.empty() && heights[(size_t) rising.back()] >= heights[(size_t) x])
+            {
+                const int h = heights[(size_t) rising.back()];
+                rising.pop_back();
+                const int left = rising.empty() ? 0 : rising.back() + 1;
+                if ((juce::int64) h * (x - left) > (juce::int64) best.getWidth() * best.getHeight())
+                    best = { left, y - h + 1, x - left, h };
+            }
+            rising.push_back (x);
+        }
+    }
+    return best;
+}
 } // namespace
 
 ShadowStack::ShadowStack()
@@ -67,11 +103,11 @@ ShadowStack::ShadowStack (const std::vector<ShadowParameters>& layerParameters)
         layers.push_back (Layer { parameters, {}, {}, {}, 0, 0, {} });
 }
 
-void ShadowStack::render (juce::Graphics& g, const juce::Path& newPath)
+void ShadowStack::render (juce::Graphics& g, const juce::Path& newPath, bool pathCoveredOpaquely)
 {
     updateScale (g);
     setPath (newPath);
-    drawCached (g);
+    drawCached (g, pathCoveredOpaquely);
 }
 
 void ShadowStack::setColour (juce::Colour colour)
@@ -138,11 +174,12 @@ void ShadowStack::setPath (const juce::Path& newPath)
     origin = bounds.getPosition();
 }
 
-void ShadowStack::drawCached (juce::Graphics& g)
+void ShadowStack::drawCached (juce::Graphics& g, bool pathCoveredOpaquely)
 {
     if (needsRedraw)
     {
         renderLayers();
+        coveredInteriorKnown = false;
         needsRecomposite = true;
         needsRedraw = false;
         composite();
@@ -157,9 +194,51 @@ void ShadowStack::drawCached (juce::Graphics& g)
 
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
+    // Blending is most of a cached draw; under an opaque fill only the band around it can show.
+    if (pathCoveredOpaquely)
+        if (const auto covered = getCoveredArea(); ! covered.isEmpty())
+            g.excludeClipRegion (covered);
     g.drawImageTransformed (composited,
                             juce::AffineTransform (1.0f / scale, 0.0f, origin.x + (float) compositedOffset.x / scale,
                                                    0.0f, 1.0f / scale, origin.y + (float) compositedOffset.y / scale));
+}
+
+juce::Rectangle<int> ShadowStack::getCoveredArea()
+{
+    if (! coveredInteriorKnown)
+    {
+        coveredInterior = findCoveredInterior();
+        coveredInteriorKnown = true;
+    }
+
+    // One pixel less on every side: where the path lands between pixels, the caller's fill
+    // covers fully only the pixels inside two neighbouring fully covered ones. Then the
+    // logical rectangle is rounded inwards, so its physical pixels stay within that.
+    const auto inner = coveredInterior.reduced (1);
+    if (inner.isEmpty())
+        return {};
+    const int left = (int) std::ceil (origin.x + (float) inner.getX() / scale);
+    const int top = (int) std::ceil (origin.y + (float) inner.getY() / scale);
+    const int right = (int) std::floor (origin.x + (float) inner.getRight() / scale);
+    const int bottom = (int) std::floor (origin.y + (float) inner.getBottom() / scale);
+    if (right <= left || bottom <= top)
+        return {};
+    return { left, top, right - left, bottom - top };
+}
+
+juce::Rectangle<int> ShadowStack::findCoveredInterior() const
+{
+    const auto area = (path.getBounds() * scale).getSmallestIntegerContainer();
+    if (area.isEmpty())
+        return {};
+
+    juce::Image mask (juce::Image::SingleChannel, area.getRight(), area.getBottom(), true);
+    {
+        juce::Graphics mg (mask);
+        mg.setColour (juce::Colours::white);
+        mg.fillPath (path, juce::AffineTransform::scale (scale));
+    }
+    return largestFullRectangle (mask);
 }
 
 void ShadowStack::renderLayers()

@@ -14,6 +14,10 @@ namespace cmn
     drawing scale or a radius changes, and recomposites them only when a colour or an offset
     changes; otherwise drawing is one image blit. Shadows are rendered at the context's physical
     pixel scale. Message thread only.
+
+    Most surfaces fill their shape with an opaque colour right after their shadow, which hides
+    the shadow's whole interior. A caller that says so (`pathCoveredOpaquely`) gets only the band
+    that can show blitted: the largest rectangle the path covers fully, less a pixel, is left out.
 */
 class ShadowStack
 {
@@ -35,8 +39,10 @@ public:
     ShadowStack();
     explicit ShadowStack (const std::vector<ShadowParameters>& layerParameters);
 
-    /** Draws the shadow of path at the path's own position in g's coordinates. */
-    void render (juce::Graphics& g, const juce::Path& path);
+    /** Draws the shadow of path at the path's own position in g's coordinates.
+        pathCoveredOpaquely: the caller fills path, or a shape that holds it, with an opaque colour
+        right after, so the shadow under it never shows and is not drawn. */
+    void render (juce::Graphics& g, const juce::Path& path, bool pathCoveredOpaquely = false);
 
     /** The first layer's parameters: a change of colour or offset recomposites, a change of
         radius or spread renders again. */
@@ -47,7 +53,8 @@ public:
 
     void updateScale (juce::Graphics& g);
     void setPath (const juce::Path& path);
-    void drawCached (juce::Graphics& g);
+    /** Renders and composites when needed, then draws; pathCoveredOpaquely as for render(). */
+    void drawCached (juce::Graphics& g, bool pathCoveredOpaquely = false);
 
     const std::vector<Layer>& getLayers() const noexcept { return layers; }
     const juce::Image& getCompositedImage() const noexcept { return composited; }
@@ -60,6 +67,8 @@ private:
     void renderLayers();
     void renderLayer (Layer& layer) const;
     void composite();
+    juce::Rectangle<int> findCoveredInterior() const;
+    juce::Rectangle<int> getCoveredArea();
 
     juce::Path path;
     juce::Path scaledPath;
@@ -71,6 +80,10 @@ private:
     bool needsRedraw = true;
     float scale = 1.0f;
     int renderCount = 0;
+    /** The largest rectangle of pixels that the scaled path covers fully, in physical pixels
+        relative to the origin; found on the first covered draw after each rendering. */
+    juce::Rectangle<int> coveredInterior;
+    bool coveredInteriorKnown = false;
 
     JUCE_LEAK_DETECTOR (ShadowStack)
 };

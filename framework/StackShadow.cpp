@@ -16,7 +16,7 @@ StackShadow::~StackShadow()
 }
 
 void StackShadow::drawShadow (int id, juce::Graphics& g, const juce::Path& path, juce::Colour colour,
-                              int radius, juce::Point<int> offset)
+                              int radius, juce::Point<int> offset, bool pathCoveredOpaquely)
 {
     auto* cache = getInstance();
     if (cache == nullptr)
@@ -27,7 +27,7 @@ void StackShadow::drawShadow (int id, juce::Graphics& g, const juce::Path& path,
     stack.setOffset (offset.x, offset.y);
     stack.setRadius (radius);
     stack.setSpread (0);
-    stack.render (g, path);
+    stack.render (g, path, pathCoveredOpaquely);
 }
 
 ShadowStack* StackShadow::findStack (int id) const

@@ -20,9 +20,11 @@ public:
     ~StackShadow() override;
 
     /** Draws a blurred shadow of path, at the path's position, through the stack cached for id.
-        The stack renders again only when the path's shape, the scale or the radius changed. */
+        The stack renders again only when the path's shape, the scale or the radius changed.
+        pathCoveredOpaquely: the caller fills path, or a shape that holds it, with an opaque
+        colour right after, so the part of the shadow under it is not drawn. */
     static void drawShadow (int id, juce::Graphics& g, const juce::Path& path, juce::Colour colour,
-                            int radius, juce::Point<int> offset);
+                            int radius, juce::Point<int> offset, bool pathCoveredOpaquely = false);
 
     /** The stack cached for id, or null when that id was never drawn. */
     ShadowStack* findStack (int id) const;

@@ -4,6 +4,8 @@
 #include "framework/ShadowStack.h"
 #include "framework/StackShadow.h"
 
+#include <map>
+
 namespace
 {
 juce::Path box (float x, float y, float w, float h)
@@ -158,4 +160,140 @@ TEST (StackShadow, CachesOneStackPerIdAndRendersAgainWhenPathsAlternate)
     const auto& layer = stack->getLayers().front();
     EXPECT_EQ (layer.parameters.spread, 0);
     EXPECT_EQ (layer.parameters.radius, 8);
+}
+
+namespace
+{
+/** A new opaque canvas of random pixels: a shadow pixel blended twice, or not at all, shows. */
+juce::Image noiseCanvas (int size)
+{
+    static std::map<int, juce::Image> made;
+    auto& noise = made[size];
+    if (! noise.isValid())
+    {
+        noise = juce::Image (juce::Image::ARGB, size, size, false);
+        juce::Random random (7);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                noise.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+    }
+    return noise.createCopy();
+}
+
+int largestChannelDifference (const juce::Image& a, const juce::Image& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
+                                  std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
+        }
+    return largest;
+}
+
+/** Paints a floating surface as the look does: the shadow of shape, then shape filled. The shadow
+    is left out under the fill when the fill is opaque, as the callers ask for it. */
+juce::Image paintSurface (cmn::ShadowStack& stack, const juce::Path& shape, juce::Colour fill, float scale,
+                          bool leaveOutCovered)
+{
+    auto canvas = noiseCanvas (juce::roundToInt (110.0f * scale));
+    juce::Graphics g (canvas);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    stack.render (g, shape, leaveOutCovered && fill.isOpaque());
+    g.setColour (fill);
+    g.fillPath (shape);
+    return canvas;
+}
+} // namespace
+
+TEST (ShadowStack, ACachedDrawUnderAFillLooksLikeAFreshRender)
+{
+    enum class Shape { rectangle, roundedRectangle, ellipse };
+    const juce::Point<float> positions[] { { 20.0f, 24.0f }, { 20.5f, 23.25f } };
+    const juce::Colour fills[] { juce::Colour (0xff3060a0), juce::Colour (0x8030a060) };
+    const juce::Point<int> offsets[] { { 0, 0 }, { 3, -2 } };
+    const float scales[] { 1.0f, 1.5f, 2.0f };
+    const int radii[] { 1, 4, 11 };
+    const auto shadowColour = juce::Colours::black.withAlpha ((juce::uint8) 153);
+
+    for (const auto shape : { Shape::rectangle, Shape::roundedRectangle, Shape::ellipse })
+        for (const auto position : positions)
+            for (const auto fill : fills)
+                for (const auto offset : offsets)
+                    for (const int spread : { 0, 4 })
+                        for (const int radius : radii)
+                            for (const float scale : scales)
+                            {
+                                SCOPED_TRACE ("shape " + juce::String ((int) shape) + " at " + position.toString()
+                                              + ", fill " + fill.toDisplayString (true) + ", offset "
+                                              + offset.toString() + ", spread " + juce::String (spread) + ", radius "
+                                              + juce::String (radius) + ", scale " + juce::String (scale));
+                                const auto shapeAt = [shape] (juce::Point<float> p)
+                                {
+                                    juce::Path path;
+                                    if (shape == Shape::rectangle)
+                                        path.addRectangle (p.x, p.y, 45.0f, 31.0f);
+                                    else if (shape == Shape::roundedRectangle)
+                                        path.addRoundedRectangle (p.x, p.y, 45.0f, 31.0f, 6.0f);
+                                    else
+                                        path.addEllipse (p.x, p.y, 45.0f, 31.0f);
+                                    return path;
+                                };
+
+                                // Rendered elsewhere in another colour and offset first, then moved
+                                // back, recomposited, and drawn again from the cache.
+                                auto cached = makeStack (juce::Colours::red, radius, { -5, 4 });
+                                cached.setSpread (spread);
+                                paintSurface (cached, shapeAt (position + juce::Point<float> (8.0f, 4.0f)), fill, scale,
+                                              true);
+                                cached.setColour (shadowColour);
+                                cached.setOffset (offset.x, offset.y);
+                                paintSurface (cached, shapeAt (position), fill, scale, true);
+                                const auto fromCache = paintSurface (cached, shapeAt (position), fill, scale, true);
+                                if (shape == Shape::rectangle)
+                                    ASSERT_EQ (cached.getRenderCount(), 1) << "only moved and recoloured";
+
+                                auto fresh = makeStack (shadowColour, radius, offset);
+                                fresh.setSpread (spread);
+                                const auto rendered = paintSurface (fresh, shapeAt (position), fill, scale, false);
+                                ASSERT_LE (largestChannelDifference (fromCache, rendered), 1);
+                            }
+}
+
+TEST (ShadowStack, ACoveredDrawLeavesOutOnlyWhatThePathCoversFully)
+{
+    juce::Path shape;
+    shape.addRectangle (30.0f, 40.0f, 40.0f, 30.0f);
+
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        const int size = juce::roundToInt (110.0f * scale);
+        const auto untouched = noiseCanvas (size);
+        std::array<juce::Image, 2> canvases;
+        for (const bool covered : { false, true })
+        {
+            auto stack = makeStack (juce::Colours::black.withAlpha ((juce::uint8) 153), 6);
+            auto& canvas = canvases[covered ? 1 : 0];
+            canvas = noiseCanvas (size);
+            juce::Graphics g (canvas);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            stack.render (g, shape, covered);
+        }
+        const auto at = [scale] (int x, int y)
+        { return juce::Point<int> (juce::roundToInt ((float) x * scale), juce::roundToInt ((float) y * scale)); };
+
+        // Inside, a pixel in from the edges: the fill will cover it, so nothing is drawn there.
+        // (The rasteriser covers the last column of a whole-pixel rectangle to 254 only.)
+        for (const auto p : { at (31, 41), at (50, 55), at (67, 67) })
+            EXPECT_EQ (canvases[1].getPixelAt (p.x, p.y), untouched.getPixelAt (p.x, p.y)) << p.toString();
+        // The edge itself and everything outside are drawn as before.
+        for (const auto p : { at (30, 40), at (69, 69), at (50, 35), at (26, 55), at (50, 74) })
+        {
+            EXPECT_EQ (canvases[1].getPixelAt (p.x, p.y), canvases[0].getPixelAt (p.x, p.y)) << p.toString();
+            EXPECT_NE (canvases[0].getPixelAt (p.x, p.y), untouched.getPixelAt (p.x, p.y)) << p.toString();
+        }
+    }
 }
