@@ -170,10 +170,12 @@ void FloatingWindowBase::paint (juce::Graphics& g)
     juce::Path shadow;
     shadow.addRoundedRectangle (inset, inset, (float) juce::jmax (0, w - 4 * (b - 1)), (float) juce::jmax (0, h - 4 * (b - 1)), 12.0f);
     const auto name = contentRef.getName().toStdString();
-    StackShadow::drawShadow (fnv1aId (name), g, shadow, juce::Colour (0x99000000), 2 * b, { 0, 1 });
+    // The frame holds the shadow's shape.
+    const auto background = findColour (ColourKeys::sidebarBackground);
+    StackShadow::drawShadow (fnv1aId (name), g, shadow, juce::Colour (0x99000000), 2 * b, { 0, 1 }, background.isOpaque());
 
     const auto frame = juce::Rectangle<float> ((float) b, (float) b, (float) juce::jmax (0, w - 2 * b), (float) juce::jmax (0, h - 2 * b));
-    g.setColour (findColour (ColourKeys::sidebarBackground));
+    g.setColour (background);
     g.fillRoundedRectangle (frame, 12.0f);
     g.setColour (findColour (ColourKeys::popupMenuOutline));
     g.drawRoundedRectangle (frame, 12.0f, 1.0f);

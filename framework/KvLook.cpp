@@ -267,8 +267,9 @@ void KvLook::drawBubble (juce::Graphics& g, juce::BubbleComponent&, const juce::
     juce::Path bubble;
     bubble.addBubble (body.reduced (0.5f), maximumArea, tip, 5.0f, arrowBase);
 
-    StackShadow::drawShadow (bubbleShadowId, g, bubble, shadowBlack (112), 8, {});
-    g.setColour (findColour (Keys::popupMenuBackground));
+    const auto background = findColour (Keys::popupMenuBackground);
+    StackShadow::drawShadow (bubbleShadowId, g, bubble, shadowBlack (112), 8, {}, background.isOpaque());
+    g.setColour (background);
     g.fillPath (bubble);
     g.setColour (findColour (Keys::popupMenuOutline));
     g.strokePath (bubble, juce::PathStrokeType (1.0f));
@@ -337,10 +338,12 @@ void KvLook::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, i
     juce::Path shadow;
     shadow.addRoundedRectangle (10.0f, 10.0f, (float) juce::jmax (0, width - 20), (float) juce::jmax (0, height - 20),
                                 5.0f);
-    StackShadow::drawShadow (popupMenuShadowId, g, shadow, shadowBlack (153), 11, { 0, 1 });
+    // The body holds the shadow's shape.
+    const auto background = findColour (Keys::popupMenuBackground);
+    StackShadow::drawShadow (popupMenuShadowId, g, shadow, shadowBlack (153), 11, { 0, 1 }, background.isOpaque());
 
     const juce::Rectangle<float> body (5.0f, 6.0f, (float) width - 10.0f, (float) height - 12.0f);
-    g.setColour (findColour (Keys::popupMenuBackground));
+    g.setColour (background);
     g.fillRoundedRectangle (body, 8.0f);
     g.setColour (findColour (Keys::popupMenuOutline));
     g.drawRoundedRectangle (body, 8.0f, 1.0f);
@@ -594,9 +597,11 @@ void KvLook::drawTooltip (juce::Graphics& g, const juce::String& text, int width
 
     juce::Path shadow;
     shadow.addRoundedRectangle (8.0f, 8.0f, (float) juce::jmax (0, W - 4), (float) juce::jmax (0, H - 4), 5.0f);
-    StackShadow::drawShadow (tooltipShadowId, g, shadow, shadowBlack (112), 8, {});
+    // The body holds the shadow's shape.
+    const auto background = findColour (Keys::popupMenuBackground);
+    StackShadow::drawShadow (tooltipShadowId, g, shadow, shadowBlack (112), 8, {}, background.isOpaque());
 
-    g.setColour (findColour (Keys::popupMenuBackground));
+    g.setColour (background);
     g.fillRoundedRectangle (6.0f, 6.0f, (float) W, (float) H, 5.0f);
     g.setColour (findColour (Keys::popupMenuOutline));
     g.drawRoundedRectangle (6.5f, 6.5f, (float) juce::jmax (0, W - 1), (float) juce::jmax (0, H - 1), 5.0f, 1.0f);

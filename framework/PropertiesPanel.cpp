@@ -106,7 +106,8 @@ void PropertiesPanel::SectionComponent::paint (juce::Graphics& g)
                                          (float) juce::jmax (0, card.getHeight() - 6), cornerF);
         shadow->setPath (shadowShape);
         shadow->updateScale (g);
-        shadow->drawCached (g);
+        // The card holds the shadow's shape.
+        shadow->drawCached (g, findColour (owner.bodyColourKey).isOpaque());
     }
     g.setColour (findColour (owner.bodyColourKey));
     g.fillRoundedRectangle (card.toFloat(), cornerF);
