@@ -164,41 +164,37 @@ TEST (StackShadow, CachesOneStackPerIdAndRendersAgainWhenPathsAlternate)
 
 namespace
 {
-/** A new opaque canvas of random pixels: a shadow pixel blended twice, or not at all, shows. */
+/** An opaque canvas of random pixels: a shadow pixel blended twice, or not at all, shows. */
 juce::Image noiseCanvas (int size)
 {
-    static std::map<int, juce::Image> made;
-    auto& noise = made[size];
-    if (! noise.isValid())
-    {
-        noise = juce::Image (juce::Image::ARGB, size, size, false);
-        juce::Random random (7);
-        for (int y = 0; y < size; ++y)
-            for (int x = 0; x < size; ++x)
-                noise.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
-    }
-    return noise.createCopy();
+    juce::Image canvas (juce::Image::ARGB, size, size, false);
+    const juce::Image::BitmapData pixels (canvas, juce::Image::BitmapData::writeOnly);
+    juce::Random random (7);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))
+                ->set (juce::PixelARGB (255, (juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                        (juce::uint8) random.nextInt (256)));
+    return canvas;
 }
 
 int largestChannelDifference (const juce::Image& a, const juce::Image& b)
 {
+    const juce::Image::BitmapData first (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData second (b, juce::Image::BitmapData::readOnly);
     int largest = 0;
     for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-            largest = std::max ({ largest, std::abs (p.getAlpha() - q.getAlpha()), std::abs (p.getRed() - q.getRed()),
-                                  std::abs (p.getGreen() - q.getGreen()), std::abs (p.getBlue() - q.getBlue()) });
-        }
+        for (int x = 0; x < a.getWidth() * first.pixelStride; ++x)
+            largest = std::max (largest, std::abs ((int) first.getLinePointer (y)[x] - (int) second.getLinePointer (y)[x]));
     return largest;
 }
 
 /** Paints a floating surface as the look does: the shadow of shape, then shape filled. The shadow
     is left out under the fill when the fill is opaque, as the callers ask for it. */
-juce::Image paintSurface (cmn::ShadowStack& stack, const juce::Path& shape, juce::Colour fill, float scale,
-                          bool leaveOutCovered)
+juce::Image paintSurface (cmn::ShadowStack& stack, const juce::Path& shape, juce::Colour fill,
+                          const juce::Image& background, float scale, bool leaveOutCovered)
 {
-    auto canvas = noiseCanvas (juce::roundToInt (110.0f * scale));
+    auto canvas = background.createCopy();
     juce::Graphics g (canvas);
     g.addTransform (juce::AffineTransform::scale (scale));
     stack.render (g, shape, leaveOutCovered && fill.isOpaque());
@@ -217,6 +213,9 @@ TEST (ShadowStack, ACachedDrawUnderAFillLooksLikeAFreshRender)
     const float scales[] { 1.0f, 1.5f, 2.0f };
     const int radii[] { 1, 4, 11 };
     const auto shadowColour = juce::Colours::black.withAlpha ((juce::uint8) 153);
+    std::map<float, juce::Image> backgrounds;
+    for (const float scale : scales)
+        backgrounds[scale] = noiseCanvas (juce::roundToInt (110.0f * scale));
 
     for (const auto shape : { Shape::rectangle, Shape::roundedRectangle, Shape::ellipse })
         for (const auto position : positions)
@@ -246,18 +245,21 @@ TEST (ShadowStack, ACachedDrawUnderAFillLooksLikeAFreshRender)
                                 // back, recomposited, and drawn again from the cache.
                                 auto cached = makeStack (juce::Colours::red, radius, { -5, 4 });
                                 cached.setSpread (spread);
-                                paintSurface (cached, shapeAt (position + juce::Point<float> (8.0f, 4.0f)), fill, scale,
-                                              true);
+                                const auto& background = backgrounds[scale];
+                                paintSurface (cached, shapeAt (position + juce::Point<float> (8.0f, 4.0f)), fill,
+                                              background, scale, true);
                                 cached.setColour (shadowColour);
                                 cached.setOffset (offset.x, offset.y);
-                                paintSurface (cached, shapeAt (position), fill, scale, true);
-                                const auto fromCache = paintSurface (cached, shapeAt (position), fill, scale, true);
+                                paintSurface (cached, shapeAt (position), fill, background, scale, true);
+                                const auto fromCache = paintSurface (cached, shapeAt (position), fill, background,
+                                                                     scale, true);
                                 if (shape == Shape::rectangle)
                                     ASSERT_EQ (cached.getRenderCount(), 1) << "only moved and recoloured";
 
                                 auto fresh = makeStack (shadowColour, radius, offset);
                                 fresh.setSpread (spread);
-                                const auto rendered = paintSurface (fresh, shapeAt (position), fill, scale, false);
+                                const auto rendered = paintSurface (fresh, shapeAt (position), fill, background,
+                                                                    scale, false);
                                 ASSERT_LE (largestChannelDifference (fromCache, rendered), 1);
                             }
 }
