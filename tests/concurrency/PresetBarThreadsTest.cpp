@@ -5,10 +5,37 @@
 #include "pedalboard/PresetActionToolbar.h"
 #include "pedalboard/PresetsComp.h"
 #include "product/GrindstoneProcessor.h"
+#include "support/MenuText.h"
 #include "support/MessagePump.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
+
+namespace
+{
+/** A host's JUCE thread that is being stopped when it announces the load: it gives up waiting
+    for the message manager lock at once. */
+struct StoppingHostThread : juce::Thread
+{
+    explicit StoppingHostThread (std::function<void()> w) : juce::Thread ("stopping host"), work (std::move (w)) {}
+
+    void run() override
+    {
+        signalThreadShouldExit();
+        work();
+    }
+
+    std::function<void()> work;
+};
+
+void runOnStoppingThread (std::function<void()> work)
+{
+    StoppingHostThread thread (std::move (work));
+    thread.startThread();
+    EXPECT_TRUE (thread.waitForThreadToExit (60000));
+}
+} // namespace
 
 // A host restores the state from a thread of its own while the editor is open: the preset bar
 // hears of the load on that thread and rebuilds its menu under the message manager lock while
@@ -67,4 +94,28 @@ TEST (PresetBarThreads, ARestoreOnAHostThreadRebuildsTheOpenEditorsMenu)
 
     editor.reset();
     userFile.deleteFile();
+}
+
+// Without the lock the rebuild is posted to the message thread, and skipped when the editor has
+// closed by the time it runs.
+TEST (PresetBarThreads, AThreadThatCannotWaitPostsTheRebuild)
+{
+    GrindstoneProcessor p;
+    auto& manager = dynamic_cast<gsc::PresetManager&> (*p.getPresetManager());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    auto* bar = dynamic_cast<gsc::PresetsComp*> (&dynamic_cast<cmn::PluginEditor&> (*editor).getToolbar()->getPresetsComp());
+    ASSERT_NE (bar, nullptr);
+
+    // A preset the menu has not heard of yet: only a rebuild shows it.
+    const auto state = manager.getCurrentStateXml();
+    manager.addPreset (kvb::Preset ("Posted", "Third", state.get(), {}));
+    ASSERT_EQ (findMenuItem (*bar->getComboBox().getRootMenu(), "Posted"), nullptr);
+
+    runOnStoppingThread ([bar] { bar->presetLoaded(); });
+    EXPECT_EQ (findMenuItem (*bar->getComboBox().getRootMenu(), "Posted"), nullptr) << "nothing built off the message thread";
+    EXPECT_TRUE (pumpMessagesUntil ([bar] { return findMenuItem (*bar->getComboBox().getRootMenu(), "Posted") != nullptr; }, 10000));
+
+    runOnStoppingThread ([bar] { bar->presetLoaded(); });
+    editor.reset();
+    pumpMessagesUntil ([] { return false; }, 100);
 }
