@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/PluginControlPanelFrame.h"
 #include "framework/PluginToolbar.h"
 #include "pedalboard/PresetActionToolbar.h"
 #include "pedalboard/PresetsComp.h"
@@ -131,6 +132,16 @@ TEST_F (PresetBarWindowTest, SaveAsOpensTheFormWithTheNameFieldFocused)
     ASSERT_TRUE (pumpMessagesUntil ([&form] { return form.nameEditor.hasKeyboardFocus (false); }, 10000));
     EXPECT_EQ (form.getName(), "Preset Saving");
     EXPECT_TRUE (bar->saveWindow.getOverlay()->isShowing());
+
+    // The window coming to the front leaves the keys with the field being typed in. Past the
+    // editor's own delayed grab, and with the field focused again: under Xvfb a focus event of
+    // the window's first showing may come late and hand the focus to the editor meanwhile.
+    pumpMessagesUntil ([] { return false; }, cmn::PluginControlPanelFrame::focusDelayMs + 200);
+    form.nameEditor.grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([&form] { return form.nameEditor.hasKeyboardFocus (false); }, 10000));
+    editor->getPeer()->handleBroughtToFront();
+    pumpMessagesUntil ([] { return false; }, 50);
+    EXPECT_TRUE (form.nameEditor.hasKeyboardFocus (false));
 }
 
 TEST_F (PresetBarWindowTest, ArrowKeysStepPresetsAndPassOnWithAModifier)
