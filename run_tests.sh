@@ -28,10 +28,11 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L unit --timeout 900)
 
-# The threads that touch the state at once, the update check's worker against the message loop
-# and the control panel following parameters written on other threads, under ThreadSanitizer:
-# only their own small test program is built this way.
+# The threads that touch the state at once, the update check's worker against the message loop,
+# the control panel following parameters written on other threads and the preset bar hearing of
+# a restore on a host thread, under ThreadSanitizer: only their own small test program is built
+# this way.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_TSAN=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
 cmake --build build-tsan -j "$jobs" --target concurrency_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-(cd build-tsan && ctest --output-on-failure -j "$jobs" -R '^(StateThreads|VersionCheckerThreads|CtrlPanelThreads)\.' --timeout 900)
+(cd build-tsan && ctest --output-on-failure -j "$jobs" -R '^(StateThreads|VersionCheckerThreads|CtrlPanelThreads|PresetBarThreads)\.' --timeout 900)

@@ -3,6 +3,7 @@
 #include "framework/BinResManager.h"
 #include "framework/EmbeddedFonts.h"
 #include "framework/ProductResources.h"
+#include "plugin_base/DrawableLookAndFeel.h"
 
 #include <atomic>
 
@@ -26,6 +27,14 @@ juce::Font currentFont (int style)
     if (auto* fonts = Fonts::getCurrent())
         return fonts->getFont (style);
     return {};
+}
+
+// What the base library's drawable look asks for JUCE's own text: the live registry's face.
+juce::Typeface::Ptr typefaceOfCurrentFonts (const juce::Font& font)
+{
+    if (auto* fonts = Fonts::getCurrent())
+        return fonts->getTypefaceForFont (font);
+    return nullptr;
 }
 
 juce::Font currentIconFont()
@@ -52,6 +61,7 @@ Fonts::Fonts()
     slots[slotTabular] = loadInterCut (InterCut::tabular);
 
     currentFonts = this;
+    kvb::DrawableLookAndFeel::setTypefaceProvider (&typefaceOfCurrentFonts);
 }
 
 Fonts::~Fonts()

@@ -11,7 +11,8 @@ namespace cmn
 {
 /** The embedded typefaces: the four Inter cuts and the icon font, loaded once per process and
     handed out as fonts by style. The shared look holds one instance; the drawing functions
-    below use the one alive (JUCE's default font when there is none).
+    below use the one alive (JUCE's default font when there is none). Making one also hands
+    the base library's drawable look its typefaces (Bold for bold fonts, else Regular).
 
     Construct on the message thread.
 */

@@ -100,10 +100,12 @@ PluginControlPanelFrame::PluginControlPanelFrame (PluginEditor* e, PluginControl
     auto* ui = panel.getProcessor().getUIState();
     setCollapsed (ui != nullptr && ui->getBool ("ctrl.min", false));
 
-    // The editor takes the keys once it is up, so Ctrl+Up and Ctrl+Down reach it.
+    // The editor takes the keys once it is up, so Ctrl+Up and Ctrl+Down reach it. A field in it
+    // that has them by then (a form opened within that second) keeps them: what it leaves goes
+    // up to the editor anyway.
     juce::Timer::callAfterDelay (focusDelayMs, [self = SafePointer<PluginControlPanelFrame> (this)]
     {
-        if (self != nullptr && self->editor != nullptr && self->editor->isVisible())
+        if (self != nullptr && self->editor != nullptr && self->editor->isVisible() && ! self->editor->hasKeyboardFocus (true))
             self->editor->grabKeyboardFocus();
     });
 }

@@ -734,7 +734,9 @@ void PluginEditor::parentHierarchyChanged()
 
 void PluginEditor::broughtToFront()
 {
-    if (isShowing() || isOnDesktop())
+    // A field inside that has the keys (a preset name being typed) keeps them when the window
+    // comes to the front.
+    if ((isShowing() || isOnDesktop()) && ! hasKeyboardFocus (true))
         grabKeyboardFocus();
 }
 

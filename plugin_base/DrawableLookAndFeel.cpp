@@ -1,7 +1,32 @@
 #include "plugin_base/DrawableLookAndFeel.h"
 
+#include <atomic>
+
 namespace kvb
 {
+namespace
+{
+std::atomic<DrawableLookAndFeel::TypefaceProvider> typefaceProvider { nullptr };
+} // namespace
+
+void DrawableLookAndFeel::setTypefaceProvider (TypefaceProvider provider) noexcept
+{
+    typefaceProvider = provider;
+}
+
+DrawableLookAndFeel::TypefaceProvider DrawableLookAndFeel::getTypefaceProvider() noexcept
+{
+    return typefaceProvider.load();
+}
+
+juce::Typeface::Ptr DrawableLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    if (const auto provider = getTypefaceProvider())
+        if (auto typeface = provider (font))
+            return typeface;
+    return juce::LookAndFeel_V4::getTypefaceForFont (font);
+}
+
 DrawableLookAndFeel::DrawableLookAndFeel (std::unique_ptr<juce::Drawable> knob, std::unique_ptr<juce::Drawable> pointer)
     : knobImage (std::move (knob)), pointerImage (std::move (pointer))
 {

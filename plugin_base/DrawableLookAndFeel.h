@@ -25,6 +25,15 @@ public:
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    /** The registered provider's typeface, else JUCE's own choice. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
+    /** Gives the typeface for a font, or null to leave the choice to JUCE. This library has no
+        font registry: the layer that owns one registers its provider when the registry is made.
+        Any thread: the provider is one atomic function pointer. */
+    using TypefaceProvider = juce::Typeface::Ptr (*) (const juce::Font&);
+    static void setTypefaceProvider (TypefaceProvider provider) noexcept;
+    static TypefaceProvider getTypefaceProvider() noexcept;
 
     juce::Drawable& getKnobImage() const noexcept { return *knobImage; }
     juce::Drawable& getPointerImage() const noexcept { return *pointerImage; }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "framework/Fonts.h"
 #include "framework/IconGlyphs.h"
+#include "plugin_base/DrawableLookAndFeel.h"
 
 #include <functional>
 
@@ -205,4 +206,50 @@ TEST (Fonts, EveryGlyphConstantDrawsAnIcon)
         EXPECT_GT (inkedPixels (icon), 8) << (int) (*glyph)[0];
         EXPECT_FALSE (samePixels (icon, letter)) << "drawn in the icon font: " << (int) (*glyph)[0];
     }
+}
+
+// The base library's drawable look cannot include the registry; the registry hands it its faces
+// when made, for fonts named by JUCE as for fonts named by the look's users.
+TEST (Fonts, TheDrawableLookGetsTheEmbeddedFacesByName)
+{
+    auto shape = []
+    {
+        auto d = std::make_unique<juce::DrawableRectangle>();
+        d->setRectangle (juce::Parallelogram<float> (juce::Rectangle<float> (0.0f, 0.0f, 10.0f, 10.0f)));
+        return d;
+    };
+    kvb::DrawableLookAndFeel look (shape(), shape());
+
+    juce::Typeface::Ptr regular, bold;
+    {
+        const auto fonts = cmn::Fonts::getSharedInstance();
+        regular = fonts->getRegularTypeface();
+        bold = fonts->getBoldTypeface();
+        ASSERT_TRUE (regular != nullptr && bold != nullptr);
+
+        struct Case { juce::Font font; juce::Typeface* expected; };
+        const Case cases[] = {
+            { juce::Font ("Inter", 15.0f, juce::Font::plain), regular.get() },
+            { juce::Font ("Inter", 15.0f, juce::Font::bold), bold.get() },
+            { juce::Font ("DejaVu Sans", 12.0f, juce::Font::italic), regular.get() },
+            { juce::Font (juce::Font::getDefaultSansSerifFontName(), 20.0f, juce::Font::bold | juce::Font::underlined), bold.get() },
+            { juce::Font (14.0f), regular.get() },
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ (look.getTypefaceForFont (c.font).get(), c.expected) << c.font.toString();
+
+        // The same through JUCE's own lookup, with the look as the default one: a bold font
+        // made by name draws in the embedded bold face.
+        juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        juce::Typeface::clearTypefaceCache();
+        EXPECT_EQ (juce::Font ("Inter", 15.0f, juce::Font::bold).getTypefacePtr().get(), bold.get());
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::Typeface::clearTypefaceCache();
+    }
+
+    // With no registry alive JUCE chooses, and still gives a face.
+    ASSERT_EQ (cmn::Fonts::getCurrent(), nullptr);
+    const auto fallback = look.getTypefaceForFont (juce::Font ("Inter", 15.0f, juce::Font::bold));
+    ASSERT_NE (fallback, nullptr);
+    EXPECT_NE (fallback.get(), bold.get());
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/PluginControlPanelFrame.h"
 #include "framework/PluginToolbar.h"
 #include "pedalboard/PresetActionToolbar.h"
 #include "pedalboard/PresetsComp.h"
@@ -57,6 +58,25 @@ struct PresetBarWindowTest : ::testing::Test
     juce::Rectangle<int> inEditor (juce::Component& c) { return editor->getLocalArea (c.getParentComponent(), c.getBounds()); }
 
     bool press (const juce::KeyPress& key) { return editor->getPeer()->handleKeyPress (key); }
+
+    /** Moves the pointer over the middle of a component, presses the left button and releases
+        it, as the windowing system would: JUCE asks X where the pointer is (the menu and the
+        button check that it is still over them), and the editor's window gets the events. */
+    void clickOn (juce::Component& target)
+    {
+        auto* peer = editor->getPeer();
+        const auto screen = target.localPointToGlobal (target.getLocalBounds().getCentre().toFloat());
+        const auto inPeer = peer->globalToLocal (screen);
+        juce::Desktop::setMousePosition (screen.roundToInt());
+        for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        {
+            juce::ModifierKeys::currentModifiers = mods;
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+            pumpMessagesUntil ([] { return false; }, 60);
+        }
+    }
 };
 } // namespace
 
@@ -76,6 +96,35 @@ TEST_F (PresetBarWindowTest, ThePopupShowsTheActionRow)
     EXPECT_TRUE (pumpMessagesUntil ([row] { return ! row->isShowing(); }, 10000));
 }
 
+// The row's buttons sit inside the open menu, whose own click handling must neither run the
+// action a second time nor leave the menu open over what the action shows.
+TEST_F (PresetBarWindowTest, AClickOnTheMenusRowRunsItsActionOnceAndClosesTheMenu)
+{
+    struct Loads : kvb::PresetManager::Listener
+    {
+        int count = 0;
+        void presetLoaded() override { ++count; }
+    } loads;
+    auto* manager = processor->getPresetManager();
+    manager->loadPresetAt (1);
+
+    bar->getComboBox().showPopup();
+    auto* row = bar->getActionToolbar();
+    ASSERT_TRUE (pumpMessagesUntil ([row] { return row->isShowing(); }, 10000));
+    // The menu ignores a release that comes within its first quarter second.
+    pumpMessagesUntil ([] { return false; }, 300);
+
+    manager->addListener (&loads);
+    clickOn (*row->resetButton);
+    EXPECT_TRUE (pumpMessagesUntil ([&loads] { return loads.count > 0; }, 10000)) << "the click ran nothing";
+    EXPECT_TRUE (pumpMessagesUntil ([this, row] { return ! row->isShowing() && ! bar->getComboBox().isPopupActive(); }, 10000))
+        << "the menu stayed open";
+    pumpMessagesUntil ([] { return false; }, 300);
+    manager->removeListener (&loads);
+    EXPECT_EQ (loads.count, 1);
+    EXPECT_EQ (manager->getCurrentPresetPosition(), 1) << "the reset reloads the current preset";
+}
+
 TEST_F (PresetBarWindowTest, SaveAsOpensTheFormWithTheNameFieldFocused)
 {
     bar->getActionToolbar()->saveAsButton->triggerClick();
@@ -83,6 +132,16 @@ TEST_F (PresetBarWindowTest, SaveAsOpensTheFormWithTheNameFieldFocused)
     ASSERT_TRUE (pumpMessagesUntil ([&form] { return form.nameEditor.hasKeyboardFocus (false); }, 10000));
     EXPECT_EQ (form.getName(), "Preset Saving");
     EXPECT_TRUE (bar->saveWindow.getOverlay()->isShowing());
+
+    // The window coming to the front leaves the keys with the field being typed in. Past the
+    // editor's own delayed grab, and with the field focused again: under Xvfb a focus event of
+    // the window's first showing may come late and hand the focus to the editor meanwhile.
+    pumpMessagesUntil ([] { return false; }, cmn::PluginControlPanelFrame::focusDelayMs + 200);
+    form.nameEditor.grabKeyboardFocus();
+    ASSERT_TRUE (pumpMessagesUntil ([&form] { return form.nameEditor.hasKeyboardFocus (false); }, 10000));
+    editor->getPeer()->handleBroughtToFront();
+    pumpMessagesUntil ([] { return false; }, 50);
+    EXPECT_TRUE (form.nameEditor.hasKeyboardFocus (false));
 }
 
 TEST_F (PresetBarWindowTest, ArrowKeysStepPresetsAndPassOnWithAModifier)
