@@ -211,9 +211,9 @@ juce::Rectangle<int> ShadowStack::getCoveredArea()
         coveredInteriorKnown = true;
     }
 
-    // One pixel less on every side: where the path lands between pixels, the caller's fill
-    // covers fully only the pixels inside two neighbouring fully covered ones. Then the
-    // logical rectangle is rounded inwards, so its physical pixels stay within that.
+    // One pixel in on every side: the caller's fill may land off this mask's pixel grid, and
+    // the rasteriser leaves some edge pixels a step short of full. The logical rectangle is
+    // then rounded inwards, so the pixels it excludes stay inside.
     const auto inner = coveredInterior.reduced (1);
     if (inner.isEmpty())
         return {};
