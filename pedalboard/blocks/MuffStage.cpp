@@ -44,6 +44,9 @@ void MuffStage::runCascade (MuffStage* stages, float* const* channels, int first
         }
 
     const auto shared = controls.at (0);
+    const MuffInverseTable* table = nullptr;
+    if (! perSample && controls.inverse != nullptr && controls.inverse->isFor (shared))
+        table = controls.inverse;
 
     // At step t stage s works on sample t - s, which stage s - 1 finished at step t - 1.
     for (int t = 0; t < numSamples + S - 1; ++t)
@@ -62,7 +65,8 @@ void MuffStage::runCascade (MuffStage* stages, float* const* channels, int first
             }
             const float y = stages[s].coupling[(size_t) (firstChannel + ch)].processSample (channels[ch][i]);
             drives[l] = y - MuffSolver::Rf * h[l];
-            const float guess = v[l] + m[l] * (drives[l] - d[l]);
+            const float guess = table != nullptr ? table->guess (MuffSolver::A * drives[l] - Vd)
+                                                 : v[l] + m[l] * (drives[l] - d[l]);
             lanes[l].begin (y, h[l], guess, v[l], perSample ? controls.at (i) : shared);
         }
 
