@@ -51,7 +51,7 @@ public:
     void invalidate() noexcept { valid = false; }
 
     /** The first guess of v = V - Vd for the solve with this offset (A D - Vd). */
-    inline float guess (float offset) const noexcept
+    KG_MUFF_INLINE float guess (float offset) const noexcept
     {
         const float x = -offset;
         const auto bits = std::bit_cast<std::int32_t> (std::abs (x));
