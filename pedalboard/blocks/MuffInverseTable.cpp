@@ -10,8 +10,6 @@ MuffInverseTable::Root MuffInverseTable::solve (double x, const Coefficients& k,
 {
     // The same equation the float solver steps on, in double.
     const double half = k.diodeHalf, linear = k.linear, k1 = k.k1, k2 = k.k2;
-    const auto p = [&] (double v) { return half * (std::exp (k1 * v) - std::exp (-k2 * v)) + linear * v; };
-    const auto dp = [&] (double v) { return half * (k1 * std::exp (k1 * v) + k2 * std::exp (-k2 * v)) + linear; };
 
     // p decreases through 0 with |p'| >= |linear|, and on the conducting side the diode term
     // alone bounds the root logarithmically.
@@ -22,24 +20,29 @@ MuffInverseTable::Root MuffInverseTable::solve (double x, const Coefficients& k,
         bound = std::min (bound, std::log1p (mag / -half) / kSide * 1.000001 + 1.0e-12);
     double lo = x > 0.0 ? -bound : 0.0, hi = x > 0.0 ? 0.0 : bound;
 
-    // Newton steps kept inside the shrinking bracket, bisection when a step leaves it.
-    double v = std::clamp (start, lo, hi);
+    // Newton steps kept inside the shrinking bracket, bisection when a step leaves it. From
+    // a start continued from the last nodes two steps reach double precision.
+    double v = std::clamp (start, lo, hi), dp = linear;
     for (int i = 0; i < 200; ++i)
     {
-        const double f = p (v) - x;
+        const double e1 = std::exp (k1 * v), e2 = k1 == k2 ? 1.0 / e1 : std::exp (-k2 * v);
+        const double f = half * (e1 - e2) + linear * v - x;
+        dp = half * (k1 * e1 + k2 * e2) + linear;
         if (f > 0.0)
             lo = v;
         else
             hi = v;
-        double next = v - f / dp (v);
-        if (! (next > lo && next < hi))
+        const double step = f / dp;
+        double next = v - step;
+        if (! (next >= lo && next <= hi))
             next = 0.5 * (lo + hi);
-        const bool done = std::abs (next - v) <= 1.0e-14 * (1.0 + std::abs (v)) || hi - lo <= 1.0e-15;
+        // After a step this small the next would move v by less than 1e-15 V.
+        const bool done = std::abs (next - v) <= 1.0e-9 * (1.0 + std::abs (v)) || hi - lo <= 1.0e-15 * (1.0 + std::abs (v));
         v = next;
         if (done)
             break;
     }
-    return { v, 1.0 / dp (v) };
+    return { v, 1.0 / dp };
 }
 
 void MuffInverseTable::build (const Coefficients& k) noexcept
@@ -49,12 +52,15 @@ void MuffInverseTable::build (const Coefficients& k) noexcept
     {
         const double sign = side == 0 ? 1.0 : -1.0;
         Root left { 0.0, slopeAtZero };
-        double leftX = 0.0;
+        double leftX = 0.0, curvature = 0.0;
         for (int j = 0; j <= intervals; ++j)
         {
             const double x = sign * (double) std::bit_cast<float> (firstBits + (j << shift));
-            // Continued from the last node along its tangent: a few steps each.
-            const Root r = solve (x, k, left.v + left.slope * (x - leftX));
+            // Continued from the last node along its tangent and the curvature between the
+            // last two: a start within about 1e-6 V of the root.
+            const double dx = x - leftX;
+            const Root r = solve (x, k, left.v + dx * (left.slope + 0.5 * curvature * dx));
+            curvature = j > 0 ? (r.slope - left.slope) / dx : 0.0;
             if (j > 0)
             {
                 // Hermite cubic in t over [leftX, x].

@@ -17,24 +17,25 @@ namespace gsc
 
     Written as p(v) = -offset with p(v) = diodeHalf (e^(k1 v) - e^(-k2 v)) + linear v, the
     root is v = g(x) for x = -offset, where g is the inverse of the strictly decreasing p.
-    g is tabulated on |x| from 2^-14 to 2^18 with 16 nodes per octave, each side of 0 on its
+    g is tabulated on |x| from 2^-8 to 2^16 with 16 nodes per octave, each side of 0 on its
     own; a node's index is read from the bits of |x|, so the lookup needs no logarithm and no
     search. Between nodes g is a cubic Hermite polynomial through the exact values and
     slopes, a few nanovolts from the root across the table: the Newton step that follows
     moves the voltage by less than the solver's tolerance, so a solve takes one step even
-    when the input jumps by volts. Below the table g is its tangent at 0; above it (beyond
-    any real input) the guess stops at the last node and the bracketed steps go on.
+    when the input jumps by volts. Below the table g is its tangent at 0 (within 1e-7 V
+    there); above it (|x| of 65536 is 20 times what a 10 V input with the stage's largest
+    history gives) the guess stops at the last node and the bracketed steps go on.
 
-    build solves the equation at every node in double precision: tens of microseconds,
-    no allocation, so a block may rebuild its table on the audio thread when its controls
-    come to rest. guess is real-time safe. */
+    build solves the equation at every node in double precision, two Newton steps from a
+    start continued from the last nodes: tens of microseconds, no allocation, so a block may
+    rebuild its table on the audio thread when its controls come to rest. guess is real-time safe. */
 class MuffInverseTable
 {
 public:
     static constexpr int nodesPerOctave = 16;
-    static constexpr int octaves = 32;
+    static constexpr int octaves = 24;
     static constexpr int intervals = nodesPerOctave * octaves;
-    static constexpr int firstOctave = -14;  // |x| = 2^-14 at the first node
+    static constexpr int firstOctave = -8;  // |x| = 2^-8 at the first node
 
     using Coefficients = MuffSolver::Coefficients;
 

@@ -47,7 +47,7 @@ const Set sets[] = {
 } // namespace
 
 // The guess is what the first Newton step starts from: across the whole range of driving
-// terms, on both sides, between and on nodes, it must sit within the solver's tolerance of
+// terms, below the table, on both sides, between and on nodes, it must sit within the solver's tolerance of
 // the true root (relative to roots beyond 1 V), so one step ends the solve.
 TEST (MuffInverseTable, GuessesTheRootEverywhere)
 {
@@ -58,7 +58,7 @@ TEST (MuffInverseTable, GuessesTheRootEverywhere)
         table.build (k);
         ASSERT_TRUE (table.isFor (k));
         double worst = 0.0, worstX = 0.0, worstV = 0.0;
-        for (double e = -24.0; e <= 18.0; e += 0.0137)
+        for (double e = -24.0; e <= 16.0; e += 0.0137)
             for (double sign : { -1.0, 1.0 })
             {
                 const double x = sign * std::exp2 (e);
