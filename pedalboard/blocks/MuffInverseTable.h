@@ -12,8 +12,8 @@ namespace gsc
 {
 
 /** The root of the stage equation (MuffSolver) as a tabulated function of its driving term,
-    for one set of coefficients: the first guess of a solve when the circuit's controls hold
-    still.
+    for one set of coefficients: the first guess of a solve whose input jumped, while the
+    circuit's controls hold still.
 
     Written as p(v) = -offset with p(v) = diodeHalf (e^(k1 v) - e^(-k2 v)) + linear v, the
     root is v = g(x) for x = -offset, where g is the inverse of the strictly decreasing p.
