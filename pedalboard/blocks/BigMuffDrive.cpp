@@ -85,6 +85,7 @@ void BigMuffDrive::prepare (double sampleRate, int blockSize)
 
     for (auto& s : stages)
         s.prepare (fs);
+    inverse.build (MuffSolver::Coefficients::symmetric (smoothing.getCurrentValue()));
 
     maxBlockSize = blockSize;
     scratch.setSize (2, std::max (blockSize, 0), false, false, true);
@@ -129,6 +130,13 @@ void BigMuffDrive::render (juce::AudioBuffer<float>& buffer) noexcept
     MuffStage::Controls controls;
     controls.G = ramping ? smoothing.getBlock() : &G;
     controls.perSample = ramping;
+    if (! ramping)
+    {
+        // Rebuilt in place once the capacitor has come to rest at a new value.
+        if (const auto k = MuffSolver::Coefficients::symmetric (G); ! inverse.isFor (k))
+            inverse.build (k);
+        controls.inverse = &inverse;
+    }
     MuffStage::processCascade (stages.data(), activeStages, channels, numChannels, n, controls, iterations);
 
     io.processOutput (buffer, outputGain());

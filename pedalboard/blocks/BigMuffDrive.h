@@ -2,6 +2,7 @@
 
 #include "pedalboard/EffectBase.h"
 #include "pedalboard/blocks/MuffInOut.h"
+#include "pedalboard/blocks/MuffInverseTable.h"
 #include "pedalboard/blocks/MuffStage.h"
 #include "plugin_base/SettlingMute.h"
 #include "plugin_base/SmoothedParamSource.h"
@@ -64,6 +65,7 @@ private:
     std::atomic<float>* highQ = nullptr;
 
     MuffInOut io;
+    MuffInverseTable inverse;  // first guesses while the controls hold still
     std::array<MuffStage, maxStages> stages;
     int activeStages = 2;
     int maxBlockSize = 0;

@@ -89,6 +89,7 @@ void MuffClipper::prepare (double sampleRate, int blockSize)
     smoothing.prepare (sampleRate, blockSize);
 
     stage.prepare (fs);
+    inverse.build (MuffSolver::Coefficients::make (smoothing.getCurrentValue(), clip1.getCurrentValue(), clip2.getCurrentValue()));
 
     maxBlockSize = blockSize;
     scratch.setSize (2, std::max (blockSize, 0), false, false, true);
@@ -123,6 +124,13 @@ void MuffClipper::render (juce::AudioBuffer<float>& buffer) noexcept
     controls.k1 = ramping ? clip1.getBlock() : &k1;
     controls.k2 = ramping ? clip2.getBlock() : &k2;
     controls.perSample = ramping;
+    if (! ramping)
+    {
+        // Rebuilt in place once the capacitor and both slopes have come to rest.
+        if (const auto k = MuffSolver::Coefficients::make (G, k1, k2); ! inverse.isFor (k))
+            inverse.build (k);
+        controls.inverse = &inverse;
+    }
     float* channels[MuffStage::maxChannels] {};
     for (int ch = 0; ch < numChannels; ++ch)
         channels[ch] = buffer.getWritePointer (ch);

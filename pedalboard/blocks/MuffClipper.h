@@ -2,6 +2,7 @@
 
 #include "pedalboard/EffectBase.h"
 #include "pedalboard/blocks/MuffInOut.h"
+#include "pedalboard/blocks/MuffInverseTable.h"
 #include "pedalboard/blocks/MuffStage.h"
 #include "plugin_base/SmoothedParamSource.h"
 
@@ -57,6 +58,7 @@ private:
     std::atomic<float>* highQ = nullptr;
 
     MuffInOut io;
+    MuffInverseTable inverse;  // first guesses while the controls hold still
     MuffStage stage;
     int maxBlockSize = 0;
     juce::AudioBuffer<float> scratch;

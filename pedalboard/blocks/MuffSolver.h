@@ -5,6 +5,12 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__GNUC__)
+ #define KG_MUFF_INLINE inline __attribute__ ((always_inline))
+#else
+ #define KG_MUFF_INLINE inline
+#endif
+
 namespace gsc
 {
 
@@ -31,9 +37,9 @@ namespace gsc
     and the stage turns NaN on an ordinary 1 V input. The interval is also cut at exponents
     of +-80, so no exponential inside the loop can overflow.
 
-    Cost: each solve starts from a prediction (the caller's previous solution moved along
-    its slope) and stops at the first step that moves v by at most 'tolerance'; most
-    samples take one or two steps. The step count is capped at the stage's N (4 or 8), so
+    Cost: each solve starts from the caller's first guess (a tabulated inverse of the
+    equation, or the previous solution moved along its slope) and stops at the first step
+    that moves v by at most 'tolerance'; from the table that is the first step. The step count is capped at the stage's N (4 or 8), so
     no sample costs more than N steps. Several independent solves (stages, channels) run
     in lock step, so that their dependency chains overlap in the processor; a solve that
     has converged keeps its result while the others go on, so its result does not depend
@@ -53,7 +59,7 @@ public:
 
     /** An upper bound of ln(1 + x) for x >= 0, at most 0.31 above it: with 1 + x = m 2^e,
         m in [1, 2), ln(1 + x) = e ln 2 + ln m <= e ln 2 + (m - 1). Bits only, no library call. */
-    static inline float log1pUpperBound (float x) noexcept
+    static KG_MUFF_INLINE float log1pUpperBound (float x) noexcept
     {
         const float a = 1.0f + x;
         if (! (a < 3.0e38f))
@@ -104,7 +110,7 @@ public:
     };
 
     /** The root interval for input y and history c. */
-    static inline Bracket bracket (float y, float c, const Coefficients& k) noexcept
+    static KG_MUFF_INLINE Bracket bracket (float y, float c, const Coefficients& k) noexcept
     {
         const float R = c - y * (1.0f / Rf) + Vd * (1.0f / (A * Rf));
         const float mag = std::abs (R);
@@ -129,12 +135,13 @@ public:
         float v = 0.0f;       // the unknown, V - Vd
         float offset = 0.0f;  // A D - Vd
         Bracket range { -1.0e30f, 1.0e30f };
-        float derivative = -1.0f;  // f'(v) of the last step taken
+        float derivative = -1.0f;  // f'(v) of the last step taken, times scale
+        float scale = 1.0f;
         bool done = false;
 
         /** Prepares a solve. guess is the first iterate (V - Vd), replaced by fallback
             when it is not a number. */
-        inline void begin (float y, float c, float guess, float fallback, const Coefficients& k) noexcept
+        KG_MUFF_INLINE void begin (float y, float c, float guess, float fallback, const Coefficients& k) noexcept
         {
             offset = A * (y - Rf * c) - Vd;
             range = bracket (y, c, k);
@@ -153,7 +160,7 @@ public:
         inline void skip() noexcept { done = true; }
 
         /** dv/dD at the solution, for predicting the next one. */
-        float slope() const noexcept { return -A / derivative; }
+        float slope() const noexcept { return -A * scale / derivative; }
     };
 
     /** Newton steps on every lane together until each has converged (a step of at most
@@ -161,7 +168,8 @@ public:
     template <int N, int L>
     static inline int solve (Lane (&lanes)[L], const Coefficients& k) noexcept
     {
-        // With equal slopes e^(-k v) is the reciprocal of e^(k v): one exponential per step.
+        // With equal slopes e^(-k v) is the reciprocal of e^(k v): one exponential and one
+        // division per step.
         return k.k1 == k.k2 ? iterate<N, L, true> (lanes, k) : iterate<N, L, false> (lanes, k);
     }
 
@@ -198,16 +206,33 @@ private:
             {
                 auto& lane = lanes[l];
                 const float v = lane.v;
-                // Inside the bracket k1 v <= 80 and k2 v >= -80; beyond those the other
-                // side's exponential only underflows to 0.
-                const float e1 = std::exp (k1 * v);
-                const float e2 = equalSlopes ? 1.0f / e1 : std::exp (-k2 * v);
-                const float f = k.diodeHalf * (e1 - e2) + k.linear * v + lane.offset;
-                const float fp = a1 * e1 + a2 * e2 + k.linear;
-                const float next = std::clamp (v - f / fp, lane.range.lo, lane.range.hi);
+                float num, den, scale;
+                if constexpr (equalSlopes)
+                {
+                    // f and f' both times E = e^(-k |v|) <= 1: e^(k v) and e^(-k v) become 1
+                    // and E^2 on one side, so one exponential and one division make the step,
+                    // and nothing overflows. Inside the bracket k |v| <= 80, so E stays normal.
+                    const float E = std::exp (-k1 * std::abs (v));
+                    const float EE = E * E;
+                    num = k.diodeHalf * std::copysign (1.0f - EE, v) + (k.linear * v + lane.offset) * E;
+                    den = a1 * (1.0f + EE) + k.linear * E;
+                    scale = E;
+                }
+                else
+                {
+                    // Inside the bracket k1 v <= 80 and k2 v >= -80; beyond those the other
+                    // side's exponential only underflows to 0.
+                    const float e1 = std::exp (k1 * v);
+                    const float e2 = std::exp (-k2 * v);
+                    num = k.diodeHalf * (e1 - e2) + k.linear * v + lane.offset;
+                    den = a1 * e1 + a2 * e2 + k.linear;
+                    scale = 1.0f;
+                }
+                const float next = std::clamp (v - num / den, lane.range.lo, lane.range.hi);
                 const bool active = ! lane.done;
                 lane.v = active ? next : v;
-                lane.derivative = active ? fp : lane.derivative;
+                lane.derivative = active ? den : lane.derivative;
+                lane.scale = active ? scale : lane.scale;
                 lane.done = lane.done || std::abs (next - v) <= tolerance;
                 all = all && lane.done;
             }

@@ -4,6 +4,10 @@
 
 namespace gsc
 {
+namespace
+{
+constexpr float predictionReach = 2.0e-3f;  // V
+} // namespace
 
 void MuffStage::prepare (float sampleRate) noexcept
 {
@@ -44,6 +48,9 @@ void MuffStage::runCascade (MuffStage* stages, float* const* channels, int first
         }
 
     const auto shared = controls.at (0);
+    const MuffInverseTable* table = nullptr;
+    if (! perSample && controls.inverse != nullptr && controls.inverse->isFor (shared))
+        table = controls.inverse;
 
     // At step t stage s works on sample t - s, which stage s - 1 finished at step t - 1.
     for (int t = 0; t < numSamples + S - 1; ++t)
@@ -62,7 +69,13 @@ void MuffStage::runCascade (MuffStage* stages, float* const* channels, int first
             }
             const float y = stages[s].coupling[(size_t) (firstChannel + ch)].processSample (channels[ch][i]);
             drives[l] = y - MuffSolver::Rf * h[l];
-            const float guess = v[l] + m[l] * (drives[l] - d[l]);
+            // The prediction is the shorter way to the first step (measured: a table lookup
+            // on every sample made smooth, oversampled signals slower); the table takes
+            // over when the predicted move is large enough that the prediction's curvature
+            // error could cost more steps than the cap allows.
+            float guess = v[l] + m[l] * (drives[l] - d[l]);
+            if (table != nullptr && std::abs (guess - v[l]) > predictionReach) [[unlikely]]
+                guess = table->guess (MuffSolver::A * drives[l] - Vd);
             lanes[l].begin (y, h[l], guess, v[l], perSample ? controls.at (i) : shared);
         }
 

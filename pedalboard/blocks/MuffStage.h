@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pedalboard/blocks/MuffInverseTable.h"
 #include "pedalboard/blocks/MuffSection.h"
 #include "pedalboard/blocks/MuffSolver.h"
 
@@ -13,9 +14,13 @@ namespace gsc
     trapezoidal history. The output is the node voltage around the junction offset; the next
     stage's coupling network or the block's output high-pass removes that offset.
 
-    Each channel also keeps what predicts its next solution: the driving term of its last
-    solve and the solution's slope against it. The first guess of a sample is the last
-    solution moved along that slope by the change of the driving term.
+    The first guess of a sample is predicted: each channel keeps the driving term of its last
+    solve and the solution's slope against it, and the guess is the last solution moved along
+    that slope by the change of the driving term. When that move exceeds 2 mV (the input
+    jumped) and the coefficients hold for the whole block with an inverse table built for
+    them (MuffInverseTable), the table gives the guess instead: it costs more than the
+    prediction on the way to the first step, but it is right where the prediction's
+    curvature would take more steps than the cap.
 
     The coefficients (conductance G and, for the asymmetric stage, the slopes k1, k2) come
     either as one set for the whole block or as one set per sample. Process calls are
@@ -45,6 +50,9 @@ public:
         const float* k1 = nullptr;
         const float* k2 = nullptr;
         bool perSample = false;
+        /** First guesses for the block-wide coefficients; ignored when perSample is set or
+            when built for other coefficients. */
+        const MuffInverseTable* inverse = nullptr;
         StepCount* count = nullptr;
 
         Coefficients at (int sample) const noexcept

@@ -85,79 +85,90 @@ TEST (MuffSolver, ZeroStateResidualIsMinusJunctionOffset)
 
 // Every circuit under every input, through one to four stages in series at the two step
 // caps: each sample's solution is compared with the equation solved to full convergence
-// from the same input and history. The first guess comes from the stage's prediction,
-// and the solve ends at the first step below the tolerance; neither may cost accuracy,
-// and no sample may take more steps than the cap.
+// from the same input and history. The first guess comes from the inverse table (controls
+// at rest) or from the stage's prediction (controls gliding), and the solve ends at the
+// first step below the tolerance; neither may cost accuracy, and no sample may take more
+// steps than the cap.
 TEST (MuffSolver, StagesMatchFullyConvergedSolutions)
 {
     juce::ScopedNoDenormals noDenormals;
-    for (float fs : { 48000.0f, 192000.0f })
-        for (const auto& circuit : circuits)
-            for (const auto& input : inputs)
-                for (int N : { 4, 8 })
-                    for (int numStages : { 1, 2, 3, 4 })
-                    {
-                        const bool symmetric = circuit.k1 == kSym && circuit.k2 == kSym;
-                        if (numStages > 1 && ! symmetric)
-                            continue;  // only the drive cascades stages, all symmetric
-                        const float G = 2.0f * circuit.C * fs;
-                        const float k1 = circuit.k1, k2 = circuit.k2;
-                        MuffStage::StepCount count;
-                        MuffStage::Controls controls;
-                        controls.G = &G;
-                        controls.k1 = symmetric ? nullptr : &k1;
-                        controls.k2 = symmetric ? nullptr : &k2;
-                        controls.count = &count;
+    for (bool tabled : { true, false })
+        for (float fs : { 48000.0f, 192000.0f })
+            for (const auto& circuit : circuits)
+                for (const auto& input : inputs)
+                    for (int N : { 4, 8 })
+                        for (int numStages : { 1, 2, 3, 4 })
+                        {
+                            const bool symmetric = circuit.k1 == kSym && circuit.k2 == kSym;
+                            if (numStages > 1 && ! symmetric)
+                                continue;  // only the drive cascades stages, all symmetric
+                            const float G = 2.0f * circuit.C * fs;
+                            const float k1 = circuit.k1, k2 = circuit.k2;
+                            MuffStage::StepCount count;
+                            MuffStage::Controls controls;
+                            controls.G = &G;
+                            controls.k1 = symmetric ? nullptr : &k1;
+                            controls.k2 = symmetric ? nullptr : &k2;
+                            controls.count = &count;
+                            gsc::MuffInverseTable table;
+                            if (tabled)
+                            {
+                                table.build (controls.at (0));
+                                controls.inverse = &table;
+                            }
 
-                        MuffStage stages[4];
-                        gsc::MuffSection coupling[4];
-                        for (int s = 0; s < numStages; ++s)
-                        {
-                            stages[s].prepare (fs);
-                            coupling[s].designCouplingHighPass (fs);
-                        }
-                        // Settled at the bias point first, as the blocks' warm-up leaves them.
-                        const int settle = (int) (0.05f * fs);
-                        for (int i = 0; i < settle; ++i)
-                        {
-                            float x = 0.0f;
+                            MuffStage stages[4];
+                            gsc::MuffSection coupling[4];
                             for (int s = 0; s < numStages; ++s)
                             {
-                                coupling[s].processSample (x);
-                                stages[s].process (0, &x, 1, controls, N);
+                                stages[s].prepare (fs);
+                                coupling[s].designCouplingHighPass (fs);
                             }
-                        }
-                        count = {};
-                        double worst = 0, peak = 0;
-                        int nonFinite = 0, worstAt = 0;
-                        const int n = (int) (0.02f * fs);
-                        for (int i = 0; i < n; ++i)
-                        {
-                            float x = input.sample (i, fs);
-                            for (int s = 0; s < numStages; ++s)
+                            // Settled at the bias point first, as the blocks' warm-up leaves them.
+                            const int settle = (int) (0.05f * fs);
+                            for (int i = 0; i < settle; ++i)
                             {
-                                const float y = coupling[s].processSample (x);
-                                const double reference = converged (y, stages[s].getHistory (0), G, k1, k2);
-                                stages[s].process (0, &x, 1, controls, N);
-                                nonFinite += std::isfinite (x) ? 0 : 1;
-                                if (std::abs (x - reference) > worst)
+                                float x = 0.0f;
+                                for (int s = 0; s < numStages; ++s)
                                 {
-                                    worst = std::abs (x - reference);
-                                    worstAt = i;
+                                    coupling[s].processSample (x);
+                                    stages[s].process (0, &x, 1, controls, N);
                                 }
-                                peak = std::max (peak, std::abs (reference - MuffSolver::Vd));
                             }
+                            count = {};
+                            double worst = 0, peak = 0;
+                            int nonFinite = 0, worstAt = 0;
+                            const int n = (int) (0.02f * fs);
+                            for (int i = 0; i < n; ++i)
+                            {
+                                float x = input.sample (i, fs);
+                                for (int s = 0; s < numStages; ++s)
+                                {
+                                    const float y = coupling[s].processSample (x);
+                                    const double reference = converged (y, stages[s].getHistory (0), G, k1, k2);
+                                    stages[s].process (0, &x, 1, controls, N);
+                                    nonFinite += std::isfinite (x) ? 0 : 1;
+                                    if (std::abs (x - reference) > worst)
+                                    {
+                                        worst = std::abs (x - reference);
+                                        worstAt = i;
+                                    }
+                                    peak = std::max (peak, std::abs (reference - MuffSolver::Vd));
+                                }
+                            }
+                            SCOPED_TRACE (testing::Message() << circuit.name << ", " << input.name << ", " << fs << " Hz, N "
+                                                             << N << ", " << numStages << " stages, "
+                                                             << (tabled ? "tabled" : "predicted") << "; mean steps "
+                                                             << (double) count.steps / (double) (n * numStages)
+                                                             << ", worst at " << worstAt);
+                            EXPECT_EQ (nonFinite, 0);
+                            // From the table every solve converges within the cap. A prediction
+                            // cannot always be followed by four steps when the input jumps by
+                            // volts within a sample (the fixed four steps from the last solution
+                            // did no better); eight can.
+                            EXPECT_LE (worst, (! tabled && N == 4 && input.jumps ? 1.0e-3 : 1.0e-4) * peak);
+                            EXPECT_LE (count.most, N);
                         }
-                        SCOPED_TRACE (testing::Message() << circuit.name << ", " << input.name << ", " << fs << " Hz, N "
-                                                         << N << ", " << numStages << " stages; mean steps "
-                                                         << (double) count.steps / (double) (n * numStages) << ", worst at " << worstAt);
-                        EXPECT_EQ (nonFinite, 0);
-                        // Four steps cannot always follow an input that jumps by volts within a
-                        // sample (the fixed four steps from the last solution did no better);
-                        // eight can.
-                        EXPECT_LE (worst, (N == 4 && input.jumps ? 1.0e-3 : 1.0e-4) * peak);
-                        EXPECT_LE (count.most, N);
-                    }
 }
 
 TEST (MuffSolver, SolvesTheEquationFromTheJunctionOffset)

@@ -7,8 +7,8 @@
 #include <vector>
 
 // The wavefront cascade must give exactly what running each stage over the block in turn
-// gives, for every stage count, channel count, step cap and both forms of G: a solve's
-// result does not depend on the other solves running in lock step with it.
+// gives, for every stage count, channel count, step cap, both forms of G and both first
+// guesses: a solve's result does not depend on the other solves running in lock step with it.
 TEST (MuffStage, CascadeEqualsStageByStage)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -27,7 +27,10 @@ TEST (MuffStage, CascadeEqualsStageByStage)
             for (int N : { 4, 8 })
                 for (bool perSample : { false, true })
                     for (bool symmetric : { true, false })
+                        for (bool tabled : { false, true })
                     {
+                        if (tabled && perSample)
+                            continue;  // the table serves block-wide coefficients only
                         gsc::MuffStage a[4], b[4];
                         for (int s = 0; s < 4; ++s)
                         {
@@ -49,6 +52,12 @@ TEST (MuffStage, CascadeEqualsStageByStage)
                             controls.k1 = k1.data();
                             controls.k2 = k2.data();
                         }
+                        gsc::MuffInverseTable table;
+                        if (tabled)
+                        {
+                            table.build (controls.at (0));
+                            controls.inverse = &table;
+                        }
                         for (int block = 0; block < 3; ++block)
                         {
                             const int start = block * n;
@@ -61,6 +70,6 @@ TEST (MuffStage, CascadeEqualsStageByStage)
                         for (int ch = 0; ch < channels; ++ch)
                             ASSERT_EQ (x[ch], y[ch]) << stages << " stages, " << channels << " channels, N " << N
                                                      << (perSample ? " per sample" : "")
-                                                     << (symmetric ? "" : " asymmetric");
+                                                     << (symmetric ? "" : " asymmetric") << (tabled ? " tabled" : "");
                     }
 }
