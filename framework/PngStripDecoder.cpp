@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -14,42 +15,57 @@ juce::uint32 bigEndian32 (const juce::uint8* p) noexcept
     return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | (juce::uint32) p[3];
 }
 
-int paeth (int a, int b, int c) noexcept
+/** The Paeth predictor without branches on the data: the nearest of left, above and upper
+    left to left + above - upper left, in that order of preference on ties. */
+inline int paeth (int a, int b, int c) noexcept
 {
-    const auto p = a + b - c;
-    const auto pa = std::abs (p - a), pb = std::abs (p - b), pc = std::abs (p - c);
-    return (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+    const auto pa = std::abs (b - c), pb = std::abs (a - c), pc = std::abs (a + b - 2 * c);
+    const auto nearerAOrB = pb < pa ? b : a;
+    return std::min (pa, pb) <= pc ? nearerAOrB : c;
 }
 
 /** Undoes one row's filter in place; `prev` is the previous row unfiltered (zeros for the
-    first). `bpp` is the bytes per pixel. False for an unknown filter type. */
-bool unfilterRow (int type, juce::uint8* row, const juce::uint8* prev, size_t length, size_t bpp) noexcept
+    first). Bytes per pixel are fixed per instance so that the channels run side by side.
+    False for an unknown filter type. */
+template <size_t bpp>
+bool unfilterRow (int type, juce::uint8* row, const juce::uint8* prev, size_t length) noexcept
 {
     switch (type)
     {
         case 0: return true;
         case 1:
-            for (size_t i = bpp; i < length; ++i)
-                row[i] = (juce::uint8) (row[i] + row[i - bpp]);
+            for (size_t i = bpp; i < length; i += bpp)
+                for (size_t k = 0; k < bpp; ++k)
+                    row[i + k] = (juce::uint8) (row[i + k] + row[i + k - bpp]);
             return true;
         case 2:
             for (size_t i = 0; i < length; ++i)
                 row[i] = (juce::uint8) (row[i] + prev[i]);
             return true;
         case 3:
-            for (size_t i = 0; i < bpp; ++i)
-                row[i] = (juce::uint8) (row[i] + (prev[i] >> 1));
-            for (size_t i = bpp; i < length; ++i)
-                row[i] = (juce::uint8) (row[i] + (((int) row[i - bpp] + (int) prev[i]) >> 1));
+            for (size_t k = 0; k < bpp; ++k)
+                row[k] = (juce::uint8) (row[k] + (prev[k] >> 1));
+            for (size_t i = bpp; i < length; i += bpp)
+                for (size_t k = 0; k < bpp; ++k)
+                    row[i + k] = (juce::uint8) (row[i + k] + (((int) row[i + k - bpp] + (int) prev[i + k]) >> 1));
             return true;
         case 4:
-            for (size_t i = 0; i < bpp; ++i)
-                row[i] = (juce::uint8) (row[i] + prev[i]);
-            for (size_t i = bpp; i < length; ++i)
-                row[i] = (juce::uint8) (row[i] + paeth (row[i - bpp], prev[i], prev[i - bpp]));
+            for (size_t k = 0; k < bpp; ++k)
+                row[k] = (juce::uint8) (row[k] + prev[k]);
+            for (size_t i = bpp; i < length; i += bpp)
+                for (size_t k = 0; k < bpp; ++k)
+                    row[i + k] = (juce::uint8) (row[i + k] + paeth (row[i + k - bpp], prev[i + k], prev[i + k - bpp]));
             return true;
         default: return false;
     }
+}
+
+/** JUCE's premultiplication (c * a + 127) >> 8, which leaves c alone at full alpha; an alpha
+    of 255 multiplies by 256 instead, so there is no branch. */
+inline juce::uint8 premultiplied (juce::uint32 c, juce::uint32 a) noexcept
+{
+    const auto m = a + (a == 255 ? 1u : 0u);
+    return (juce::uint8) ((c * m + 0x7f) >> 8);
 }
 
 /** The image data of a PNG, chunk by chunk, with every chunk's checksum verified. */
@@ -166,7 +182,9 @@ juce::Image PngStripDecoder::decode (const void* data, size_t size)
         }
 
         auto* filtered = current + 1;
-        if (! unfilterRow (current[0], filtered, previous + 1, rowBytes, bpp))
+        const bool known = hasAlpha ? unfilterRow<4> (current[0], filtered, previous + 1, rowBytes)
+                                    : unfilterRow<3> (current[0], filtered, previous + 1, rowBytes);
+        if (! known)
             return {};
 
         auto* dest = pixels.getLinePointer (y);
@@ -175,9 +193,9 @@ juce::Image PngStripDecoder::decode (const void* data, size_t size)
         {
             for (juce::uint32 x = 0; x < width; ++x, dest += pixels.pixelStride, src += 4)
             {
-                auto* p = reinterpret_cast<juce::PixelARGB*> (dest);
-                p->setARGB (src[3], src[0], src[1], src[2]);
-                p->premultiply();
+                const juce::uint32 a = src[3];
+                reinterpret_cast<juce::PixelARGB*> (dest)->setARGB ((juce::uint8) a, premultiplied (src[0], a),
+                                                                    premultiplied (src[1], a), premultiplied (src[2], a));
             }
         }
         else
