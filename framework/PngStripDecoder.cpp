@@ -106,7 +106,7 @@ struct Inflater
 };
 } // namespace
 
-juce::Image PngStripDecoder::decode (const void* data, size_t size)
+juce::Image PngStripDecoder::decode (const void* data, size_t size, const std::atomic<bool>* cancel)
 {
     static const juce::uint8 signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
     const auto* bytes = static_cast<const juce::uint8*> (data);
@@ -161,6 +161,8 @@ juce::Image PngStripDecoder::decode (const void* data, size_t size)
 
     for (int y = 0; y < (int) height; ++y)
     {
+        if ((y & 63) == 0 && wasCancelled (cancel))
+            return {};
         // One filter byte and one row of pixel bytes, across image data chunks.
         z.next_out = current;
         z.avail_out = (uInt) rowBytes + 1;

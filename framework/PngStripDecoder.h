@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
+
 namespace cmn
 {
 /** A quick decoder for the PNGs the film strips are made of: 8-bit RGBA or RGB, not interlaced.
@@ -15,7 +17,11 @@ namespace cmn
 */
 struct PngStripDecoder
 {
-    static juce::Image decode (const void* data, size_t size);
+    /** `cancel`, when given, is polled between rows: once true, the decode stops with a null
+        image (and `wasCancelled` tells it from undecodable bytes). */
+    static juce::Image decode (const void* data, size_t size, const std::atomic<bool>* cancel = nullptr);
+
+    static bool wasCancelled (const std::atomic<bool>* cancel) noexcept { return cancel != nullptr && cancel->load(); }
 
     /** Images above this many pixels are left to JUCE's loader. */
     static constexpr juce::int64 maxPixels = (juce::int64) 1 << 26;

@@ -39,23 +39,42 @@ struct ResourceImagePrefetch::Job
         return true;
     }
 
-    void decodeClaimed()
+    /** Decodes a claimed job. A cancelled decode hands the job back, queued, to whoever wants
+        it next (a waiter of another prefetch decodes it then). */
+    void decodeClaimed (const std::atomic<bool>* cancel = nullptr)
     {
-        auto decoded = std::make_shared<juce::Image> (ResourceImagePrefetch::decode (data, (size_t) size));
+        auto decoded = PngStripDecoder::decode (data, (size_t) size, cancel);
+        const bool cancelled = decoded.isNull() && PngStripDecoder::wasCancelled (cancel);
+        if (decoded.isNull() && ! cancelled)
+            decoded = juce::ImageFileFormat::loadFrom (data, (size_t) size);
         {
             const std::lock_guard<std::mutex> guard (lock);
-            if (decoded->isValid())
-                image = std::move (decoded);
-            state = State::done;
+            if (cancelled)
+            {
+                state = State::queued;
+            }
+            else
+            {
+                if (decoded.isValid())
+                    image = std::make_shared<juce::Image> (std::move (decoded));
+                state = State::done;
+            }
         }
         finished.notify_all();
     }
 
-    std::shared_ptr<juce::Image> waitForImage()
+    /** The decoded image, decoding it here when nobody else is. */
+    std::shared_ptr<juce::Image> obtain()
     {
-        std::unique_lock<std::mutex> guard (lock);
-        finished.wait (guard, [this] { return state == State::done; });
-        return image;
+        for (;;)
+        {
+            if (claim())
+                decodeClaimed();
+            std::unique_lock<std::mutex> guard (lock);
+            finished.wait (guard, [this] { return state != State::decoding; });
+            if (state == State::done)
+                return image;
+        }
     }
 };
 
@@ -139,18 +158,14 @@ void ResourceImagePrefetch::runWorker()
         if (index >= jobs.size())
             return;
         if (jobs[index]->claim())
-            jobs[index]->decodeClaimed();
+            jobs[index]->decodeClaimed (&stopping);
     }
 }
 
 void ResourceImagePrefetch::waitUntilDone()
 {
     for (auto& job : jobs)
-    {
-        if (job->claim())
-            job->decodeClaimed();
-        job->waitForImage();
-    }
+        job->obtain();
 }
 
 size_t ResourceImagePrefetch::getDecodedBytes() const
@@ -180,9 +195,7 @@ std::shared_ptr<juce::Image> ResourceImagePrefetch::find (int resourceId, const 
     if (job == nullptr || job->data != data)
         return {};
 
-    if (job->claim())
-        job->decodeClaimed();
-    return job->waitForImage();
+    return job->obtain();
 }
 
 juce::Image ResourceImagePrefetch::decode (const void* data, size_t size)

@@ -28,7 +28,9 @@ public:
         (at least one). Ids without an entry are skipped. */
     explicit ResourceImagePrefetch (const std::vector<int>& resourceIds, int maxThreads = 2);
 
-    /** Skips the images no worker has started and waits for those being decoded. */
+    /** Skips the images no worker has started and stops the strip decodes in progress between
+        rows (other formats decode to their end); a stopped image another live prefetch shares is
+        queued again for it. */
     ~ResourceImagePrefetch();
 
     /** Blocks until every image of this prefetch is decoded (or failed to decode). */

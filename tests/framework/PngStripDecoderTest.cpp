@@ -181,3 +181,14 @@ TEST (PngStripDecoder, LeavesEverythingElseToJucesLoader)
         EXPECT_TRUE (cmn::PngStripDecoder::decode (exact.get(), c.bytes.size()).isNull()) << c.what;
     }
 }
+
+TEST (PngStripDecoder, StopsBetweenRowsOnceCancelled)
+{
+    const auto* strip = cmn::getCommonResourceData (22);
+    const auto size = (size_t) cmn::getCommonResourceStoredSize (22);
+    std::atomic<bool> cancel { true };
+    EXPECT_TRUE (cmn::PngStripDecoder::decode (strip, size, &cancel).isNull());
+    EXPECT_TRUE (cmn::PngStripDecoder::wasCancelled (&cancel));
+    cancel = false;
+    EXPECT_TRUE (cmn::PngStripDecoder::decode (strip, size, &cancel).isValid());
+}

@@ -50,6 +50,16 @@ TEST (ResourceImagePrefetch, SecondPrefetchOfAnIdSharesTheFirstsDecode)
     // The first one going leaves the second's share: still found, not decoded again.
     first.reset();
     EXPECT_EQ (cmn::ResourceImagePrefetch::find (24, dataOf (24)), image);
+
+    // Destroyed while decoding an image another prefetch shares: the decode stops, and the
+    // other prefetch decodes it after all.
+    first = std::make_unique<cmn::ResourceImagePrefetch> (std::vector<int> { 25 });
+    cmn::ResourceImagePrefetch third ({ 25 });
+    first.reset();
+    third.waitUntilDone();
+    const auto level = cmn::ResourceImagePrefetch::find (25, dataOf (25));
+    ASSERT_NE (level, nullptr);
+    EXPECT_EQ (level->getHeight(), 17780);
 }
 
 TEST (ResourceImagePrefetch, AfterTheLastPrefetchTheCacheDecodesAsBefore)
