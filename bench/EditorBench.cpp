@@ -23,17 +23,25 @@ void useFullView()
     settings->setValue ("view_scale", 1.0);
 }
 
+/** Opens the processor's editor and paints it once; the editor is returned, so that the caller
+    chooses when its closing counts. */
+std::unique_ptr<juce::AudioProcessorEditor> openAndPaint (GrindstoneProcessor& processor)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    juce::Graphics g (image);
+    editor->paintEntireComponent (g, false);
+    benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+    return editor;
+}
+
 void BM_EditorOpenAndFirstPaint (benchmark::State& state)
 {
     useFullView();
     GrindstoneProcessor processor;
     for (auto _ : state)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+        openAndPaint (processor);
     }
 }
 
@@ -47,11 +55,7 @@ void BM_EditorOpenAndFirstPaintDecodedAhead (benchmark::State& state)
     processor.waitForImageDecodeAhead();
     for (auto _ : state)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+        openAndPaint (processor);
     }
 }
 
@@ -62,15 +66,12 @@ void BM_EditorOpenRightAfterCreation (benchmark::State& state)
     useFullView();
     for (auto _ : state)
     {
-        GrindstoneProcessor processor;
-        processor.startImageDecodeAhead();
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+        auto processor = std::make_unique<GrindstoneProcessor>();
+        processor->startImageDecodeAhead();
+        auto editor = openAndPaint (*processor);
         state.PauseTiming();
         editor.reset();
+        processor.reset();
         state.ResumeTiming();
     }
 }
@@ -83,11 +84,7 @@ void BM_EditorOpenAndFirstPaintWarm (benchmark::State& state)
     auto look = cmn::KvLook::getInstance();
     for (auto _ : state)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
-        juce::Graphics g (image);
-        editor->paintEntireComponent (g, false);
-        benchmark::DoNotOptimize (image.getPixelAt (1, 1));
+        openAndPaint (processor);
     }
 }
 
