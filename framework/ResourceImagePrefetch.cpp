@@ -126,7 +126,14 @@ ResourceImagePrefetch::ResourceImagePrefetch (const std::vector<int>& resourceId
     // Largest first: the long decodes start at once and the small ones fill the gaps.
     std::stable_sort (jobs.begin(), jobs.end(), [] (const auto& a, const auto& b) { return a->size > b->size; });
 
-    const auto threads = std::min ((size_t) std::max (1, maxThreads), jobs.size());
+    // Workers only for what is still to decode: a panel opened after the processor's decode
+    // ahead finished starts none.
+    const auto queued = (size_t) std::count_if (jobs.begin(), jobs.end(), [] (const auto& job)
+                                                {
+                                                    const std::lock_guard<std::mutex> guard (job->lock);
+                                                    return job->state == Job::State::queued;
+                                                });
+    const auto threads = std::min ((size_t) std::max (1, maxThreads), queued);
     workers.reserve (threads);
     for (size_t i = 0; i < threads; ++i)
         workers.emplace_back ([this] { runWorker(); });
