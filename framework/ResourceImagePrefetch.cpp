@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <system_error>
 
 namespace cmn
 {
@@ -136,7 +137,17 @@ ResourceImagePrefetch::ResourceImagePrefetch (const std::vector<int>& resourceId
     const auto threads = std::min ((size_t) std::max (1, maxThreads), queued);
     workers.reserve (threads);
     for (size_t i = 0; i < threads; ++i)
-        workers.emplace_back ([this] { runWorker(); });
+    {
+        // Without a thread the images still decode, on demand where they are used.
+        try
+        {
+            workers.emplace_back ([this] { runWorker(); });
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
+    }
 }
 
 ResourceImagePrefetch::~ResourceImagePrefetch()

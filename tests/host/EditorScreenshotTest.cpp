@@ -252,6 +252,16 @@ TEST_F (HostedEditor, AutomatingGainAndHpfChangesTheScreenOnlyInTheirControls)
     const auto hpfLed = inPanel (0.581055, 0.449219, 0.0273438, 0.109375);
     const juce::Rectangle<int> presetBar ((1144 - 460) / 2, 2, 460, 28);
 
+    // The full view at 100 %, whatever an earlier test of this process chose, and the pointer
+    // off the window, where it raises no hover or tooltip.
+    if (settingsFile().existsAsFile())
+        chooseView (0, 1.0);
+    {
+        juce::ChildProcess p;
+        ASSERT_TRUE (p.start (juce::StringArray { "xdotool", "mousemove", "--sync", "1900", "1060" }));
+        p.waitForProcessToFinish (5000);
+    }
+
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
     auto* gain = parameterNamed (*instance, "Gain");
@@ -265,19 +275,28 @@ TEST_F (HostedEditor, AutomatingGainAndHpfChangesTheScreenOnlyInTheirControls)
     ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
     ASSERT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()), juce::Point<int> (1144, 456));
 
+    // A grab counts once the window shows the toolbar and the panel (a loaded machine maps and
+    // paints it late; two black grabs agree too) and the next grab agrees with it.
+    const juce::Rectangle<int> panelArea (58, 52, 1024, 256);
+    const auto painted = [&] (const juce::Image& image)
+    {
+        return image.getBounds() == editor->getLocalBounds()
+               && countPixels (image, { 0, 0, 1144, 31 }, juce::Colour (0xff333333)) > 1144 * 20
+               && countPixels (image, panelArea, juce::Colours::black, 0) < panelArea.getWidth() * panelArea.getHeight() / 10;
+    };
     const auto settledGrab = [&] (const juce::String& name)
     {
         auto last = grab (window, name);
         const bool settled = pumpUntil ([&]
-                   {
-                       pumpFor (150);
-                       auto next = grab (window, name);
-                       const bool still = next.getBounds() == last.getBounds() && changedPixels (last, next).isEmpty();
-                       last = next;
-                       return still;
-                   },
-                   8000);
-        EXPECT_TRUE (settled) << name << ": the editor kept changing without any change of a parameter";
+                                        {
+                                            pumpFor (250);
+                                            auto next = grab (window, name);
+                                            const bool still = painted (last) && painted (next) && changedPixels (last, next).isEmpty();
+                                            last = next;
+                                            return still;
+                                        },
+                                        15000);
+        EXPECT_TRUE (settled) << name << ": the editor was not painted, or kept changing without any change of a parameter";
         return last;
     };
     pumpFor (600);
