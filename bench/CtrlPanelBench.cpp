@@ -1,6 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include "framework/CommonResources.h"
 #include "framework/ParamRotaryKnob.h"
+#include "framework/PngStripDecoder.h"
+#include "framework/ResourceImagePrefetch.h"
 #include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneProcessor.h"
 
@@ -47,6 +50,40 @@ void BM_CtrlPanelOpen (benchmark::State& state)
     }
 }
 
+/** Decoding every image the panel shows, one after another on one thread: JUCE's loader
+    (/0) against the strip decoder with JUCE's loader for the rest (/1). */
+void BM_PanelImagesDecode (benchmark::State& state)
+{
+    const bool quick = state.range (0) != 0;
+    juce::int64 pixels = 0;
+    for (auto _ : state)
+    {
+        pixels = 0;
+        for (const auto id : GrindstoneCtrlPanel::getImageResourceIds())
+        {
+            const auto* data = cmn::getCommonResourceData (id);
+            const auto size = (size_t) cmn::getCommonResourceStoredSize (id);
+            const auto image = quick ? cmn::ResourceImagePrefetch::decode (data, size) : juce::ImageFileFormat::loadFrom (data, size);
+            pixels += (juce::int64) image.getWidth() * image.getHeight();
+        }
+    }
+    state.counters["Mpixels"] = (double) pixels / 1.0e6;
+}
+
+/** All of the panel's images decoded in parallel on two workers and the calling thread, as
+    the panel starts them. */
+void BM_PanelImagesDecodeParallel (benchmark::State& state)
+{
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        cmn::ResourceImagePrefetch prefetch (GrindstoneCtrlPanel::getImageResourceIds());
+        prefetch.waitUntilDone();
+        bytes = prefetch.getDecodedBytes();
+    }
+    state.counters["decodedMB"] = (double) bytes / 1.0e6;
+}
+
 /** The whole editor as the host opens it, strips decoded from nothing each time. */
 void BM_EditorOpen (benchmark::State& state)
 {
@@ -64,5 +101,7 @@ void BM_EditorOpen (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_CtrlPanelRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_PanelImagesDecode)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_PanelImagesDecodeParallel)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (BM_CtrlPanelOpen)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (BM_EditorOpen)->Unit (benchmark::kMillisecond)->Iterations (5);

@@ -1,5 +1,7 @@
 #include "framework/BinResManager.h"
 
+#include "framework/ResourceImagePrefetch.h"
+
 namespace cmn
 {
 namespace
@@ -20,10 +22,12 @@ juce::Image loadResourceImage (int resourceId)
 {
     if (resourceId < 0)
         return {};
+    if (const auto prefetched = ResourceImagePrefetch::find (resourceId, getCommonResourceData (resourceId)))
+        return *prefetched;
     juce::MemoryBlock block;
     if (! loadResource (resourceId, block))
         return {};
-    return juce::ImageFileFormat::loadFrom (block.getData(), block.getSize());
+    return ResourceImagePrefetch::decode (block.getData(), block.getSize());
 }
 
 juce::String loadResourceString (int resourceId)

@@ -1,6 +1,7 @@
 #include "framework/ResourceImage.h"
 
 #include "framework/BinResManager.h"
+#include "framework/ResourceImagePrefetch.h"
 
 #include <map>
 
@@ -64,7 +65,11 @@ void ResourceImage::acquire (const void* data, int size)
     }
     else if (data != nullptr && size > 0)
     {
-        auto decoded = std::make_shared<juce::Image> (juce::ImageFileFormat::loadFrom (data, (size_t) size));
+        // A prefetch that started earlier, or decodes the panel's other strips in parallel,
+        // may have it already.
+        auto decoded = ResourceImagePrefetch::find (id, data);
+        if (decoded == nullptr)
+            decoded = std::make_shared<juce::Image> (ResourceImagePrefetch::decode (data, (size_t) size));
         if (decoded->isValid())
         {
             image = std::move (decoded);

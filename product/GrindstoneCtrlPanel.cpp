@@ -8,6 +8,8 @@
 
 #include "product/GrindstoneEditor.h"
 
+#include <algorithm>
+
 namespace
 {
 enum class Kind
@@ -70,6 +72,21 @@ bool isOn (const juce::RangedAudioParameter* p)
     return p != nullptr && p->getValue() > 0.5f;
 }
 } // namespace
+
+//==============================================================================
+GrindstoneCtrlPanelImageDecode::GrindstoneCtrlPanelImageDecode()
+    : imageDecode (std::make_unique<cmn::ResourceImagePrefetch> (GrindstoneCtrlPanel::getImageResourceIds()))
+{
+}
+
+std::vector<int> GrindstoneCtrlPanel::getImageResourceIds()
+{
+    std::vector<int> ids { backgroundResourceId };
+    for (const auto& row : controlTable)
+        if (std::find (ids.begin(), ids.end(), row.resourceId) == ids.end())
+            ids.push_back (row.resourceId);
+    return ids;
+}
 
 //==============================================================================
 GrindstoneCtrlPanel::GrindstoneCtrlPanel (cmn::PluginEditor* editor, float scale, bool isCompact)
@@ -162,6 +179,9 @@ void GrindstoneCtrlPanel::createControls()
     }
     updateLeds();
     resized();
+
+    // Every strip now has its user; the controls keep the images alive from here on.
+    imageDecode.reset();
 }
 
 void GrindstoneCtrlPanel::resized()

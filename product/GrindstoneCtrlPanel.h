@@ -3,16 +3,26 @@
 #include "framework/FlaggedAsyncUpdater.h"
 #include "framework/ParamControlStatic.h"
 #include "framework/PluginControlPanel.h"
+#include "framework/ResourceImagePrefetch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 
+/** Starts decoding the panel's images in parallel before the panel's base loads the
+    background, so that the background and the strips decode side by side. */
+struct GrindstoneCtrlPanelImageDecode
+{
+    GrindstoneCtrlPanelImageDecode();
+    std::unique_ptr<cmn::ResourceImagePrefetch> imageDecode;
+};
+
 /** The pedal board's face: the panel photograph with the fourteen product parameters on
     film-strip knobs and switches, two filter LEDs and the oscilloscope's place. The LEDs follow
     "bypass", "hpf_on" and "lpf_on" from any thread through one coalesced update.
 */
-class GrindstoneCtrlPanel : public cmn::PluginControlPanel,
+class GrindstoneCtrlPanel : private GrindstoneCtrlPanelImageDecode,
+                            public cmn::PluginControlPanel,
                             public juce::Slider::Listener,
                             public juce::AudioProcessorParameter::Listener,
                             public FlaggedAsyncUpdater
@@ -51,6 +61,9 @@ public:
     cmn::ParamControlBase* findControl (const juce::String& parameterId) const;
     /** Where the oscilloscope goes in this panel. */
     juce::Rectangle<int> getOscilloscopeBounds() const;
+
+    /** The background and every strip the panel shows, each id once. */
+    static std::vector<int> getImageResourceIds();
 
     static constexpr float fullViewScale = 0.5f;
     static constexpr float compactViewScale = 0.48f;

@@ -2,6 +2,7 @@
 
 #include "pedalboard/EffectsChain.h"
 #include "pedalboard/ProcessorParts.h"
+#include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneEditor.h"
 #include "product/ParamForwardManager.h"
 
@@ -17,6 +18,21 @@ GrindstoneProcessor::GrindstoneProcessor()
 {
     if (auto* manager = dynamic_cast<ParamForwardManager*> (getForwardingManager()))
         manager->applyRampageOffset();
+
+    if (wrapperType != wrapperType_Undefined)
+        startImageDecodeAhead();
+}
+
+void GrindstoneProcessor::startImageDecodeAhead()
+{
+    if (imageDecodeAhead == nullptr)
+        imageDecodeAhead = std::make_unique<cmn::ResourceImagePrefetch> (GrindstoneCtrlPanel::getImageResourceIds());
+}
+
+void GrindstoneProcessor::waitForImageDecodeAhead()
+{
+    if (imageDecodeAhead != nullptr)
+        imageDecodeAhead->waitUntilDone();
 }
 
 GrindstoneProcessor::~GrindstoneProcessor()

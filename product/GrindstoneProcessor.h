@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/PluginProcessor.h"
+#include "framework/ResourceImagePrefetch.h"
 
 #include <memory>
 #include <vector>
@@ -28,6 +29,13 @@ public:
     void processHook (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 
     juce::AudioProcessorEditor* createEditor() override;
+
+    /** Starts decoding the control panel's images on background threads, so that an editor
+        opened later finds them decoded; they stay decoded while the processor lives. A host's
+        plug-in does this when it is created; a processor made in-process (tests) does not. */
+    void startImageDecodeAhead();
+    /** Blocks until the decode started ahead (if any) is done. */
+    void waitForImageDecodeAhead();
 
     /** Ids of the forwarded parameters bind to the forwarding tree, others to the main tree. */
     juce::AudioProcessorValueTreeState::SliderAttachment* createSliderAttachment (const juce::String& parameterId,
@@ -73,6 +81,7 @@ private:
     std::unique_ptr<ScopeRing> scopeRing;
     juce::CriticalSection clientLock;
     juce::Array<OscilloscopeClient*> clients;
+    std::unique_ptr<cmn::ResourceImagePrefetch> imageDecodeAhead;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrindstoneProcessor)
 };

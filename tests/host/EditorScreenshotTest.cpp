@@ -207,3 +207,124 @@ TEST_F (HostedEditor, FullViewThenMenuThenCompactAt150Percent)
     instance->editorBeingDeleted (editor);
     window.clearContentComponent();
 }
+
+namespace
+{
+/** Where two grabs of the same size differ by more than a little in any channel. */
+juce::Array<juce::Point<int>> changedPixels (const juce::Image& a, const juce::Image& b)
+{
+    juce::Array<juce::Point<int>> changed;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs (p.getRed() - q.getRed()) > 8 || std::abs (p.getGreen() - q.getGreen()) > 8
+                || std::abs (p.getBlue() - q.getBlue()) > 8)
+                changed.add ({ x, y });
+        }
+    return changed;
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    for (auto* p : instance.getParameters())
+        if (p->getName (64) == name)
+            return p;
+    return nullptr;
+}
+} // namespace
+
+TEST_F (HostedEditor, AutomatingGainAndHpfChangesTheScreenOnlyInTheirControls)
+{
+    // The fresh full view (1144 x 456) shows the 1024 x 256 panel at (58, 52); its controls sit
+    // at the smallest pixel rectangles around their fractions of the panel. The host never runs
+    // audio here, so meters, spectrum and oscilloscope stay still: two grabs in a row must agree
+    // before either grab counts. The toolbar's preset bar (460 wide, centred) marks the preset
+    // as changed, which is intended: it is the one place outside the controls allowed to change.
+    const auto inPanel = [] (double x, double y, double w, double h)
+    {
+        const auto left = (int) std::floor (x * 1024), top = (int) std::floor (y * 256);
+        return juce::Rectangle<int>::leftTopRightBottom (left, top, (int) std::ceil ((x + w) * 1024), (int) std::ceil ((y + h) * 256))
+               + juce::Point<int> (58, 52);
+    };
+    const auto knob = inPanel (0.395508, 0.179688, 0.08398, 0.3359);
+    const auto hpfSwitch = inPanel (0.548828, 0.515625, 0.03125, 0.15625);
+    const auto hpfLed = inPanel (0.581055, 0.449219, 0.0273438, 0.109375);
+    const juce::Rectangle<int> presetBar ((1144 - 460) / 2, 2, 460, 28);
+
+    // The full view at 100 %, whatever an earlier test of this process chose, and the pointer
+    // off the window, where it raises no hover or tooltip.
+    if (settingsFile().existsAsFile())
+        chooseView (0, 1.0);
+    {
+        juce::ChildProcess p;
+        ASSERT_TRUE (p.start (juce::StringArray { "xdotool", "mousemove", "--sync", "1900", "1060" }));
+        p.waitForProcessToFinish (5000);
+    }
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    auto* gain = parameterNamed (*instance, "Gain");
+    auto* hpf = parameterNamed (*instance, "HPF On/Off");
+    ASSERT_NE (gain, nullptr);
+    ASSERT_NE (hpf, nullptr);
+
+    auto* editor = instance->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    HostWindow window (editor);
+    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing(); }));
+    ASSERT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()), juce::Point<int> (1144, 456));
+
+    // A grab counts once the window shows the toolbar and the panel (a loaded machine maps and
+    // paints it late; two black grabs agree too) and the next grab agrees with it.
+    const juce::Rectangle<int> panelArea (58, 52, 1024, 256);
+    const auto painted = [&] (const juce::Image& image)
+    {
+        return image.getBounds() == editor->getLocalBounds()
+               && countPixels (image, { 0, 0, 1144, 31 }, juce::Colour (0xff333333)) > 1144 * 20
+               && countPixels (image, panelArea, juce::Colours::black, 0) < panelArea.getWidth() * panelArea.getHeight() / 10;
+    };
+    const auto settledGrab = [&] (const juce::String& name)
+    {
+        auto last = grab (window, name);
+        const bool settled = pumpUntil ([&]
+                                        {
+                                            pumpFor (250);
+                                            auto next = grab (window, name);
+                                            const bool still = painted (last) && painted (next) && changedPixels (last, next).isEmpty();
+                                            last = next;
+                                            return still;
+                                        },
+                                        15000);
+        EXPECT_TRUE (settled) << name << ": the editor was not painted, or kept changing without any change of a parameter";
+        return last;
+    };
+    pumpFor (600);
+    const auto before = settledGrab ("hosted_automation_before");
+    ASSERT_EQ (before.getBounds(), editor->getLocalBounds());
+
+    gain->setValueNotifyingHost (gain->getValue() < 0.5f ? 0.9f : 0.1f);
+    hpf->setValueNotifyingHost (hpf->getValue() < 0.5f ? 1.0f : 0.0f);
+    pumpFor (300);
+    const auto after = settledGrab ("hosted_automation_after");
+    ASSERT_EQ (after.getBounds(), before.getBounds());
+
+    const auto changed = changedPixels (before, after);
+    int inKnob = 0, inLed = 0, inSwitch = 0;
+    juce::Rectangle<int> outside;
+    for (const auto& p : changed)
+    {
+        inKnob += knob.contains (p) ? 1 : 0;
+        inLed += hpfLed.contains (p) ? 1 : 0;
+        inSwitch += hpfSwitch.contains (p) ? 1 : 0;
+        if (! knob.contains (p) && ! hpfLed.contains (p) && ! hpfSwitch.contains (p) && ! presetBar.contains (p))
+            outside = outside.isEmpty() ? juce::Rectangle<int> (p.x, p.y, 1, 1) : outside.getUnion ({ p.x, p.y, 1, 1 });
+    }
+    EXPECT_GT (inKnob, 60) << "the knob's pointer moves";
+    EXPECT_GT (inLed, 20) << "the LED changes";
+    EXPECT_GT (inSwitch, 20) << "the switch flips";
+    EXPECT_TRUE (outside.isEmpty()) << "changes outside the controls, within " << outside.toString();
+
+    instance->editorBeingDeleted (editor);
+    window.clearContentComponent();
+}

@@ -2,7 +2,10 @@
 
 #include <atomic>
 
+#include "framework/CommonResources.h"
+#include "framework/ResourceImagePrefetch.h"
 #include "pedalboard/EffectsChain.h"
+#include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"
 
@@ -165,3 +168,26 @@ TEST (GrindstoneProcessor, RampageSetsTheChainsOutputOffset)
     EXPECT_EQ (chain->getOutputOffset(), 0.0f);
 }
 
+
+TEST (GrindstoneProcessor, AHostsInstanceDecodesThePanelImagesAheadForItsEditor)
+{
+    const auto* strip = cmn::getCommonResourceData (22);
+    {
+        GrindstoneProcessor inProcess;
+        EXPECT_EQ (cmn::ResourceImagePrefetch::find (22, strip), nullptr) << "no decode ahead outside a host";
+    }
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
+    GrindstoneProcessor hosted;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    hosted.waitForImageDecodeAhead();
+
+    const auto decoded = cmn::ResourceImagePrefetch::find (22, strip);
+    ASSERT_NE (decoded, nullptr);
+    GrindstoneCtrlPanel panel (nullptr, hosted, GrindstoneCtrlPanel::fullViewScale, false);
+    panel.createControls();
+    const auto& shown = panel.findControl ("gain")->getStrip()->getResourceImage()->getImage();
+    EXPECT_EQ (juce::Image::BitmapData (shown, juce::Image::BitmapData::readOnly).data,
+               juce::Image::BitmapData (*decoded, juce::Image::BitmapData::readOnly).data)
+        << "the editor's knob shows the pixels decoded ahead";
+}
