@@ -45,11 +45,13 @@ void ChainIOStage::DryWetMixer::setDry (const juce::AudioBuffer<float>& source)
         dry.copyFrom (c, 0, source, juce::jmin (c, source.getNumChannels() - 1), 0, n);
 }
 
-void ChainIOStage::DryWetMixer::mixWet (juce::AudioBuffer<float>& wet, int latency) noexcept
+void ChainIOStage::DryWetMixer::mixWet (juce::AudioBuffer<float>& wet, int latency, int numWetChannels) noexcept
 {
     const auto n = juce::jmin (wet.getNumSamples(), dry.getNumSamples());
-    const auto channels = juce::jmin (wet.getNumChannels(), dry.getNumChannels());
+    const auto channels = juce::jmin (numWetChannels, wet.getNumChannels(), dry.getNumChannels());
 
+    // Both dry channels go through the delay whatever is mixed, so that a channel that
+    // joins the mix later has its own recent past, not a stale one.
     delay.setDelay ((float) latency);
     juce::dsp::AudioBlock<float> dryBlock (dry);
     auto dryPart = dryBlock.getSubBlock (0, (size_t) n);
@@ -57,7 +59,8 @@ void ChainIOStage::DryWetMixer::mixWet (juce::AudioBuffer<float>& wet, int laten
 
     if (current == target)
     {
-        wet.applyGain (0, n, target);
+        for (int c = 0; c < channels; ++c)
+            wet.applyGain (c, 0, n, target);
         const auto dryGain = 1.0f - target;
         if (! juce::approximatelyEqual (dryGain, 0.0f))
             for (int c = 0; c < channels; ++c)
@@ -222,9 +225,15 @@ juce::dsp::AudioBlock<float> ChainIOStage::processInput (const juce::AudioBuffer
     mixer.setTarget (modulatedOr (dryWet, 1.0f));
     mixer.setDry (mainBuffer);
 
+    // Outside "Stereo" the graph runs on channel 0 alone (channel 1 is its copy), so only
+    // that channel is upsampled. The block keeps the oversampler's two channels for the
+    // way back, where the graph's output is copied in.
     upsampled = {};
     if (auto* os = bank.getCurrent(); os != nullptr && n > 0)
-        upsampled = os->processSamplesUp (juce::dsp::AudioBlock<const float> (mainBuffer));
+    {
+        const juce::dsp::AudioBlock<const float> input (mainBlock);
+        upsampled = os->processSamplesUp (isStereo ? input : input.getSingleChannelBlock (0));
+    }
 
     if (upsampled.getNumChannels() == 0)
         return upsampled;
@@ -238,10 +247,16 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& graphOutput, j
     const auto graphChannels = graphOutput.getNumChannels();
     auto* os = bank.getCurrent();
 
+    // Every host channel takes main channel (j mod the graph's channel count), so below two
+    // graph channels only main channel 0 is heard: only it is downsampled, mixed and
+    // scaled.
+    const auto wetChannels = graphChannels >= 2 ? 2 : 1;
+
     if (os != nullptr && upsampled.getNumChannels() > 0)
     {
         const auto len = juce::jmin ((int) upsampled.getNumSamples(), graphOutput.getNumSamples());
-        for (size_t c = 0; c < upsampled.getNumChannels(); ++c)
+        const auto channels = juce::jmin ((size_t) wetChannels, upsampled.getNumChannels());
+        for (size_t c = 0; c < channels; ++c)
         {
             auto* dest = upsampled.getChannelPointer (c);
             if (graphChannels == 0 || graphOutput.hasBeenCleared())
@@ -254,8 +269,7 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& graphOutput, j
             }
         }
 
-        juce::dsp::AudioBlock<float> mainBlock (mainBuffer);
-        auto out = mainBlock.getSubBlock (0, (size_t) n);
+        auto out = juce::dsp::AudioBlock<float> (mainBuffer).getSubsetChannelBlock (0, channels).getSubBlock (0, (size_t) n);
         os->processSamplesDown (out);
     }
     else
@@ -263,10 +277,11 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& graphOutput, j
         mainBuffer.clear();
     }
 
-    mixer.mixWet (mainBuffer, bank.getCurrentLatency());
+    mixer.mixWet (mainBuffer, bank.getCurrentLatency(), wetChannels);
 
+    // The gain's ramp advances once per sample whatever the channel count.
     outputGain.setGainLinear (faderGain (modulatedOr (outLevel, 0.7408182f), offsetDb));
-    auto outBlock = juce::dsp::AudioBlock<float> (mainBuffer).getSubBlock (0, (size_t) n);
+    auto outBlock = juce::dsp::AudioBlock<float> (mainBuffer).getSubsetChannelBlock (0, (size_t) wetChannels).getSubBlock (0, (size_t) n);
     outputGain.process (juce::dsp::ProcessContextReplacing<float> (outBlock));
 
     const auto sourceChannels = juce::jmax (1, graphChannels);

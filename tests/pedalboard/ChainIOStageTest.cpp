@@ -127,6 +127,69 @@ TEST_F (ChainIOStageTest, MonoModeSendsTheAverageToBothHostChannels)
     EXPECT_NEAR (buf.getSample (1, 10), expected, 1e-6f);
 }
 
+// Outside "Stereo" only the graph's one channel goes through the oversampler and the output
+// stage; every host channel must still get exactly what a stereo run of the same mono signal
+// gives, for every oversampler and host layout, with the dry path mixed in.
+TEST_F (ChainIOStageTest, MonoModeHearsWhatStereoModeOfTheAverageHears)
+{
+    CommonParameterHost stereoHost;
+    gsc::ChainIOStage stereoStage (stereoHost.tree, [] (int) {});
+    juce::AudioBuffer<float> stereoWork;
+    auto runStereo = [&] (juce::AudioBuffer<float>& buffer)
+    {
+        bool switched = false;
+        auto block = stereoStage.processInput (buffer, switched, nullptr);
+        stereoWork.setSize ((int) block.getNumChannels(), (int) block.getNumSamples(), false, false, true);
+        for (int c = 0; c < (int) block.getNumChannels(); ++c)
+            stereoWork.copyFrom (c, 0, block.getChannelPointer ((size_t) c), (int) block.getNumSamples());
+        stereoStage.processOutput (stereoWork, buffer, 0.0f);
+    };
+
+    constexpr int blockSize = 96;
+    host.set (cmn::ParamIds::inMode, (float) gsc::ChainIOStage::mono);
+    stereoHost.set (cmn::ParamIds::inMode, (float) gsc::ChainIOStage::stereo);
+    for (auto* h : { &host, &stereoHost })
+        h->set (cmn::ParamIds::dryWet, 0.5f);
+
+    for (int hostChannels : { 1, 2 })
+    {
+        for (int index = 0; index < 10; ++index)
+        {
+            for (auto* h : { &host, &stereoHost })
+            {
+                h->set (cmn::ParamIds::osMode, (float) (index / 5));
+                h->set (cmn::ParamIds::osFactor, (float) (index % 5));
+            }
+            prepare (blockSize);
+            stereoStage.prepareToPlay (48000.0, blockSize);
+            stereoWork.setSize (2, blockSize * 16);
+
+            juce::Random rng (index);
+            for (int b = 0; b < 6; ++b)
+            {
+                juce::AudioBuffer<float> mono (hostChannels, blockSize), stereo (hostChannels, blockSize);
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto left = rng.nextFloat() - 0.5f;
+                    const auto right = hostChannels == 2 ? rng.nextFloat() - 0.5f : left;
+                    mono.setSample (0, i, left);
+                    if (hostChannels == 2)
+                        mono.setSample (1, i, right);
+                    const auto average = hostChannels == 2 ? (left + right) * 0.5f : left;
+                    for (int c = 0; c < hostChannels; ++c)
+                        stereo.setSample (c, i, average);
+                }
+                run (mono);
+                runStereo (stereo);
+                for (int c = 0; c < hostChannels; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_NEAR (mono.getSample (c, i), stereo.getSample (c, i), 1e-6f)
+                            << hostChannels << " host channels, index " << index << ", block " << b << ", channel " << c << ", sample " << i;
+            }
+        }
+    }
+}
+
 TEST_F (ChainIOStageTest, IdentityGraphReturnsTheInput)
 {
     host.set (cmn::ParamIds::inMode, (float) gsc::ChainIOStage::stereo);
