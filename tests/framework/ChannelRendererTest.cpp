@@ -239,10 +239,14 @@ public:
 
     void renderChannel (int channel, const float*, float* out, int) override
     {
+        const auto start = juce::Time::getHighResolutionTicks();
         threads[(size_t) channel] = std::this_thread::get_id();
         started[(size_t) channel] = true;
         const auto deadline = juce::Time::getMillisecondCounter() + 200;
         while (hold && ! (started[0] && started[1]) && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+        // Each job, not only the one that waited, costs well above a handoff.
+        while (hold && juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) < 300.0e-6)
             std::this_thread::yield();
         out[0] = (float) channel;
     }
