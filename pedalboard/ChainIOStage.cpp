@@ -115,6 +115,9 @@ void ChainIOStage::prepareToPlay (double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
     blockSize = juce::jmax (1, blockSize);
+    // The bank builds its oversamplers anew: nothing may point into the old ones.
+    upsampled = {};
+    resampler = nullptr;
     bank.prepare (newSampleRate, blockSize);
 
     inputGain.setGainLinear (faderGain (modulatedOr (inLevel, 0.7408182f), 0.0f));
@@ -226,13 +229,15 @@ juce::dsp::AudioBlock<float> ChainIOStage::processInput (const juce::AudioBuffer
     mixer.setDry (mainBuffer);
 
     // Outside "Stereo" the graph runs on channel 0 alone (channel 1 is its copy), so only
-    // that channel is upsampled. The block keeps the oversampler's two channels for the
-    // way back, where the graph's output is copied in.
+    // that channel goes through the one-channel twin of the oversampler, there and back.
+    // Each keeps its own state: a switch of input mode (a jump in the signal anyway)
+    // continues from the other one's last use.
     upsampled = {};
-    if (auto* os = bank.getCurrent(); os != nullptr && n > 0)
+    resampler = isStereo ? bank.getCurrent() : bank.getCurrentMono();
+    if (resampler != nullptr && n > 0)
     {
         const juce::dsp::AudioBlock<const float> input (mainBlock);
-        upsampled = os->processSamplesUp (isStereo ? input : input.getSingleChannelBlock (0));
+        upsampled = resampler->processSamplesUp (isStereo ? input : input.getSingleChannelBlock (0));
     }
 
     if (upsampled.getNumChannels() == 0)
@@ -245,12 +250,12 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& graphOutput, j
 {
     const auto n = juce::jmin (host.getNumSamples(), mainBuffer.getNumSamples());
     const auto graphChannels = graphOutput.getNumChannels();
-    auto* os = bank.getCurrent();
+    auto* os = resampler;
 
     // Every host channel takes main channel (j mod the graph's channel count), so below two
     // graph channels only main channel 0 is heard: only it is downsampled, mixed and
-    // scaled.
-    const auto wetChannels = graphChannels >= 2 ? 2 : 1;
+    // scaled. The one-channel oversampler has no second channel to bring back.
+    const auto wetChannels = graphChannels >= 2 && upsampled.getNumChannels() != 1 ? 2 : 1;
 
     if (os != nullptr && upsampled.getNumChannels() > 0)
     {
@@ -290,7 +295,7 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& graphOutput, j
         if (mainBuffer.hasBeenCleared())
             host.clear (j, 0, host.getNumSamples());
         else
-            host.copyFrom (j, 0, mainBuffer, juce::jmin (j % sourceChannels, 1), 0, n);
+            host.copyFrom (j, 0, mainBuffer, juce::jmin (j % sourceChannels, wetChannels - 1), 0, n);
     }
 }
 

@@ -118,6 +118,7 @@ private:
     std::atomic<float>* inputMode = nullptr;
     juce::AudioBuffer<float> mainBuffer;
     juce::dsp::AudioBlock<float> upsampled;
+    juce::dsp::Oversampling<float>* resampler = nullptr; // the one that made `upsampled`
     kvb::BoolParameter* bypass = nullptr;
     kvb::FloatParameter* inLevel = nullptr;
     kvb::FloatParameter* outLevel = nullptr;

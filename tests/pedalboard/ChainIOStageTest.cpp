@@ -4,6 +4,8 @@
 #include "pedalboard/ChainIOStage.h"
 #include "support/MessagePump.h"
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace
@@ -186,6 +188,39 @@ TEST_F (ChainIOStageTest, MonoModeHearsWhatStereoModeOfTheAverageHears)
                         ASSERT_NEAR (mono.getSample (c, i), stereo.getSample (c, i), 1e-6f)
                             << hostChannels << " host channels, index " << index << ", block " << b << ", channel " << c << ", sample " << i;
             }
+        }
+    }
+}
+
+// A graph output that went non-finite leaves the oversampler's filters holding it; the
+// stage's reset (after the failed safety check) must clear the oversampler the input mode
+// uses, or every later block stays non-finite.
+TEST_F (ChainIOStageTest, ResetClearsTheOversamplerOfEveryInputMode)
+{
+    host.set (cmn::ParamIds::osFactor, 2.0f); // 4x, minimum phase
+    for (int mode : { (int) gsc::ChainIOStage::stereo, (int) gsc::ChainIOStage::mono, (int) gsc::ChainIOStage::left })
+    {
+        host.set (cmn::ParamIds::inMode, (float) mode);
+        prepare (64);
+        juce::AudioBuffer<float> buf (2, 64);
+        buf.clear();
+        bool switched = false;
+        auto block = stage.processInput (buf, switched, nullptr);
+        work.setSize ((int) block.getNumChannels(), (int) block.getNumSamples(), false, false, true);
+        for (int c = 0; c < work.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (work.getWritePointer (c), std::numeric_limits<float>::quiet_NaN(), work.getNumSamples());
+        stage.processOutput (work, buf, 0.0f);
+        ASSERT_TRUE (std::isnan (buf.getSample (0, 63))) << "mode " << mode;
+
+        stage.reset();
+        for (int b = 0; b < 3; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buf.getWritePointer (c), 0.25f, 64);
+            run (buf);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_TRUE (std::isfinite (buf.getSample (c, i))) << "mode " << mode << ", block " << b;
         }
     }
 }
