@@ -86,11 +86,14 @@ void ChannelRenderer::render (juce::AudioBuffer<float>& buffer)
         batch.jobs[(size_t) ch] = { ch, &buffer, n, buffer.getWritePointer (ch) };
 
     batch.numJobs = numJobs;
-    int ownJobs = 0;
-    double ownSeconds = 0.0;
-    sharedPool->runBatch (batch, ownJobs, ownSeconds);
-    if (ownJobs > 0)
-        measured (ownSeconds / ownJobs, n);
+    sharedPool->runBatch (batch);
+
+    // A worker may have run every job (one that preempts the caller on its own core
+    // takes them all): the jobs' own times count, not the caller's share.
+    double seconds = 0.0;
+    for (int ch = 0; ch < numJobs; ++ch)
+        seconds += batch.jobs[(size_t) ch].seconds;
+    measured (seconds / numJobs, n);
 }
 
 void ChannelRenderer::measured (double seconds, int samples) noexcept
@@ -98,8 +101,17 @@ void ChannelRenderer::measured (double seconds, int samples) noexcept
     if (samples <= 0)
         return;
     const double perSample = seconds / samples;
-    // Smoothed, so that one preempted job does not move the choice for long.
-    secondsPerSample = secondsPerSample < 0.0 ? perSample : 0.8 * secondsPerSample + 0.2 * perSample;
+    if (secondsPerSample < 0.0)
+    {
+        secondsPerSample = perSample;
+        return;
+    }
+    // Preemption only ever lengthens a measured job: one that took more than twice the
+    // estimate counts as twice, so a job that waited out another thread's time slice
+    // does not move the choice for long, while a block that really got costlier is
+    // followed within a few calls.
+    const double ceiling = 2.0 * secondsPerSample + 1.0e-9;
+    secondsPerSample = 0.8 * secondsPerSample + 0.2 * juce::jmin (perSample, ceiling);
 }
 
 //==============================================================================
@@ -113,8 +125,10 @@ bool ChannelRenderer::RenderBatch::takeJob (int& index) noexcept
 
 void ChannelRenderer::RenderBatch::runJob (int index) noexcept
 {
-    const auto& job = jobs[(size_t) index];
+    auto& job = jobs[(size_t) index];
+    const auto start = juce::Time::getHighResolutionTicks();
     renderer->renderChannel (job.channel, job.data, job.data, job.numSamples);
+    job.seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
 
     if (jobsToFinish.fetch_sub (1, std::memory_order_acq_rel) == 1)
         done.signal();
@@ -185,7 +199,7 @@ ChannelRenderer::RenderBatch* ChannelRenderer::RenderThreadPool::takeAnyJob (int
     return nullptr;
 }
 
-void ChannelRenderer::RenderThreadPool::runBatch (RenderBatch& batch, int& ownJobs, double& ownSeconds)
+void ChannelRenderer::RenderThreadPool::runBatch (RenderBatch& batch)
 {
     batch.jobsToTake.store (batch.numJobs);
     batch.jobsToFinish.store (batch.numJobs);
@@ -206,14 +220,9 @@ void ChannelRenderer::RenderThreadPool::runBatch (RenderBatch& batch, int& ownJo
     }
 
     // The caller always takes part, so the batch finishes even when every
-    // worker is busy with other instances' batches. Its own jobs are timed.
-    const auto start = juce::Time::getHighResolutionTicks();
+    // worker is busy with other instances' batches.
     for (int index; batch.takeJob (index);)
-    {
         batch.runJob (index);
-        ++ownJobs;
-    }
-    ownSeconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
 
     // A worker still on its channel usually finishes within microseconds: spin
     // briefly before sleeping on the event, which is still waited for, since the

@@ -34,7 +34,8 @@ public:
     static constexpr double inlineBelowSeconds = 50.0e-6;
 
     /** The measured time of one channel job per sample, or a negative value before the
-        first measurement. */
+        first measurement. Every job is timed on the thread that runs it, so a batch whose
+        jobs all went to workers is measured too. */
     double getSecondsPerSample() const noexcept { return secondsPerSample; }
 
     /** Worker count for a machine with the given number of logical CPUs. */
@@ -54,6 +55,8 @@ public:
         // Captured by the calling thread so that jobs never touch the buffer object
         // (whose clear flag getWritePointer() would write from two threads).
         float* data = nullptr;
+        // Written by whichever thread ran the job, read by the caller after the batch.
+        double seconds = 0.0;
     };
 
     struct RenderBatch
@@ -92,9 +95,8 @@ public:
     void setNumThreads (int numThreads);
     int getNumThreads() const;
 
-    /** Publishes the batch, helps render it, waits for it and unlinks it (audio thread);
-        reports how many of its jobs the caller ran and how long they took. */
-    void runBatch (RenderBatch& batch, int& ownJobs, double& ownSeconds);
+    /** Publishes the batch, helps render it, waits for it and unlinks it (audio thread). */
+    void runBatch (RenderBatch& batch);
 
     class RenderThread : public juce::Thread
     {

@@ -45,11 +45,13 @@ void ChainIOStage::DryWetMixer::setDry (const juce::AudioBuffer<float>& source)
         dry.copyFrom (c, 0, source, juce::jmin (c, source.getNumChannels() - 1), 0, n);
 }
 
-void ChainIOStage::DryWetMixer::mixWet (juce::AudioBuffer<float>& wet, int latency) noexcept
+void ChainIOStage::DryWetMixer::mixWet (juce::AudioBuffer<float>& wet, int latency, int numWetChannels) noexcept
 {
     const auto n = juce::jmin (wet.getNumSamples(), dry.getNumSamples());
-    const auto channels = juce::jmin (wet.getNumChannels(), dry.getNumChannels());
+    const auto channels = juce::jmin (numWetChannels, wet.getNumChannels(), dry.getNumChannels());
 
+    // Both dry channels go through the delay whatever is mixed, so that a channel that
+    // joins the mix later has its own recent past, not a stale one.
     delay.setDelay ((float) latency);
     juce::dsp::AudioBlock<float> dryBlock (dry);
     auto dryPart = dryBlock.getSubBlock (0, (size_t) n);
@@ -57,7 +59,8 @@ void ChainIOStage::DryWetMixer::mixWet (juce::AudioBuffer<float>& wet, int laten
 
     if (current == target)
     {
-        wet.applyGain (0, n, target);
+        for (int c = 0; c < channels; ++c)
+            wet.applyGain (c, 0, n, target);
         const auto dryGain = 1.0f - target;
         if (! juce::approximatelyEqual (dryGain, 0.0f))
             for (int c = 0; c < channels; ++c)
@@ -112,6 +115,9 @@ void ChainIOStage::prepareToPlay (double newSampleRate, int blockSize)
 {
     sampleRate = newSampleRate;
     blockSize = juce::jmax (1, blockSize);
+    // The bank builds its oversamplers anew: nothing may point into the old ones.
+    upsampled = {};
+    resampler = nullptr;
     bank.prepare (newSampleRate, blockSize);
 
     inputGain.setGainLinear (faderGain (modulatedOr (inLevel, 0.7408182f), 0.0f));
@@ -222,9 +228,17 @@ juce::dsp::AudioBlock<float> ChainIOStage::processInput (const juce::AudioBuffer
     mixer.setTarget (modulatedOr (dryWet, 1.0f));
     mixer.setDry (mainBuffer);
 
+    // Outside "Stereo" the graph runs on channel 0 alone (channel 1 is its copy), so only
+    // that channel goes through the one-channel twin of the oversampler, there and back.
+    // Each keeps its own state: a switch of input mode (a jump in the signal anyway)
+    // continues from the other one's last use.
     upsampled = {};
-    if (auto* os = bank.getCurrent(); os != nullptr && n > 0)
-        upsampled = os->processSamplesUp (juce::dsp::AudioBlock<const float> (mainBuffer));
+    resampler = isStereo ? bank.getCurrent() : bank.getCurrentMono();
+    if (resampler != nullptr && n > 0)
+    {
+        const juce::dsp::AudioBlock<const float> input (mainBlock);
+        upsampled = resampler->processSamplesUp (isStereo ? input : input.getSingleChannelBlock (0));
+    }
 
     if (upsampled.getNumChannels() == 0)
         return upsampled;
@@ -236,12 +250,18 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& graphOutput, j
 {
     const auto n = juce::jmin (host.getNumSamples(), mainBuffer.getNumSamples());
     const auto graphChannels = graphOutput.getNumChannels();
-    auto* os = bank.getCurrent();
+    auto* os = resampler;
+
+    // Every host channel takes main channel (j mod the graph's channel count), so below two
+    // graph channels only main channel 0 is heard: only it is downsampled, mixed and
+    // scaled. The one-channel oversampler has no second channel to bring back.
+    const auto wetChannels = graphChannels >= 2 && upsampled.getNumChannels() != 1 ? 2 : 1;
 
     if (os != nullptr && upsampled.getNumChannels() > 0)
     {
         const auto len = juce::jmin ((int) upsampled.getNumSamples(), graphOutput.getNumSamples());
-        for (size_t c = 0; c < upsampled.getNumChannels(); ++c)
+        const auto channels = juce::jmin ((size_t) wetChannels, upsampled.getNumChannels());
+        for (size_t c = 0; c < channels; ++c)
         {
             auto* dest = upsampled.getChannelPointer (c);
             if (graphChannels == 0 || graphOutput.hasBeenCleared())
@@ -254,8 +274,7 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& graphOutput, j
             }
         }
 
-        juce::dsp::AudioBlock<float> mainBlock (mainBuffer);
-        auto out = mainBlock.getSubBlock (0, (size_t) n);
+        auto out = juce::dsp::AudioBlock<float> (mainBuffer).getSubsetChannelBlock (0, channels).getSubBlock (0, (size_t) n);
         os->processSamplesDown (out);
     }
     else
@@ -263,10 +282,11 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& graphOutput, j
         mainBuffer.clear();
     }
 
-    mixer.mixWet (mainBuffer, bank.getCurrentLatency());
+    mixer.mixWet (mainBuffer, bank.getCurrentLatency(), wetChannels);
 
+    // The gain's ramp advances once per sample whatever the channel count.
     outputGain.setGainLinear (faderGain (modulatedOr (outLevel, 0.7408182f), offsetDb));
-    auto outBlock = juce::dsp::AudioBlock<float> (mainBuffer).getSubBlock (0, (size_t) n);
+    auto outBlock = juce::dsp::AudioBlock<float> (mainBuffer).getSubsetChannelBlock (0, (size_t) wetChannels).getSubBlock (0, (size_t) n);
     outputGain.process (juce::dsp::ProcessContextReplacing<float> (outBlock));
 
     const auto sourceChannels = juce::jmax (1, graphChannels);
@@ -275,7 +295,7 @@ void ChainIOStage::processOutput (const juce::AudioBuffer<float>& graphOutput, j
         if (mainBuffer.hasBeenCleared())
             host.clear (j, 0, host.getNumSamples());
         else
-            host.copyFrom (j, 0, mainBuffer, juce::jmin (j % sourceChannels, 1), 0, n);
+            host.copyFrom (j, 0, mainBuffer, juce::jmin (j % sourceChannels, wetChannels - 1), 0, n);
     }
 }
 

@@ -56,9 +56,10 @@ public:
         void jumpToTarget() noexcept { current = target; }
         float getCurrent() const noexcept { return current; }
 
-        /** Delays the dry signal by latency samples and adds it to wet, ramping the
-            proportion from its current to its target value over the block. */
-        void mixWet (juce::AudioBuffer<float>& wet, int latency) noexcept;
+        /** Delays the dry signal by latency samples and adds it to the first
+            numWetChannels channels of wet, ramping the proportion from its current to its
+            target value over the block. */
+        void mixWet (juce::AudioBuffer<float>& wet, int latency, int numWetChannels = 2) noexcept;
 
     private:
         float target = 1.0f;
@@ -117,6 +118,7 @@ private:
     std::atomic<float>* inputMode = nullptr;
     juce::AudioBuffer<float> mainBuffer;
     juce::dsp::AudioBlock<float> upsampled;
+    juce::dsp::Oversampling<float>* resampler = nullptr; // the one that made `upsampled`
     kvb::BoolParameter* bypass = nullptr;
     kvb::FloatParameter* inLevel = nullptr;
     kvb::FloatParameter* outLevel = nullptr;

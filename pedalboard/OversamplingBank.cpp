@@ -101,6 +101,7 @@ OversamplingBank::~OversamplingBank() = default;
 void OversamplingBank::prepare (double, int maximumBlockSize)
 {
     oversamplers.clear();
+    monoOversamplers.clear();
 
     const auto& modes = modeParam != nullptr && modeParam->choices.size() > 0 ? modeParam->choices : defaultModeChoices;
     const auto& factors = factorParam != nullptr && factorParam->choices.size() > 0 ? factorParam->choices : defaultFactorChoices;
@@ -110,11 +111,14 @@ void OversamplingBank::prepare (double, int maximumBlockSize)
     {
         for (int f = 0; f < factors.size(); ++f)
         {
-            auto os = std::make_unique<juce::dsp::Oversampling<float>> (
-                2, (size_t) exponentForFactorText (factors[f], f), filterForModeText (modeName),
-                true, integerLatency);
-            os->initProcessing ((size_t) juce::jmax (1, maximumBlockSize));
-            oversamplers.push_back (std::move (os));
+            for (auto* list : { &oversamplers, &monoOversamplers })
+            {
+                auto os = std::make_unique<juce::dsp::Oversampling<float>> (
+                    list == &oversamplers ? 2 : 1, (size_t) exponentForFactorText (factors[f], f),
+                    filterForModeText (modeName), true, integerLatency);
+                os->initProcessing ((size_t) juce::jmax (1, maximumBlockSize));
+                list->push_back (std::move (os));
+            }
         }
     }
 
@@ -163,6 +167,12 @@ juce::dsp::Oversampling<float>* OversamplingBank::getCurrent() const noexcept
     return getOversampler (getCurrentIndex());
 }
 
+juce::dsp::Oversampling<float>* OversamplingBank::getCurrentMono() const noexcept
+{
+    const auto index = getCurrentIndex();
+    return juce::isPositiveAndBelow (index, (int) monoOversamplers.size()) ? monoOversamplers[(size_t) index].get() : nullptr;
+}
+
 int OversamplingBank::getCurrentFactor() const noexcept
 {
     if (auto* os = getCurrent())
@@ -186,8 +196,9 @@ int OversamplingBank::getCurrentLatency() const noexcept
 
 void OversamplingBank::reset() noexcept
 {
-    for (auto& os : oversamplers)
-        os->reset();
+    for (auto* list : { &oversamplers, &monoOversamplers })
+        for (auto& os : *list)
+            os->reset();
 }
 
 } // namespace gsc

@@ -67,6 +67,11 @@ public:
     juce::dsp::Oversampling<float>* getCurrent() const noexcept;
     juce::dsp::Oversampling<float>* getOversampler (int index) const noexcept;
 
+    /** The one-channel twin of the current oversampler (same factor, filters and latency),
+        for a graph that runs on one channel: JUCE's later stages always filter every
+        channel they were built with. Null before the first prepare. */
+    juce::dsp::Oversampling<float>* getCurrentMono() const noexcept;
+
     /** 1, 2, 4, 8 or 16; 1 before the first prepare. */
     int getCurrentFactor() const noexcept;
 
@@ -74,7 +79,7 @@ public:
     int getCurrentLatency() const noexcept;
     static int latencyOf (const juce::dsp::Oversampling<float>& os) noexcept;
 
-    /** Clears the state of every oversampler (real-time safe). */
+    /** Clears the state of every oversampler, the one-channel ones too (real-time safe). */
     void reset() noexcept;
 
 private:
@@ -86,6 +91,7 @@ private:
     juce::AudioProcessor& processor;
     int numFactorChoices = 5;
     std::vector<std::unique_ptr<juce::dsp::Oversampling<float>>> oversamplers;
+    std::vector<std::unique_ptr<juce::dsp::Oversampling<float>>> monoOversamplers; // same indices
     // Written by the audio thread's selection, read by graph edits on the message thread.
     std::atomic<int> currentIndex { 0 };
     int lastIndex = 0;

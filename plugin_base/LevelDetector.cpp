@@ -28,15 +28,6 @@ void LevelDetector::setAttackRelease (float attackMs, float releaseMs)
     releaseCoeff = coefficientFor (releaseMs);
 }
 
-float LevelDetector::processSample (float x) noexcept
-{
-    const auto c = rising ? attackCoeff : releaseCoeff;
-    const auto next = envelope + (x - envelope) * c;
-    rising = next > envelope;
-    envelope = next;
-    return next;
-}
-
 void LevelDetector::process (const float* const* input, int numChannels, int numSamples, float* output) noexcept
 {
     if (numChannels <= 0 || numSamples <= 0)
@@ -56,8 +47,19 @@ void LevelDetector::process (const float* const* input, int numChannels, int num
             output[i] *= scale;
     }
 
+    // The follower's step, on locals: a call per sample through the virtual slot would keep
+    // the state in memory and cost more than the step itself.
+    auto env = envelope;
+    auto up = rising;
     for (int i = 0; i < numSamples; ++i)
-        output[i] = processSample (output[i]);
+    {
+        const auto next = env + (output[i] - env) * (up ? attackCoeff : releaseCoeff);
+        up = next > env;
+        env = next;
+        output[i] = next;
+    }
+    envelope = env;
+    rising = up;
 }
 
 } // namespace kvb

@@ -15,7 +15,14 @@ public:
     void prepare (double sampleRate, int maximumBlockSize);
     void setAttackRelease (float attackMs, float releaseMs);
 
-    virtual float processSample (float x) noexcept;
+    virtual float processSample (float x) noexcept
+    {
+        const auto c = rising ? attackCoeff : releaseCoeff;
+        const auto next = envelope + (x - envelope) * c;
+        rising = next > envelope;
+        envelope = next;
+        return next;
+    }
 
     /** Rectifies and averages the input channels into output, then runs the
         envelope over it in place. */

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <pthread.h>
+#include <sched.h>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -237,10 +239,14 @@ public:
 
     void renderChannel (int channel, const float*, float* out, int) override
     {
+        const auto start = juce::Time::getHighResolutionTicks();
         threads[(size_t) channel] = std::this_thread::get_id();
         started[(size_t) channel] = true;
         const auto deadline = juce::Time::getMillisecondCounter() + 200;
         while (hold && ! (started[0] && started[1]) && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+        // Each job, not only the one that waited, costs well above a handoff.
+        while (hold && juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start) < 300.0e-6)
             std::this_thread::yield();
         out[0] = (float) channel;
     }
@@ -280,4 +286,54 @@ TEST (ChannelRenderer, CheapJobsRunOnTheCallerOnceMeasured)
         costlyHandle.render (buffer);
     }
     EXPECT_NE (costly.threads[0], costly.threads[1]);
+}
+
+namespace
+{
+/** Keeps the calling thread, and the threads it starts, on one CPU while alive. */
+class PinnedToOneCpu
+{
+public:
+    PinnedToOneCpu()
+    {
+        pthread_getaffinity_np (pthread_self(), sizeof (previous), &previous);
+        cpu_set_t one;
+        CPU_ZERO (&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET (cpu, &previous))
+            {
+                CPU_SET (cpu, &one);
+                break;
+            }
+        pinned = pthread_setaffinity_np (pthread_self(), sizeof (one), &one) == 0;
+    }
+    ~PinnedToOneCpu() { pthread_setaffinity_np (pthread_self(), sizeof (previous), &previous); }
+
+    bool pinned = false;
+
+private:
+    cpu_set_t previous;
+};
+} // namespace
+
+// Where the workers share the caller's CPU, a woken worker of higher priority runs at once
+// and takes every job of the batch before the caller gets to one. Such batches must still be
+// measured, or a cheap block never learns that it should render inline.
+TEST (ChannelRenderer, BatchesTakenWholeByAWorkerAreMeasured)
+{
+    ASSERT_EQ (cmn::ChannelRenderer::getPoolThreadCount(), 0);
+    PinnedToOneCpu pin;
+    if (! pin.pinned)
+        GTEST_SKIP() << "cannot pin this thread";
+
+    const auto caller = std::this_thread::get_id();
+    ThreadRecorder cheap (false);
+    cmn::ChannelRenderer handle (cheap); // the pool's workers start on this thread's CPU
+    juce::AudioBuffer<float> buffer (2, 64);
+    for (int i = 0; i < 5; ++i)
+        handle.render (buffer);
+
+    EXPECT_GE (handle.getSecondsPerSample(), 0.0);
+    EXPECT_EQ (cheap.threads[0], caller);
+    EXPECT_EQ (cheap.threads[1], caller);
 }

@@ -4,6 +4,8 @@
 #include "pedalboard/ChainIOStage.h"
 #include "support/MessagePump.h"
 
+#include <cmath>
+#include <limits>
 #include <thread>
 
 namespace
@@ -125,6 +127,102 @@ TEST_F (ChainIOStageTest, MonoModeSendsTheAverageToBothHostChannels)
     run (buf);
     EXPECT_NEAR (buf.getSample (0, 10), expected, 1e-6f);
     EXPECT_NEAR (buf.getSample (1, 10), expected, 1e-6f);
+}
+
+// Outside "Stereo" only the graph's one channel goes through the oversampler and the output
+// stage; every host channel must still get exactly what a stereo run of the same mono signal
+// gives, for every oversampler and host layout, with the dry path mixed in.
+TEST_F (ChainIOStageTest, MonoModeHearsWhatStereoModeOfTheAverageHears)
+{
+    CommonParameterHost stereoHost;
+    gsc::ChainIOStage stereoStage (stereoHost.tree, [] (int) {});
+    juce::AudioBuffer<float> stereoWork;
+    auto runStereo = [&] (juce::AudioBuffer<float>& buffer)
+    {
+        bool switched = false;
+        auto block = stereoStage.processInput (buffer, switched, nullptr);
+        stereoWork.setSize ((int) block.getNumChannels(), (int) block.getNumSamples(), false, false, true);
+        for (int c = 0; c < (int) block.getNumChannels(); ++c)
+            stereoWork.copyFrom (c, 0, block.getChannelPointer ((size_t) c), (int) block.getNumSamples());
+        stereoStage.processOutput (stereoWork, buffer, 0.0f);
+    };
+
+    constexpr int blockSize = 96;
+    host.set (cmn::ParamIds::inMode, (float) gsc::ChainIOStage::mono);
+    stereoHost.set (cmn::ParamIds::inMode, (float) gsc::ChainIOStage::stereo);
+    for (auto* h : { &host, &stereoHost })
+        h->set (cmn::ParamIds::dryWet, 0.5f);
+
+    for (int hostChannels : { 1, 2 })
+    {
+        for (int index = 0; index < 10; ++index)
+        {
+            for (auto* h : { &host, &stereoHost })
+            {
+                h->set (cmn::ParamIds::osMode, (float) (index / 5));
+                h->set (cmn::ParamIds::osFactor, (float) (index % 5));
+            }
+            prepare (blockSize);
+            stereoStage.prepareToPlay (48000.0, blockSize);
+            stereoWork.setSize (2, blockSize * 16);
+
+            juce::Random rng (index);
+            for (int b = 0; b < 6; ++b)
+            {
+                juce::AudioBuffer<float> mono (hostChannels, blockSize), stereo (hostChannels, blockSize);
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    const auto left = rng.nextFloat() - 0.5f;
+                    const auto right = hostChannels == 2 ? rng.nextFloat() - 0.5f : left;
+                    mono.setSample (0, i, left);
+                    if (hostChannels == 2)
+                        mono.setSample (1, i, right);
+                    const auto average = hostChannels == 2 ? (left + right) * 0.5f : left;
+                    for (int c = 0; c < hostChannels; ++c)
+                        stereo.setSample (c, i, average);
+                }
+                run (mono);
+                runStereo (stereo);
+                for (int c = 0; c < hostChannels; ++c)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_NEAR (mono.getSample (c, i), stereo.getSample (c, i), 1e-6f)
+                            << hostChannels << " host channels, index " << index << ", block " << b << ", channel " << c << ", sample " << i;
+            }
+        }
+    }
+}
+
+// A graph output that went non-finite leaves the oversampler's filters holding it; the
+// stage's reset (after the failed safety check) must clear the oversampler the input mode
+// uses, or every later block stays non-finite.
+TEST_F (ChainIOStageTest, ResetClearsTheOversamplerOfEveryInputMode)
+{
+    host.set (cmn::ParamIds::osFactor, 2.0f); // 4x, minimum phase
+    for (int mode : { (int) gsc::ChainIOStage::stereo, (int) gsc::ChainIOStage::mono, (int) gsc::ChainIOStage::left })
+    {
+        host.set (cmn::ParamIds::inMode, (float) mode);
+        prepare (64);
+        juce::AudioBuffer<float> buf (2, 64);
+        buf.clear();
+        bool switched = false;
+        auto block = stage.processInput (buf, switched, nullptr);
+        work.setSize ((int) block.getNumChannels(), (int) block.getNumSamples(), false, false, true);
+        for (int c = 0; c < work.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (work.getWritePointer (c), std::numeric_limits<float>::quiet_NaN(), work.getNumSamples());
+        stage.processOutput (work, buf, 0.0f);
+        ASSERT_TRUE (std::isnan (buf.getSample (0, 63))) << "mode " << mode;
+
+        stage.reset();
+        for (int b = 0; b < 3; ++b)
+        {
+            for (int c = 0; c < 2; ++c)
+                juce::FloatVectorOperations::fill (buf.getWritePointer (c), 0.25f, 64);
+            run (buf);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_TRUE (std::isfinite (buf.getSample (c, i))) << "mode " << mode << ", block " << b;
+        }
+    }
 }
 
 TEST_F (ChainIOStageTest, IdentityGraphReturnsTheInput)

@@ -67,6 +67,7 @@ TEST (OversamplingBank, BuildsNothingUntilPrepared)
     gsc::OversamplingBank bank (host.tree, "os");
     EXPECT_EQ (bank.getNumOversamplers(), 0);
     EXPECT_EQ (bank.getCurrent(), nullptr);
+    EXPECT_EQ (bank.getCurrentMono(), nullptr);
     EXPECT_EQ (bank.getCurrentFactor(), 1);
     EXPECT_EQ (bank.getCurrentLatency(), 0);
     EXPECT_EQ (bank.getNumFactorChoices(), 5);
@@ -89,6 +90,10 @@ TEST (OversamplingBank, IndexCombinesModeAndFactor)
         EXPECT_EQ (bank.getCurrentIndex(), c.index) << c.mode << "/" << c.factor;
         EXPECT_EQ (bank.getLastIndex(), c.index);
         EXPECT_EQ (bank.getCurrentFactor(), c.ratio);
+        // The one-channel twin that mono input modes use matches it.
+        ASSERT_NE (bank.getCurrentMono(), nullptr);
+        EXPECT_EQ ((int) bank.getCurrentMono()->getOversamplingFactor(), c.ratio);
+        EXPECT_EQ (gsc::OversamplingBank::latencyOf (*bank.getCurrentMono()), bank.getCurrentLatency());
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 TEST (LevelDetector, FirstAttackStepIsTheAttackCoefficient)
 {
@@ -63,4 +64,31 @@ TEST (LevelDetector, RectifiesBeforeAveraging)
         d.process (in, c.channels, 1, out);
         EXPECT_FLOAT_EQ (out[0], c.expected);
     }
+}
+
+// The block form runs the follower on its own copy of the state: it must give, sample for
+// sample, what the single-sample form gives, and leave the same state behind.
+TEST (LevelDetector, BlockMatchesSampleBySample)
+{
+    kvb::LevelDetector block, single;
+    for (auto* d : { &block, &single })
+    {
+        d->prepare (48000.0, 256);
+        d->setAttackRelease (2.0f, 40.0f);
+    }
+    std::minstd_rand rng (3);
+    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    float in[256], out[256];
+    for (int b = 0; b < 3; ++b)
+    {
+        for (auto& x : in)
+            x = noise (rng) * (b == 1 ? 0.01f : 1.0f);
+        const float* channels[] = { in };
+        block.process (channels, 1, 256, out);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (out[i], single.processSample (std::abs (in[i]))) << b << "/" << i;
+    }
+    EXPECT_EQ (block.getEnvelope(), single.getEnvelope());
+    // The side of the next step is part of the state too.
+    EXPECT_EQ (block.processSample (0.0f), single.processSample (0.0f));
 }
