@@ -28,7 +28,14 @@ cp -r bench "$base_dir/bench"
 
 # The older tree needs only its benchmark; this tree's build keeps its own options.
 cmake -S "$base_dir" -B "$base_dir/$base_build" -DCMAKE_BUILD_TYPE=Release -DKG_BUILD_HOST_TESTS=OFF >/dev/null
-cmake --build "$base_dir/$base_build" -j "$jobs" --target kg_bench >/dev/null
+if ! cmake --build "$base_dir/$base_build" -j "$jobs" --target kg_bench >/dev/null 2>&1; then
+    # A benchmark of a newer API (an editor's, say) cannot build against the older tree: the
+    # older tree keeps its own bench/ then, and only benchmarks present on both sides compare.
+    echo "bench/ of this tree does not build on ${base:0:10}: using that commit's own bench/" >&2
+    rm -rf "$base_dir/bench"
+    git -C "$base_dir" checkout -- bench
+    cmake --build "$base_dir/$base_build" -j "$jobs" --target kg_bench >/dev/null
+fi
 [[ -f build-test/CMakeCache.txt ]] || cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-test -j "$jobs" --target kg_bench >/dev/null
 
