@@ -1,7 +1,7 @@
 #include "product/AppAdapterImpl.h"
 
-#include "framework/ProductResources.h"
-#include "plugin_base/Preset.h"
+#include "framework/resources/ProductResources.h"
+#include "plugin_base/presets/Preset.h"
 
 bool AppAdapterImpl::getFactoryPresets (std::vector<kvb::Preset>& presets) const
 {

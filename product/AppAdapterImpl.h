@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/IAppAdapter.h"
-#include "framework/WeakSingletonHolder.h"
+#include "framework/core/IAppAdapter.h"
+#include "framework/core/WeakSingletonHolder.h"
 
 #include <memory>
 

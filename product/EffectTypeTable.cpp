@@ -1,4 +1,4 @@
-#include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/graph/EffectTypeRegistry.h"
 #include "pedalboard/blocks/BaxandallEQ.h"
 #include "pedalboard/blocks/BigMuffDrive.h"
 #include "pedalboard/blocks/BigMuffTone.h"

@@ -1,6 +1,6 @@
 #include "product/GrindstoneCompactPanel.h"
 
-#include "framework/PluginEditor.h"
+#include "framework/editor/PluginEditor.h"
 #include "product/GrindstoneCtrlPanel.h"
 
 GrindstoneCompactPanel::GrindstoneCompactPanel (cmn::PluginEditor& editor, float scale)

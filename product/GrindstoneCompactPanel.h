@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/PluginControlPanelCompact.h"
+#include "framework/panels/PluginControlPanelCompact.h"
 
 /** The product's compact strip: the framework's strip with a smaller product panel centred in
     its middle. Message thread. */

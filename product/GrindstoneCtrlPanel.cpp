@@ -1,9 +1,9 @@
 #include "product/GrindstoneCtrlPanel.h"
 
-#include "framework/BinResManager.h"
-#include "framework/ParamRotaryKnob.h"
-#include "framework/ParamSwitch.h"
-#include "framework/PluginProcessor.h"
+#include "framework/resources/BinResManager.h"
+#include "framework/controls/ParamRotaryKnob.h"
+#include "framework/controls/ParamSwitch.h"
+#include "framework/audio/PluginProcessor.h"
 #include "product/Oscilloscope.h"
 
 #include "product/GrindstoneEditor.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "framework/FlaggedAsyncUpdater.h"
-#include "framework/ParamControlStatic.h"
-#include "framework/PluginControlPanel.h"
-#include "framework/ResourceImagePrefetch.h"
+#include "framework/core/FlaggedAsyncUpdater.h"
+#include "framework/controls/ParamControlStatic.h"
+#include "framework/panels/PluginControlPanel.h"
+#include "framework/resources/ResourceImagePrefetch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

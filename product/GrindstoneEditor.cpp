@@ -1,8 +1,8 @@
 #include "product/GrindstoneEditor.h"
 
-#include "framework/PluginControlPanelFrame.h"
-#include "framework/SpectrumPanel.h"
-#include "pedalboard/PresetsComp.h"
+#include "framework/panels/PluginControlPanelFrame.h"
+#include "framework/panels/SpectrumPanel.h"
+#include "pedalboard/presets/PresetsComp.h"
 #include "product/GrindstoneCompactPanel.h"
 #include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneProcessor.h"

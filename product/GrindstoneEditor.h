@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/PluginEditor.h"
+#include "framework/editor/PluginEditor.h"
 
 class GrindstoneProcessor;
 

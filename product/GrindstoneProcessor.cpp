@@ -1,7 +1,7 @@
 #include "product/GrindstoneProcessor.h"
 
-#include "pedalboard/EffectsChain.h"
-#include "pedalboard/ProcessorParts.h"
+#include "pedalboard/graph/EffectsChain.h"
+#include "pedalboard/processor/ProcessorParts.h"
 #include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneEditor.h"
 #include "product/ParamForwardManager.h"

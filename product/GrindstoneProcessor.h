@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/PluginProcessor.h"
-#include "framework/ResourceImagePrefetch.h"
+#include "framework/audio/PluginProcessor.h"
+#include "framework/resources/ResourceImagePrefetch.h"
 
 #include <memory>
 #include <vector>

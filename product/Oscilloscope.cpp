@@ -1,9 +1,9 @@
 #include "product/Oscilloscope.h"
 
-#include "framework/Fonts.h"
-#include "framework/RenderManager.h"
-#include "framework/SpectrumComp.h"
-#include "framework/vg/Context.h"
+#include "framework/resources/Fonts.h"
+#include "framework/meters/RenderManager.h"
+#include "framework/meters/SpectrumComp.h"
+#include "framework/meters/vg/Context.h"
 #include "product/GrindstoneEditor.h"
 
 #include <cmath>

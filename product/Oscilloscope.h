@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/FftAnalyser.h"
-#include "framework/IRenderer.h"
+#include "framework/audio/FftAnalyser.h"
+#include "framework/meters/IRenderer.h"
 #include "product/GrindstoneProcessor.h"
 
 #include <atomic>

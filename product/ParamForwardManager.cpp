@@ -1,7 +1,7 @@
 #include "product/ParamForwardManager.h"
 
-#include "pedalboard/EffectBase.h"
-#include "pedalboard/EffectsChain.h"
+#include "pedalboard/graph/EffectBase.h"
+#include "pedalboard/graph/EffectsChain.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedalboard/ParamForwardManager.h"
+#include "pedalboard/processor/ParamForwardManager.h"
 #include "product/ForwardedParamDesc.h"
 #include "product/GrindstoneProcessor.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 #if KG_UNIT_TEST_MAIN
- #include "framework/PresetsRootFolder.h"
+ #include "framework/core/PresetsRootFolder.h"
 #endif
 
 #include <cstdlib>

@@ -6,7 +6,7 @@
 // draws them again and compares. The background is drawn around the strip's own layout rectangles
 // (the relative rectangles of cmn::PluginControlPanelCompact), so wells, tracks and seats sit
 // under the controls placed on them.
-#include "framework/CompactLayout.h"
+#include "framework/controls/CompactLayout.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>

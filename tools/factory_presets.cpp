@@ -9,11 +9,11 @@
 
 #include "FactoryPresetDesigns.h"
 
-#include "pedalboard/AddOrRemoveConnection.h"
-#include "pedalboard/AddOrRemoveEffect.h"
-#include "pedalboard/EffectTypeRegistry.h"
-#include "pedalboard/EffectsChain.h"
-#include "pedalboard/PresetManager.h"
+#include "pedalboard/graph/AddOrRemoveConnection.h"
+#include "pedalboard/graph/AddOrRemoveEffect.h"
+#include "pedalboard/graph/EffectTypeRegistry.h"
+#include "pedalboard/graph/EffectsChain.h"
+#include "pedalboard/presets/PresetManager.h"
 #include "pedalboard/blocks/BaxandallEQ.h"
 #include "pedalboard/blocks/BigMuffDrive.h"
 #include "pedalboard/blocks/BigMuffTone.h"
@@ -23,9 +23,9 @@
 #include "pedalboard/blocks/StateVariableFilter.h"
 #include "pedalboard/blocks/TrebleBooster.h"
 #include "pedalboard/blocks/ZenDrive.h"
-#include "plugin_base/DummyProcessor.h"
-#include "plugin_base/ParamUtils.h"
-#include "plugin_base/PresetBlob.h"
+#include "plugin_base/state/DummyProcessor.h"
+#include "plugin_base/params/ParamUtils.h"
+#include "plugin_base/presets/PresetBlob.h"
 
 #include <iostream>
 

@@ -6,17 +6,17 @@
 // JUCE asks the display for monitor areas while it builds alert windows and call-out boxes,
 // hence the display.
 
-#include "framework/AppDocumentWindowButton.h"
-#include "framework/DismissButton.h"
-#include "framework/Fonts.h"
-#include "framework/IconGlyphs.h"
-#include "framework/KvLook.h"
-#include "framework/MainToolbarButton.h"
-#include "framework/SettingsToolbarButton.h"
-#include "framework/SmallIconButton.h"
-#include "framework/StackShadow.h"
-#include "framework/Themes.h"
-#include "framework/WidePanelButton.h"
+#include "framework/look/AppDocumentWindowButton.h"
+#include "framework/look/DismissButton.h"
+#include "framework/resources/Fonts.h"
+#include "framework/resources/IconGlyphs.h"
+#include "framework/look/KvLook.h"
+#include "framework/look/MainToolbarButton.h"
+#include "framework/look/SettingsToolbarButton.h"
+#include "framework/look/SmallIconButton.h"
+#include "framework/look/StackShadow.h"
+#include "framework/resources/Themes.h"
+#include "framework/look/WidePanelButton.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 

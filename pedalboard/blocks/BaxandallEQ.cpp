@@ -1,7 +1,7 @@
 #include "pedalboard/blocks/BaxandallEQ.h"
 
-#include "plugin_base/FloatParameter.h"
-#include "plugin_base/ParamUtils.h"
+#include "plugin_base/params/FloatParameter.h"
+#include "plugin_base/params/ParamUtils.h"
 
 #include <cmath>
 

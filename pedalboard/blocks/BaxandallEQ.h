@@ -1,10 +1,10 @@
 #pragma once
 
-#include "framework/ChannelRenderer.h"
-#include "framework/IChannelRenderer.h"
-#include "pedalboard/EffectBase.h"
+#include "framework/audio/ChannelRenderer.h"
+#include "framework/audio/IChannelRenderer.h"
+#include "pedalboard/graph/EffectBase.h"
 #include "pedalboard/blocks/BaxandallWDF.h"
-#include "plugin_base/LinearRamp.h"
+#include "plugin_base/dsp/LinearRamp.h"
 
 #include <array>
 #include <memory>

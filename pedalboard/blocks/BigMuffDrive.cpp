@@ -1,9 +1,9 @@
 #include "pedalboard/blocks/BigMuffDrive.h"
 
-#include "framework/ParamIds.h"
-#include "plugin_base/BoolParameter.h"
-#include "plugin_base/FloatParameter.h"
-#include "plugin_base/ParamUtils.h"
+#include "framework/core/ParamIds.h"
+#include "plugin_base/params/BoolParameter.h"
+#include "plugin_base/params/FloatParameter.h"
+#include "plugin_base/params/ParamUtils.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "pedalboard/EffectBase.h"
+#include "pedalboard/graph/EffectBase.h"
 #include "pedalboard/blocks/MuffInOut.h"
 #include "pedalboard/blocks/MuffInverseTable.h"
 #include "pedalboard/blocks/MuffStage.h"
-#include "plugin_base/SettlingMute.h"
-#include "plugin_base/SmoothedParamSource.h"
+#include "plugin_base/dsp/SettlingMute.h"
+#include "plugin_base/params/SmoothedParamSource.h"
 
 #include <array>
 

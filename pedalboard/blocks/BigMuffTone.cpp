@@ -1,8 +1,8 @@
 #include "pedalboard/blocks/BigMuffTone.h"
 
-#include "plugin_base/FloatParameter.h"
-#include "plugin_base/ParamUtils.h"
-#include "plugin_base/PercentParameter.h"
+#include "plugin_base/params/FloatParameter.h"
+#include "plugin_base/params/ParamUtils.h"
+#include "plugin_base/params/PercentParameter.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <atomic>
 
-#include "pedalboard/EffectBase.h"
-#include "plugin_base/LinearRamp.h"
+#include "pedalboard/graph/EffectBase.h"
+#include "plugin_base/dsp/LinearRamp.h"
 
 namespace kvb
 {

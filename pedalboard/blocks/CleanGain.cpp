@@ -1,9 +1,9 @@
 #include "pedalboard/blocks/CleanGain.h"
 
-#include "plugin_base/BoolParameter.h"
-#include "plugin_base/FloatParameter.h"
-#include "plugin_base/GainDBParameter.h"
-#include "plugin_base/ParamUtils.h"
+#include "plugin_base/params/BoolParameter.h"
+#include "plugin_base/params/FloatParameter.h"
+#include "plugin_base/params/GainDBParameter.h"
+#include "plugin_base/params/ParamUtils.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pedalboard/EffectBase.h"
+#include "pedalboard/graph/EffectBase.h"
 
 namespace kvb
 {

@@ -1,8 +1,8 @@
 #include "pedalboard/blocks/DCBlocker.h"
 
-#include "plugin_base/FloatParameter.h"
-#include "plugin_base/FreqHzParameter.h"
-#include "plugin_base/ParamUtils.h"
+#include "plugin_base/params/FloatParameter.h"
+#include "plugin_base/params/FreqHzParameter.h"
+#include "plugin_base/params/ParamUtils.h"
 
 #include <cmath>
 

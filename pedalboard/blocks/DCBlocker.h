@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "pedalboard/EffectBase.h"
+#include "pedalboard/graph/EffectBase.h"
 
 namespace kvb
 {

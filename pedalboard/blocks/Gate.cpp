@@ -1,9 +1,9 @@
 #include "pedalboard/blocks/Gate.h"
 
-#include "plugin_base/FloatParameter.h"
-#include "plugin_base/GainDBParameter.h"
-#include "plugin_base/ParamUtils.h"
-#include "plugin_base/TimeMsParameter.h"
+#include "plugin_base/params/FloatParameter.h"
+#include "plugin_base/params/GainDBParameter.h"
+#include "plugin_base/params/ParamUtils.h"
+#include "plugin_base/params/TimeMsParameter.h"
 
 #include <cmath>
 

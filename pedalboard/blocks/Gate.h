@@ -1,8 +1,8 @@
 #pragma once
 
-#include "pedalboard/EffectBase.h"
+#include "pedalboard/graph/EffectBase.h"
 #include "pedalboard/blocks/GateCore.h"
-#include "plugin_base/LinearRamp.h"
+#include "plugin_base/dsp/LinearRamp.h"
 
 namespace kvb
 {

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "plugin_base/LevelDetector.h"
+#include "plugin_base/dsp/LevelDetector.h"
 
 namespace gsc
 {

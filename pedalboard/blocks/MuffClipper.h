@@ -1,10 +1,10 @@
 #pragma once
 
-#include "pedalboard/EffectBase.h"
+#include "pedalboard/graph/EffectBase.h"
 #include "pedalboard/blocks/MuffInOut.h"
 #include "pedalboard/blocks/MuffInverseTable.h"
 #include "pedalboard/blocks/MuffStage.h"
-#include "plugin_base/SmoothedParamSource.h"
+#include "plugin_base/params/SmoothedParamSource.h"
 
 namespace kvb
 {

@@ -1,9 +1,9 @@
 #include "pedalboard/blocks/StateVariableFilter.h"
 
-#include "plugin_base/FloatParameter.h"
-#include "plugin_base/FreqHzParameter.h"
-#include "plugin_base/ParamUtils.h"
-#include "plugin_base/PercentParameter.h"
+#include "plugin_base/params/FloatParameter.h"
+#include "plugin_base/params/FreqHzParameter.h"
+#include "plugin_base/params/ParamUtils.h"
+#include "plugin_base/params/PercentParameter.h"
 
 #include <cmath>
 

@@ -4,10 +4,10 @@
 #include <atomic>
 #include <memory>
 
-#include "framework/ChannelRenderer.h"
-#include "pedalboard/EffectBase.h"
-#include "plugin_base/LinearRamp.h"
-#include "plugin_base/SmoothedParamSource.h"
+#include "framework/audio/ChannelRenderer.h"
+#include "pedalboard/graph/EffectBase.h"
+#include "plugin_base/dsp/LinearRamp.h"
+#include "plugin_base/params/SmoothedParamSource.h"
 
 namespace kvb
 {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "pedalboard/EffectBase.h"
-#include "plugin_base/LinearRamp.h"
+#include "pedalboard/graph/EffectBase.h"
+#include "plugin_base/dsp/LinearRamp.h"
 
 namespace kvb
 {

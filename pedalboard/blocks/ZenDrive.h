@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/ChannelRenderer.h"
-#include "framework/IChannelRenderer.h"
-#include "pedalboard/EffectBase.h"
+#include "framework/audio/ChannelRenderer.h"
+#include "framework/audio/IChannelRenderer.h"
+#include "pedalboard/graph/EffectBase.h"
 #include "pedalboard/blocks/DCBlocker.h"
 #include "pedalboard/blocks/ZenDriveWDF.h"
 

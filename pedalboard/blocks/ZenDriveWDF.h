@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pedalboard/blocks/OmegaProvider.h"
-#include "plugin_base/LinearRamp.h"
+#include "plugin_base/dsp/LinearRamp.h"
 #include "plugin_base/wdft/CapacitiveVoltageSourceT.h"
 #include "plugin_base/wdft/DiodePairT.h"
 #include "plugin_base/wdft/ResistiveCapacitiveVoltageSourceT.h"

@@ -1,6 +1,6 @@
 // Compiled into the standalone application only: JUCE's application entry makes our own app in
 // place of JUCE's stock standalone window.
-#include "framework/StndlPluginApp.h"
+#include "framework/standalone/StndlPluginApp.h"
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 

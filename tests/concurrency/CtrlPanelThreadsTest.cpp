@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/ParamRotaryKnob.h"
+#include "framework/controls/ParamRotaryKnob.h"
 #include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneProcessor.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "framework/PluginEditor.h"
-#include "framework/PluginToolbar.h"
-#include "pedalboard/PresetActionToolbar.h"
-#include "pedalboard/PresetsComp.h"
+#include "framework/editor/PluginEditor.h"
+#include "framework/editor/PluginToolbar.h"
+#include "pedalboard/presets/PresetActionToolbar.h"
+#include "pedalboard/presets/PresetsComp.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/MenuText.h"
 #include "support/MessagePump.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "pedalboard/EffectsChain.h"
-#include "plugin_base/PresetBlob.h"
-#include "plugin_base/PresetManager.h"
+#include "pedalboard/graph/EffectsChain.h"
+#include "plugin_base/presets/PresetBlob.h"
+#include "plugin_base/presets/PresetManager.h"
 #include "product/GrindstoneProcessor.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/PluginLatestVersionChecker.h"
+#include "framework/online/PluginLatestVersionChecker.h"
 #include "support/MessagePump.h"
 #include "support/ScriptedHttpServer.h"
 

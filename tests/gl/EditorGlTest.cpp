@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "framework/CompactLevelMeter.h"
-#include "framework/SpectrumPanel.h"
-#include "framework/StatusBarLevelMeter.h"
+#include "framework/meters/CompactLevelMeter.h"
+#include "framework/panels/SpectrumPanel.h"
+#include "framework/meters/StatusBarLevelMeter.h"
 #include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"
 #include "product/Oscilloscope.h"

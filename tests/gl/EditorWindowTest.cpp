@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/FullClientDialog.h"
-#include "framework/SettingsFile.h"
+#include "framework/dialogs/FullClientDialog.h"
+#include "framework/resources/SettingsFile.h"
 #include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/DesktopHarness.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/FullClientDialog.h"
-#include "framework/KvLook.h"
+#include "framework/dialogs/FullClientDialog.h"
+#include "framework/look/KvLook.h"
 #include "support/DesktopHarness.h"
 #include "support/MessagePump.h"
 

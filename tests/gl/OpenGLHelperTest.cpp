@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugin_base/OpenGLHelper.h"
+#include "plugin_base/ui/OpenGLHelper.h"
 #include "support/DesktopHarness.h"
 #include "support/MessagePump.h"
 

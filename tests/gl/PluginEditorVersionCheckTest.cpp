@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "framework/FullClientDialog.h"
-#include "framework/OnlineUtils.h"
-#include "framework/PluginEditor.h"
-#include "framework/PluginLatestVersionUserDialog.h"
-#include "framework/SettingsFile.h"
+#include "framework/dialogs/FullClientDialog.h"
+#include "framework/online/OnlineUtils.h"
+#include "framework/editor/PluginEditor.h"
+#include "framework/online/PluginLatestVersionUserDialog.h"
+#include "framework/resources/SettingsFile.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/FakeXdgOpen.h"
 #include "support/MessagePump.h"

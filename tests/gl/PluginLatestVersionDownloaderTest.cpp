@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/PluginLatestVersionDownloader.h"
+#include "framework/online/PluginLatestVersionDownloader.h"
 #include "support/FakeXdgOpen.h"
 #include "support/MessagePump.h"
 #include "support/ScriptedHttpServer.h"

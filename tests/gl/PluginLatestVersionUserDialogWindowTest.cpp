@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/PluginLatestVersionUserDialog.h"
+#include "framework/online/PluginLatestVersionUserDialog.h"
 #include "support/CheckedUpdateDocuments.h"
 #include "support/FakeXdgOpen.h"
 #include "support/MessagePump.h"

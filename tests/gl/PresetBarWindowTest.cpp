@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "framework/PluginControlPanelFrame.h"
-#include "framework/PluginToolbar.h"
-#include "pedalboard/PresetActionToolbar.h"
-#include "pedalboard/PresetsComp.h"
+#include "framework/panels/PluginControlPanelFrame.h"
+#include "framework/editor/PluginToolbar.h"
+#include "pedalboard/presets/PresetActionToolbar.h"
+#include "pedalboard/presets/PresetsComp.h"
 #include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/DesktopHarness.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "framework/RenderManager.h"
+#include "framework/meters/RenderManager.h"
 #include "support/MessagePump.h"
 #include "support/TestRenderer.h"
 

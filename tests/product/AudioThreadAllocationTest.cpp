@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "pedalboard/EffectsChain.h"
+#include "pedalboard/graph/EffectsChain.h"
 #include "product/GrindstoneProcessor.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "PanelFixture.h"
 
-#include "framework/LookFixture.h"
-#include "framework/ParamIds.h"
-#include "framework/PluginStatusBar.h"
+#include "framework/look/LookFixture.h"
+#include "framework/core/ParamIds.h"
+#include "framework/editor/PluginStatusBar.h"
 #include "product/GrindstoneCompactPanel.h"
 #include "product/GrindstoneEditor.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/SettingsFile.h"
+#include "framework/resources/SettingsFile.h"
 #include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"
 

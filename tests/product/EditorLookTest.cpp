@@ -1,6 +1,6 @@
 #include "product/EditorFixture.h"
 
-#include "framework/Themes.h"
+#include "framework/resources/Themes.h"
 
 using EditorLook = EditorFixture;
 

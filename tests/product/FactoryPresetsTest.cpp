@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "framework/IAppAdapter.h"
-#include "framework/ProductResources.h"
-#include "pedalboard/EffectsChain.h"
-#include "pedalboard/PresetManager.h"
-#include "plugin_base/PresetBlob.h"
+#include "framework/core/IAppAdapter.h"
+#include "framework/resources/ProductResources.h"
+#include "pedalboard/graph/EffectsChain.h"
+#include "pedalboard/presets/PresetManager.h"
+#include "plugin_base/presets/PresetBlob.h"
 #include "product/GrindstoneProcessor.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "PanelFixture.h"
 
-#include "framework/ParamControlStatic.h"
-#include "framework/ParamSwitch.h"
-#include "pedalboard/ProcessorParts.h"
+#include "framework/controls/ParamControlStatic.h"
+#include "framework/controls/ParamSwitch.h"
+#include "pedalboard/processor/ProcessorParts.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #include "PanelFixture.h"
 
-#include "framework/PluginControlPanelFrame.h"
+#include "framework/panels/PluginControlPanelFrame.h"
 #include "product/GrindstoneEditor.h"
 
 namespace

@@ -1,11 +1,11 @@
 #include "product/EditorFixture.h"
 
-#include "framework/Dialog.h"
-#include "framework/FullClientDialog.h"
-#include "framework/IAppAdapter.h"
-#include "framework/KvLook.h"
-#include "framework/Themes.h"
-#include "plugin_base/UIState.h"
+#include "framework/dialogs/Dialog.h"
+#include "framework/dialogs/FullClientDialog.h"
+#include "framework/core/IAppAdapter.h"
+#include "framework/look/KvLook.h"
+#include "framework/resources/Themes.h"
+#include "plugin_base/state/UIState.h"
 
 #include <limits>
 

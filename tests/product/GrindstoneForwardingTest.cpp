@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "framework/ParamIds.h"
-#include "pedalboard/AddOrRemoveConnection.h"
-#include "pedalboard/AddOrRemoveEffect.h"
-#include "pedalboard/EffectTypeRegistry.h"
-#include "pedalboard/EffectsChain.h"
-#include "plugin_base/ForwardingParametersManager.h"
+#include "framework/core/ParamIds.h"
+#include "pedalboard/graph/AddOrRemoveConnection.h"
+#include "pedalboard/graph/AddOrRemoveEffect.h"
+#include "pedalboard/graph/EffectTypeRegistry.h"
+#include "pedalboard/graph/EffectsChain.h"
+#include "plugin_base/params/ForwardingParametersManager.h"
 #include "product/ForwardedParamDesc.h"
 #include "product/GrindstoneProcessor.h"
 

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "framework/CommonResources.h"
-#include "framework/ResourceImagePrefetch.h"
-#include "pedalboard/EffectsChain.h"
+#include "framework/resources/CommonResources.h"
+#include "framework/resources/ResourceImagePrefetch.h"
+#include "pedalboard/graph/EffectsChain.h"
 #include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "pedalboard/EffectsChain.h"
-#include "pedalboard/PluginState.h"
-#include "plugin_base/ForwardingParametersManager.h"
-#include "plugin_base/PresetManager.h"
+#include "pedalboard/graph/EffectsChain.h"
+#include "pedalboard/processor/PluginState.h"
+#include "plugin_base/params/ForwardingParametersManager.h"
+#include "plugin_base/presets/PresetManager.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/MessagePump.h"
 

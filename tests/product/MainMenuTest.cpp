@@ -1,8 +1,8 @@
 #include "product/EditorFixture.h"
 
-#include "framework/IAppAdapter.h"
-#include "framework/MainMenuContent.h"
-#include "framework/MainMenuHeader.h"
+#include "framework/core/IAppAdapter.h"
+#include "framework/editor/MainMenuContent.h"
+#include "framework/editor/MainMenuHeader.h"
 
 using MainMenuTest = EditorFixture;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "framework/RenderManager.h"
-#include "framework/vg/Context.h"
+#include "framework/meters/RenderManager.h"
+#include "framework/meters/vg/Context.h"
 #include "product/Oscilloscope.h"
 
 #include <atomic>

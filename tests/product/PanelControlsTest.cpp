@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
-#include "framework/ParamSwitch.h"
-#include "plugin_base/PresetManager.h"
+#include "framework/controls/ParamSwitch.h"
+#include "plugin_base/presets/PresetManager.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/ParamRotaryKnob.h"
+#include "framework/controls/ParamRotaryKnob.h"
 #include "product/GrindstoneCtrlPanel.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/MessagePump.h"

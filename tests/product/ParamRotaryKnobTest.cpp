@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
-#include "framework/ParamControlStatic.h"
-#include "framework/ParamVertSlider.h"
+#include "framework/controls/ParamControlStatic.h"
+#include "framework/controls/ParamVertSlider.h"
 
 namespace
 {

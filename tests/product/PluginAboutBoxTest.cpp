@@ -1,7 +1,7 @@
-#include "framework/DialogFixture.h"
+#include "framework/dialogs/DialogFixture.h"
 
-#include "framework/IAppAdapter.h"
-#include "framework/PluginAboutBox.h"
+#include "framework/core/IAppAdapter.h"
+#include "framework/panels/PluginAboutBox.h"
 #include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"
 

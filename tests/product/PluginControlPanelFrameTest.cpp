@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
-#include "framework/PluginControlPanelFrame.h"
-#include "plugin_base/UIState.h"
+#include "framework/panels/PluginControlPanelFrame.h"
+#include "plugin_base/state/UIState.h"
 
 namespace
 {

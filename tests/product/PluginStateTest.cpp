@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "pedalboard/EffectsChain.h"
-#include "pedalboard/PluginState.h"
-#include "plugin_base/PresetBlob.h"
+#include "pedalboard/graph/EffectsChain.h"
+#include "pedalboard/processor/PluginState.h"
+#include "plugin_base/presets/PresetBlob.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/MessagePump.h"
 

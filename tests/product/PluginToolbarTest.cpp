@@ -1,8 +1,8 @@
 #include "product/EditorFixture.h"
 
-#include "framework/PluginToolbar.h"
-#include "framework/Themes.h"
-#include "plugin_base/PresetManager.h"
+#include "framework/editor/PluginToolbar.h"
+#include "framework/resources/Themes.h"
+#include "plugin_base/presets/PresetManager.h"
 
 using PluginToolbarTest = EditorFixture;
 

@@ -1,12 +1,12 @@
-#include "framework/LookFixture.h"
+#include "framework/look/LookFixture.h"
 #include "support/FakeOpener.h"
 #include "support/MenuText.h"
 #include "support/MessagePump.h"
 #include "support/Screenshots.h"
 
-#include "framework/FullClientDialog.h"
-#include "pedalboard/PresetActionToolbar.h"
-#include "pedalboard/PresetsComp.h"
+#include "framework/dialogs/FullClientDialog.h"
+#include "pedalboard/presets/PresetActionToolbar.h"
+#include "pedalboard/presets/PresetsComp.h"
 #include "product/GrindstoneProcessor.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "framework/FullClientDialog.h"
-#include "framework/IAppAdapter.h"
-#include "framework/SettingsDialog.h"
+#include "framework/dialogs/FullClientDialog.h"
+#include "framework/core/IAppAdapter.h"
+#include "framework/dialogs/SettingsDialog.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/MessagePump.h"
 

@@ -5,7 +5,7 @@
 // measure what comes out.
 
 #include "DspMeasure.h"
-#include "pedalboard/EffectBase.h"
+#include "pedalboard/graph/EffectBase.h"
 
 #include <gtest/gtest.h>
 

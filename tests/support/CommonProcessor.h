@@ -1,7 +1,7 @@
 #pragma once
 
-#include "framework/PluginProcessor.h"
-#include "pedalboard/ProcessorParts.h"
+#include "framework/audio/PluginProcessor.h"
+#include "pedalboard/processor/ProcessorParts.h"
 
 #include <thread>
 

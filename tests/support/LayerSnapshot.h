@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/RenderManager.h"
+#include "framework/meters/RenderManager.h"
 
 #include <cstdlib>
 

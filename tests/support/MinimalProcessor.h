@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin_base/DummyProcessor.h"
+#include "plugin_base/state/DummyProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

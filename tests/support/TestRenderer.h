@@ -1,8 +1,8 @@
 #pragma once
 
-#include "framework/IRenderer.h"
-#include "framework/RenderManager.h"
-#include "framework/vg/Context.h"
+#include "framework/meters/IRenderer.h"
+#include "framework/meters/RenderManager.h"
+#include "framework/meters/vg/Context.h"
 
 #include <atomic>
 

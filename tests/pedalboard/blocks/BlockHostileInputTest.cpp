@@ -1,5 +1,5 @@
 #include "support/BlockHarness.h"
-#include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/graph/EffectTypeRegistry.h"
 #include "pedalboard/blocks/BigMuffTone.h"
 #include "pedalboard/blocks/DCBlocker.h"
 #include "pedalboard/blocks/Gate.h"

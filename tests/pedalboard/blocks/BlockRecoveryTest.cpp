@@ -1,4 +1,4 @@
-#include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/graph/EffectTypeRegistry.h"
 
 #include <gtest/gtest.h>
 

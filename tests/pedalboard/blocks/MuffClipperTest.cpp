@@ -1,5 +1,5 @@
 #include "support/BlockHarness.h"
-#include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/graph/EffectTypeRegistry.h"
 #include "pedalboard/blocks/BigMuffDrive.h"
 #include "pedalboard/blocks/MuffClipper.h"
 

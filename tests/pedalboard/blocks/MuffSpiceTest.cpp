@@ -1,6 +1,6 @@
 #include "support/BlockHarness.h"
 #include "MuffMeasure.h"
-#include "framework/ParamIds.h"
+#include "framework/core/ParamIds.h"
 #include "pedalboard/blocks/BigMuffDrive.h"
 #include "pedalboard/blocks/MuffClipper.h"
 

@@ -3,7 +3,7 @@
 #include "support/BlockHarness.h"
 #include "DspMeasure.h"
 #include "support/CsvTable.h"
-#include "pedalboard/EffectTypeRegistry.h"
+#include "pedalboard/graph/EffectTypeRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "framework/core/WeakSingletonHolder.h"
+#include "plugin_base/dsp/Signal.h"
+
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace cmn
+{
+/** Where a per-user settings file of this product lives: the product title with the characters
+    file systems or shells treat specially removed and blanks made "_", then `suffix`, with
+    `extension` (a leading "." added when missing), in the maker's folder "Korvane". */
+juce::PropertiesFile::Options createSettingsFileOptions (const juce::String& suffix, const juce::String& extension);
+
+/** The file those options name: <XDG config home>/<folder>/<application name><suffix>.
+    (JUCE's own resolution puts the folder straight into the home folder on Linux.) */
+juce::File getSettingsFilePath (const juce::PropertiesFile::Options& options);
+
+/** Replaces `target` with `bytes` through a hidden temporary file beside it. The target is
+    replaced only when there is something to write and every byte reached the temporary file
+    and was flushed; otherwise it stays as it was and the temporary file is deleted.
+
+    `openStream` opens the temporary file for writing; the default is a juce::FileOutputStream.
+    Returns true when the target was replaced. */
+bool replaceFileContent (const juce::File& target,
+                         const juce::MemoryBlock& bytes,
+                         const std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>& openStream = {});
+
+/** The per-user settings of the process: a "GlobalSettings" value tree loaded from one XML file
+    and saved on the message thread after every change, at most once per message-loop turn.
+
+    Loading is defensive: a file that does not parse, or whose elements are not "RecentPaths",
+    "Colours", "ActiveThemes" in that order ("AdvState" may stand among them), is moved aside as
+    ".settings_damaged" (then "_1", "_2", ...) and replaced by its "_bak" copy or by defaults.
+    Every good load refreshes that copy.
+
+    The tree has no lock: it is used on the message thread, and once by the constructor on
+    whichever thread first asks for the instance.
+*/
+class SettingsFile : private juce::ValueTree::Listener
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** A property of the root or of an element below it changed. */
+        virtual void settingChanged (const juce::String& key, const juce::var& newValue) = 0;
+        /** reloadFromDisk replaced the tree. */
+        virtual void settingsReloaded() {}
+    };
+
+    SettingsFile();
+    ~SettingsFile() override;
+
+    /** The process-wide instance, created (and loaded) on first use from any thread; it lives
+        while a caller keeps the pointer and is loaded again from disk after the last let go. */
+    static std::shared_ptr<SettingsFile> getInstance();
+    static std::shared_ptr<SettingsFile> getSharedInstance (WeakSingletonHolder<SettingsFile>& holder);
+
+    /** The settings file's location. */
+    static juce::File getSettingsFileLocation();
+
+    /** The check a file must pass to be loaded: root "GlobalSettings", and exactly the expected
+        children in order, "AdvState" elements aside. */
+    static bool isValidSettingsXml (const juce::XmlElement* xml, const juce::StringArray& expectedChildren);
+
+    /** Reads the file (done by the constructor; later calls do nothing). */
+    void load();
+    /** Writes the tree now. A failed write keeps the file on disk as it was. */
+    void save();
+
+    /** Replaces the tree's content with the file on disk, unless this process changed the
+        settings since the last reload request: then the file is this process's own. */
+    void reloadFromDisk();
+
+    juce::var getValue (const juce::String& key) const;
+    void setValue (const juce::String& key, const juce::var& value);
+    /** Empty text when absent. */
+    juce::String getString (const juce::String& key);
+    /** False when absent. */
+    bool getBool (const juce::String& key);
+    /** 0 when absent. */
+    int getIntValue (const juce::String& key);
+    float getFloatValue (const juce::String& key, float defaultValue);
+    double getDoubleValue (const juce::String& key, double defaultValue);
+
+    /** Sets each key the root lacks; a present key keeps its value, even empty text. */
+    void addMissingDefaults (const std::vector<std::pair<juce::String, juce::var>>& defaults);
+
+    /** Remembers the folder last used for a file-chooser purpose; an empty purpose is ignored. */
+    void setRecentPath (const juce::String& purpose, const juce::String& folder);
+
+    /** The "Colours" element: one "Theme" element per theme. */
+    juce::ValueTree getColoursTree() const;
+    /** The "ActiveThemes" element: "first" and "second" name the themes offered. */
+    juce::ValueTree getActiveThemesTree() const;
+    /** The theme whose "theme_name" is exactly `name`; an invalid tree when there is none. */
+    juce::ValueTree getThemeTree (const juce::String& name) const;
+
+    /** "native_window" of the shared instance. */
+    static bool isNativeWindow();
+
+    /** The settings tree. Changes made to it directly (without undo) notify and save like any other. */
+    juce::ValueTree& getTree() noexcept { return tree; }
+
+    /** Adds a listener once. Adding and removing take the listener lock; notifications run
+        without it, on the thread that changed the setting. */
+    void addListener (Listener* listener);
+    /** Also from inside a notification, the listener's own included. */
+    void removeListener (Listener* listener);
+
+    /** Calls `function` with the key of every property change, after the listeners, on the
+        thread that made the change. The link ends when `subscriber` is destroyed. The function
+        hears every key: `key` only files the link. */
+    kvb::Connection subscribe (const juce::String& key,
+                               kvb::Trackable& subscriber,
+                               std::function<void (const juce::String&)> function);
+
+private:
+    struct AsyncSettingsSaver : juce::AsyncUpdater
+    {
+        explicit AsyncSettingsSaver (SettingsFile& o) : owner (o) {}
+        void handleAsyncUpdate() override { owner.save(); }
+        SettingsFile& owner;
+    };
+
+    void initThemes();
+    void moveDamagedFile();
+    void noteChange();
+
+    void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { noteChange(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { noteChange(); }
+
+    juce::CriticalSection listenerLock;
+    juce::ListenerList<Listener> listeners;
+    juce::File file;
+    juce::ValueTree tree { "GlobalSettings" };
+    bool loaded = false;
+    /** Set by every change outside a reload, cleared by a reload request. */
+    bool changed = false;
+    /** Set while reloadFromDisk replaces the tree: those changes come from the file. */
+    bool reloading = false;
+    AsyncSettingsSaver saver { *this };
+    kvb::Signal<void (const juce::String&)> changedSignal;
+    std::unordered_map<juce::String, std::vector<std::pair<kvb::Trackable*, kvb::Connection>>> subscriptions;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
+};
+
+} // namespace cmn

@@ -1,0 +1,345 @@
+#include "pedalboard/presets/PresetManager.h"
+
+#include "framework/dialogs/FullClientDialog.h"
+#include "framework/core/IAppAdapter.h"
+#include "framework/core/PresetsRootFolder.h"
+#include "pedalboard/graph/EffectsChain.h"
+#include "pedalboard/graph/InputProcessor.h"
+#include "pedalboard/graph/OutputProcessor.h"
+
+#include <algorithm>
+
+namespace gsc
+{
+namespace
+{
+/** Used when the factory presets cannot be had: input straight to output. */
+kvb::Preset makeFallbackPreset()
+{
+    const auto xml = juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                                   "<Preset uid=\"\" name=\"Default\" plugin=\"\" vendor=\"")
+                     + PresetManager::makerName
+                     + "\" category=\"\" version=\"1.0.0\">\r\n"
+                       "  <effect_chain state_version=\"1.0.5\">\r\n"
+                       "    <effect uid=\"" + InputProcessor::typeUid + "\" inst=\"-1\" name=\"\">\r\n"
+                       "      <port_0 connection_0=\"-1\" connection_end_0=\"0\"/>\r\n"
+                       "    </effect>\r\n"
+                       "    <effect uid=\"" + OutputProcessor::typeUid + "\" inst=\"-1\" name=\"\"/>\r\n"
+                       "    <ctrl_params/>\r\n"
+                       "  </effect_chain>\r\n"
+                       "</Preset>\r\n";
+    return kvb::Preset::fromMemory (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+}
+
+/** One path component from a vendor, category or preset name; empty when none can be made.
+    Separators and characters no file name may hold are dropped, and leading or trailing dots
+    and blanks too, so no name can mean "." or "..", or hide its file from a rescan. */
+juce::String pathComponent (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name).trim().trimCharactersAtStart (". ").trimCharactersAtEnd (". ");
+}
+} // namespace
+
+PresetManager::PresetManager (EffectsChain& c, juce::AudioProcessorValueTreeState& tree, const juce::File& root)
+    : kvb::PresetManager (tree), chain (c), presetsRoot (root != juce::File() ? root : cmn::getPresetsRootFolder())
+{
+    showFailureMessage = [] (juce::Component* parent, const juce::String& message) {
+        cmn::FullClientDialog::showMessage (parent, message);
+    };
+    factoryList = makeFactoryList();
+
+    for (auto& p : factoryList)
+        if (p.isValid())
+            addPreset (kvb::Preset (p));
+
+    listeners.call ([] (Listener& l) { l.presetListChanged(); });
+
+    if (getDefaultPreset() == nullptr && ! presets.empty())
+    {
+        const kvb::Preset first (presets.begin()->second);
+        setDefaultPreset (first);
+        loadDefaultPreset();
+    }
+
+    if (parameters.undoManager != nullptr)
+        parameters.undoManager->clearUndoHistory();
+
+    // The pointer file that may name another user folder sits beside the presets root.
+    folderPointerPath = presetsRoot.getFullPathName() + ".folder";
+
+    const auto folder = kvb::PresetManager::getUserPresetFolder();
+    if (folder != juce::File() && folder.isDirectory())
+        rescanPresets (folder);
+    else
+        setUserPresetFolder (getUserPresetFolder());
+}
+
+std::vector<kvb::Preset> PresetManager::makeFactoryList() const
+{
+    std::vector<kvb::Preset> list;
+    if (! cmn::IAppAdapter::getInstance()->getFactoryPresets (list))
+    {
+        list.clear();
+        list.push_back (makeFallbackPreset());
+    }
+
+    for (auto& p : list)
+        p.vendor = makerName;
+
+    list.erase (std::remove_if (list.begin(), list.end(),
+                                [] (const kvb::Preset& p) { return ! EffectsChain::isChainStateXml (p.state.get()); }),
+                list.end());
+
+    std::sort (list.begin(), list.end(), comesBefore);
+    return list;
+}
+
+bool PresetManager::comesBefore (const kvb::Preset& a, const kvb::Preset& b)
+{
+    if (a.vendor != b.vendor)
+        return a.vendor.compare (b.vendor) < 0;
+    if (a.category != b.category)
+        return a.category.compare (b.category) < 0;
+    if (a.category.isNotEmpty())
+        return a.name.compare (b.name) < 0;
+    return a.name.compare (b.name) > 0;
+}
+
+bool PresetManager::equalsFactoryPreset (const kvb::Preset& preset) const
+{
+    return std::any_of (factoryList.begin(), factoryList.end(), [&] (const kvb::Preset& f) { return f.equals (preset); });
+}
+
+juce::String PresetManager::getPresetFileExtension() const
+{
+    return cmn::IAppAdapter::getInstance()->getPresetFileExtension();
+}
+
+juce::File PresetManager::getUserPresetFolder()
+{
+    const auto pointed = kvb::PresetManager::getUserPresetFolder();
+    if (pointed != juce::File() && pointed.isDirectory())
+        return pointed;
+
+    if (! presetsRoot.isDirectory())
+        presetsRoot.createDirectory();
+    return presetsRoot;
+}
+
+juce::File PresetManager::getPresetFilePath (const juce::String& vendor, const juce::String& category,
+                                             const juce::String& name)
+{
+    const auto folder = getUserPresetFolder();
+    const auto vendorPart = pathComponent (vendor);
+    const auto namePart = pathComponent (name);
+    const auto categoryPart = pathComponent (category);
+    if (folder == juce::File() || vendorPart.isEmpty() || namePart.isEmpty()
+        || (category.isNotEmpty() && categoryPart.isEmpty()))
+        return {};
+
+    auto dir = folder.getChildFile (vendorPart);
+    if (categoryPart.isNotEmpty())
+        dir = dir.getChildFile (categoryPart);
+
+    // Real paths: a vendor or category folder that is a link must not carry a save outside.
+    const auto file = dir.getChildFile (namePart + getPresetFileExtension());
+    return file.isAChildOf (folder) && resolvesInside (file, folder) ? file : juce::File();
+}
+
+juce::File PresetManager::getPresetFilePath (const kvb::Preset& preset)
+{
+    return getPresetFilePath (preset.vendor, preset.category, preset.name);
+}
+
+//==============================================================================
+void PresetManager::rescanPresets (const juce::File& folder)
+{
+    std::vector<kvb::Preset> found;
+    if (folder != juce::File() && folder.isDirectory())
+    {
+        auto files = folder.findChildFiles (juce::File::findFiles, true, "*" + getPresetFileExtension(),
+                                            juce::File::FollowSymlinks::noCycles);
+        files.sort();
+        for (auto& f : files)
+            if (auto p = loadPresetFromFile (f); p.isValid())
+                found.push_back (std::move (p));
+    }
+
+    for (auto it = presets.begin(); it != presets.end();)
+        it = equalsFactoryPreset (it->second) ? std::next (it) : presets.erase (it);
+
+    removeUserPresets();
+
+    // A file that equals a factory preset is already listed as that preset.
+    found.erase (std::remove_if (found.begin(), found.end(),
+                                 [this] (const kvb::Preset& p)
+                                 { return ! EffectsChain::isChainStateXml (p.state.get()) || equalsFactoryPreset (p); }),
+                 found.end());
+    std::sort (found.begin(), found.end(), comesBefore);
+
+    for (auto& p : found)
+        addPreset (std::move (p));
+
+    listeners.call ([] (Listener& l) { l.presetListChanged(); });
+}
+
+void PresetManager::setUserVendorName (const juce::String& newName)
+{
+    renameUserVendor (newName, nullptr);
+}
+
+bool PresetManager::renameUserVendor (const juce::String& newName, juce::Component* parent)
+{
+    if (newName == userVendorName)
+        return true;
+
+    const auto effective = newName.isEmpty() ? juce::String ("User") : newName;
+    const auto userFolder = getUserPresetFolder();
+    if (pathComponent (effective).isEmpty())
+    {
+        reportFailure (parent, "Unable to rename vendor!");
+        return false;
+    }
+
+    // Save every preset under the new vendor first; only when all are written do the old
+    // files go, so a failure half-way loses nothing. A file is never written over another
+    // one: two presets of one name (a copied file) or a preset the new vendor's folder
+    // already holds keep their own files.
+    struct Moved { int key; juce::File oldFile, newFile; bool created; };
+    std::vector<Moved> moved;
+    bool ok = true;
+    const auto copyOf = [this] (int key) {
+        const auto& entry = presets.at (key);
+        kvb::Preset copy (entry);
+        copy.extraInfo = entry.extraInfo;
+        return copy;
+    };
+
+    if (const auto it = vendorBaseKeys.find (userVendorName); it != vendorBaseKeys.end())
+        for (auto key = it->second; presets.count (key) != 0 && ok; ++key)
+        {
+            const auto& entry = presets.at (key);
+            auto copy = copyOf (key);
+            copy.vendor = effective;
+
+            // A category that leaves nothing for a folder name still gets a folder.
+            const auto categoryFolder = pathComponent (copy.category).isEmpty() && copy.category.isNotEmpty()
+                                            ? juce::String (uncategorisedFolder)
+                                            : copy.category;
+            auto target = getPresetFilePath (effective, categoryFolder, copy.name);
+            if (target != juce::File() && target != entry.file && target.exists())
+                target = target.getNonexistentSibling();
+
+            const bool created = ! target.exists();
+            ok = target != juce::File() && copy.saveToFile (target);
+            if (ok)
+                moved.push_back ({ key, entry.file, target, created });
+        }
+
+    if (! ok)
+    {
+        // Undo only what this rename did: files it created go, a file it rewrote in place
+        // gets its preset back.
+        for (auto& m : moved)
+        {
+            if (m.created)
+                deletePresetFile (m.newFile);
+            else if (m.newFile == m.oldFile)
+                copyOf (m.key).saveToFile (m.oldFile);
+        }
+        reportFailure (parent, "Unable to rename vendor!");
+        return false;
+    }
+
+    for (auto& m : moved)
+    {
+        auto& entry = presets.at (m.key);
+        entry.vendor = effective;
+        if (m.oldFile != juce::File() && m.oldFile != m.newFile)
+            deletePresetFile (m.oldFile);
+        entry.file = m.newFile;
+    }
+
+    for (auto it = presets.begin(); it != presets.end();)
+        it = it->second.vendor == effective ? presets.erase (it) : std::next (it);
+
+    const auto oldVendor = userVendorName;
+    vendorBaseKeys[effective] = userBaseKey;
+    if (oldVendor != effective)
+        vendorBaseKeys.erase (oldVendor);
+
+    if (const auto oldPart = pathComponent (oldVendor); oldPart.isNotEmpty() && pathComponent (effective) != oldPart)
+        if (const auto oldFolder = userFolder.getChildFile (oldPart); oldFolder.isAChildOf (userFolder))
+            removeEmptyFolders (oldFolder);
+
+    userVendorName = effective;
+    rescanPresets (getUserPresetFolder());
+    return true;
+}
+
+void PresetManager::removeEmptyFolders (const juce::File& folder)
+{
+    if (! folder.isDirectory() || folder.isSymbolicLink())
+        return;
+
+    for (auto& sub : folder.findChildFiles (juce::File::findDirectories, false))
+        removeEmptyFolders (sub);
+
+    if (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) == 0
+        && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        folder.deleteFile();
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> PresetManager::getCurrentStateXml()
+{
+    auto xml = chain.createStateXml (true);
+    if (xml != nullptr)
+        kvb::writeStateVersion (*xml);
+    return xml;
+}
+
+void PresetManager::applyStateXml (const juce::XmlElement& state, juce::UndoManager* undoManager)
+{
+    chain.restoreStateXml (undoManager, state, kvb::readStateVersion (state), true);
+}
+
+//==============================================================================
+bool PresetManager::saveNewPreset (const juce::String& name, const juce::String& category, juce::Component* parent)
+{
+    const auto state = getCurrentStateXml();
+    auto candidate = std::make_unique<kvb::Preset> (name, userVendorName, state.get(), category);
+    const auto target = getPresetFilePath (*candidate);
+
+    if (name.isEmpty() || state == nullptr || target == juce::File() || ! candidate->saveToFile (target))
+    {
+        reportFailure (parent, "Unable to save preset!");
+        return false;
+    }
+
+    loosePreset = std::move (candidate);
+    makeLooseCurrent();
+    rescanPresets (getUserPresetFolder());
+    loadPreset (*loosePreset, nullptr);
+    return true;
+}
+
+bool PresetManager::loadLoosePreset (std::unique_ptr<kvb::Preset> preset, juce::Component* parent)
+{
+    if (preset == nullptr || ! preset->isValid() || ! EffectsChain::isChainStateXml (preset->state.get()))
+    {
+        reportFailure (parent, "Preset Load Failure\nUnable to load preset!");
+        return false;
+    }
+
+    loosePreset = std::move (preset);
+    return loadPreset (*loosePreset, nullptr);
+}
+
+void PresetManager::reportFailure (juce::Component* parent, const juce::String& message)
+{
+    if (showFailureMessage != nullptr && parent != nullptr)
+        showFailureMessage (parent, message);
+}
+
+} // namespace gsc

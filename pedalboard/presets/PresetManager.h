@@ -1,0 +1,83 @@
+#pragma once
+
+#include "plugin_base/presets/PresetManager.h"
+
+#include <functional>
+
+namespace juce
+{
+class Component;
+}
+
+namespace gsc
+{
+class EffectsChain;
+
+/** The product's preset manager: presets hold the effect graph's state; factory presets come
+    from the application adapter, user presets are files below the presets root folder, named
+    <vendor>/<category>/<name><extension>. Message thread. */
+class PresetManager : public kvb::PresetManager
+{
+public:
+    static constexpr const char* makerName = "Korvane";
+
+    /** `presetsRoot` is where user presets live (the documents folder's presets root unless
+        given). */
+    PresetManager (EffectsChain& chain, juce::AudioProcessorValueTreeState& parameters,
+                   const juce::File& presetsRoot = {});
+
+    void parameterChanged (const juce::String&, float) override {}
+    juce::String getPresetFileExtension() const override;
+    juce::File getUserPresetFolder() override;
+    void rescanPresets (const juce::File& folder) override;
+    /** Renames without a component to report a failure over. */
+    void setUserVendorName (const juce::String& newName) override;
+
+    /** Moves every user preset to the new vendor's folder. Nothing is overwritten (a name
+        already taken gets a numbered file name) and a failure part-way removes only what the
+        rename wrote; it is reported as "Unable to rename vendor!" over the parent (when there
+        is one) and false returned. */
+    bool renameUserVendor (const juce::String& newName, juce::Component* parent);
+
+    /** The folder of a preset whose category leaves nothing for a folder name. */
+    static constexpr const char* uncategorisedFolder = "Uncategorised";
+    std::unique_ptr<juce::XmlElement> getCurrentStateXml() override;
+    void applyStateXml (const juce::XmlElement& state, juce::UndoManager* undoManager) override;
+
+    /** The file of a user preset, or no file when a name cannot be a path component (empty,
+        "." or "..", or nothing left once the characters no file name may hold are removed). */
+    juce::File getPresetFilePath (const juce::String& vendor, const juce::String& category,
+                                  const juce::String& name);
+    juce::File getPresetFilePath (const kvb::Preset& preset);
+
+    /** Saves the present state as a new user preset and makes it current (one undo step).
+        On failure nothing changes, "Unable to save preset!" is reported over the parent (when
+        there is one) and false returned. */
+    bool saveNewPreset (const juce::String& name, const juce::String& category, juce::Component* parent = nullptr);
+
+    /** Loads a preset from a file or the clipboard; reports "Unable to load preset!" over the
+        parent (when there is one) for a missing or invalid preset. */
+    bool loadLoosePreset (std::unique_ptr<kvb::Preset> preset, juce::Component* parent);
+
+    /** Shows a failure message over a component: an in-editor message box unless replaced.
+        Without a handler or a parent nothing is shown. */
+    std::function<void (juce::Component* parent, const juce::String& message)> showFailureMessage;
+
+    /** The preset order: vendor, then category, then name (descending without category). */
+    static bool comesBefore (const kvb::Preset& a, const kvb::Preset& b);
+
+    const juce::File& getPresetsRoot() const noexcept { return presetsRoot; }
+
+private:
+    std::vector<kvb::Preset> makeFactoryList() const;
+    bool equalsFactoryPreset (const kvb::Preset& preset) const;
+    void reportFailure (juce::Component* parent, const juce::String& message);
+    void removeEmptyFolders (const juce::File& folder);
+
+    EffectsChain& chain;
+    juce::File presetsRoot;
+    /** The factory presets as read at construction (vendor set, graph states only, sorted). */
+    std::vector<kvb::Preset> factoryList;
+};
+
+} // namespace gsc

@@ -1,0 +1,258 @@
+#include "plugin_base/presets/Preset.h"
+#include "plugin_base/presets/PresetBlob.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace kvb
+{
+
+namespace
+{
+const juce::Identifier presetTag { "Preset" };
+const juce::Identifier extraInfoTag { "extra_info" };
+const juce::Identifier uidAttr { "uid" }, nameAttr { "name" }, pluginAttr { "plugin" }, vendorAttr { "vendor" },
+                       categoryAttr { "category" }, versionAttr { "version" }, presetFileAttr { "preset_file" };
+
+Version initialVersion() { return parseVersion (currentDataVersion); }
+
+std::unique_ptr<juce::XmlElement> deepCopy (const juce::XmlElement* e)
+{
+    return e != nullptr ? std::make_unique<juce::XmlElement> (*e) : nullptr;
+}
+} // namespace
+
+Preset::Preset() : version (initialVersion()) {}
+
+Preset::Preset (const juce::String& n, const juce::String& v, const juce::XmlElement* s,
+                const juce::String& c, const juce::File& f)
+    : name (n), vendor (v), category (c), version (initialVersion()), state (deepCopy (s)), file (f)
+{
+    uid = makeGuid();
+}
+
+Preset::Preset (const juce::XmlElement* element) : Preset()
+{
+    fromXml (element, true);
+}
+
+Preset::Preset (const Preset& other)
+    : uid (other.uid), name (other.name), vendor (other.vendor), category (other.category),
+      version (other.version), state (deepCopy (other.state.get())), file (other.file)
+{
+}
+
+Preset::Preset (Preset&& other) noexcept
+    : extraInfo (std::move (other.extraInfo)), uid (std::move (other.uid)), name (std::move (other.name)),
+      vendor (std::move (other.vendor)), category (std::move (other.category)), version (other.version),
+      state (std::move (other.state)), file (std::move (other.file))
+{
+    other.file = juce::File();
+}
+
+Preset& Preset::operator= (Preset&& other) noexcept
+{
+    if (this != &other)
+    {
+        extraInfo = other.extraInfo;
+        version = other.version;
+        swapFields (other);
+    }
+    return *this;
+}
+
+void Preset::swapFields (Preset& other) noexcept
+{
+    std::swap (uid, other.uid);
+    std::swap (name, other.name);
+    std::swap (vendor, other.vendor);
+    std::swap (category, other.category);
+    std::swap (state, other.state);
+    std::swap (file, other.file);
+}
+
+std::unique_ptr<Preset> Preset::clone() const
+{
+    auto copy = std::make_unique<Preset> (name, vendor, state.get(), category, file);
+    copy->uid = uid;
+    return copy;
+}
+
+bool Preset::equals (const Preset& other) const
+{
+    if (state == nullptr)
+        return false;
+
+    return name == other.name && vendor == other.vendor && category == other.category
+           && version == other.version
+           && other.state != nullptr && state->isEquivalentTo (other.state.get(), true)
+           && extraInfo.isEquivalentTo (&other.extraInfo, true);
+}
+
+std::unique_ptr<juce::XmlElement> Preset::toXml() const
+{
+    if (state == nullptr)
+        return nullptr;
+
+    auto e = std::make_unique<juce::XmlElement> (presetTag);
+    e->setAttribute (uidAttr, uid);
+    e->setAttribute (nameAttr, name);
+    e->setAttribute (pluginAttr, pluginName);
+    e->setAttribute (vendorAttr, vendor);
+    e->setAttribute (categoryAttr, category);
+    e->setAttribute (versionAttr, version.toString());
+    e->setAttribute (presetFileAttr, file == juce::File() ? juce::String() : file.getFullPathName());
+    e->addChildElement (new juce::XmlElement (*state));
+    e->addChildElement (new juce::XmlElement (extraInfo));
+    return e;
+}
+
+void Preset::fromXml (const juce::XmlElement* e, bool checkPlugin, FileAttribute fileAttribute)
+{
+    if (e == nullptr || ! e->hasTagName (presetTag.toString()))
+        return;
+
+    name = e->getStringAttribute (nameAttr);
+    if (name.isEmpty())
+        return;
+
+    if (checkPlugin && e->getStringAttribute (pluginAttr) != pluginName)
+        return;
+
+    vendor = e->getStringAttribute (vendorAttr);
+    if (vendor.isEmpty())
+        return;
+
+    category = e->getStringAttribute (categoryAttr);
+
+    const auto versionText = e->getStringAttribute (versionAttr);
+    if (versionText.isEmpty())
+        return;
+    version = Version::fromString (versionText);
+
+    // A path inside a file or on the clipboard is not evidence of where the preset lives;
+    // taking it would let a later save or delete act on an unrelated file.
+    if (fileAttribute == FileAttribute::trust)
+    {
+        const auto path = e->getStringAttribute (presetFileAttr);
+        if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
+            if (const juce::File f (path); f.existsAsFile())
+                file = f;
+    }
+
+    uid = e->getStringAttribute (uidAttr);
+    if (uid.isEmpty())
+        uid = makeGuid();
+
+    if (auto* info = e->getChildByName (extraInfoTag))
+        extraInfo = *info;
+
+    if (auto* first = e->getFirstChildElement())
+    {
+        state = std::make_unique<juce::XmlElement> (*first);
+        if (state->getStringAttribute (pluginAttr) != pluginName)
+            state->setAttribute (pluginAttr, pluginName);
+    }
+}
+
+std::unique_ptr<Preset> Preset::createFromXml (const juce::XmlElement* element)
+{
+    auto p = std::make_unique<Preset>();
+    p->fromXml (element, true);
+    return p;
+}
+
+Preset Preset::fromMemory (const void* data, size_t size)
+{
+    Preset p;
+    if (data == nullptr || size == 0)
+        return p;
+
+    const juce::MemoryBlock block (data, size);
+    const auto xml = parsePresetBlob (block);
+    p.fromXml (xml.get(), false);
+    return p;
+}
+
+Preset Preset::fromFile (const juce::File& f)
+{
+    Preset p;
+    p.file = f;
+
+    juce::MemoryBlock block;
+    if (! readRegularFile (f, (size_t) maxFileSize, block))
+        return p;
+
+    const auto xml = parsePresetBlob (block);
+    p.fromXml (xml.get(), true);
+    return p;
+}
+
+bool Preset::readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out)
+{
+    out.reset();
+    std::error_code ec;
+    if (file == juce::File() || ! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), ec) || ec)
+        return false;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    // One byte past the cap tells a file that is too long from one that fits exactly.
+    const auto read = in.readIntoMemoryBlock (out, (ssize_t) maxBytes + 1);
+    if (read > maxBytes)
+    {
+        out.reset();
+        return false;
+    }
+    return true;
+}
+
+bool Preset::saveToFile (const juce::File& target)
+{
+    file = target;
+
+    auto xml = toXml();
+    if (xml == nullptr || target == juce::File() || target.isDirectory())
+        return false;
+
+    if (! target.getParentDirectory().createDirectory())
+        return false;
+
+    xml->removeAttribute (presetFileAttr);
+
+    juce::MemoryBlock blob;
+    writePresetBlob (*xml, blob);
+
+    juce::TemporaryFile temp (target);
+    {
+        juce::FileOutputStream out (temp.getFile(), 16384);
+        if (! out.openedOk())
+            return false;
+        out.write (blob.getData(), blob.getSize());
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // A short write (a full disk) is not reported by the stream: check what landed.
+    juce::MemoryBlock written;
+    if (! temp.getFile().loadFileAsData (written) || written != blob)
+        return false;
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+juce::String Preset::makeGuid() const
+{
+    const auto text = name + vendor + category + (file == juce::File() ? juce::String() : file.getFullPathName())
+                      + "_idmixval";
+    const auto hex = juce::MD5 (text.toRawUTF8(), text.getNumBytesAsUTF8()).toHexString().toUpperCase();
+    return "{" + hex.substring (0, 8) + "-" + hex.substring (8, 12) + "-" + hex.substring (12, 16) + "-"
+           + hex.substring (16, 20) + "-" + hex.substring (20, 32) + "}";
+}
+
+} // namespace kvb

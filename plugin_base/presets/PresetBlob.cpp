@@ -1,0 +1,76 @@
+#include "plugin_base/presets/PresetBlob.h"
+
+#include <cstring>
+
+namespace kvb
+{
+
+void writePresetBlob (const juce::XmlElement& element, juce::MemoryBlock& dest)
+{
+    juce::MemoryOutputStream text;
+    element.writeTo (text);
+
+    juce::MemoryOutputStream out (dest, true);
+    out.write (presetBlob::magic, sizeof (presetBlob::magic));
+    out.writeShort (1);
+    out.writeInt ((int) (juce::uint32) text.getDataSize());
+
+    {
+        juce::GZIPCompressorOutputStream zip (out, 5, 15);
+        zip.write (text.getData(), text.getDataSize());
+        zip.flush();
+    }
+    out.flush();
+}
+
+juce::String readPresetBlobText (const juce::MemoryBlock& block)
+{
+    const auto size = block.getSize();
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+    const bool hasMagic = size >= sizeof (presetBlob::magic)
+                          && std::memcmp (bytes, presetBlob::magic, sizeof (presetBlob::magic)) == 0;
+    if (! hasMagic)
+        return size <= presetBlob::maxTextSize ? juce::String::createStringFromData (bytes, (int) size)
+                                               : juce::String();
+
+    // A damaged header or an absurd length gives the empty text, which no parse accepts.
+    if (size < presetBlob::headerSize)
+        return {};
+
+    const auto announced = (size_t) juce::ByteOrder::littleEndianInt (bytes + 6);
+    if (announced > presetBlob::maxTextSize)
+        return {};
+
+    juce::MemoryInputStream compressed (bytes + presetBlob::headerSize, size - presetBlob::headerSize, false);
+    juce::GZIPDecompressorInputStream inflater (compressed);
+
+    // Grow with what inflation actually yields rather than trusting the announced length.
+    juce::MemoryBlock text;
+    size_t produced = 0;
+    while (produced < announced)
+    {
+        const auto chunk = std::min<size_t> (announced - produced, 65536);
+        text.ensureSize (produced + chunk);
+        const auto got = inflater.read (static_cast<char*> (text.getData()) + produced, (int) chunk);
+        if (got <= 0)
+            break;
+        produced += (size_t) got;
+    }
+
+    // A stream that ends before the announced length is a damaged blob, whatever it held.
+    if (produced != announced)
+        return {};
+
+    return juce::String::createStringFromData (text.getData(), (int) produced);
+}
+
+std::unique_ptr<juce::XmlElement> parsePresetBlob (const juce::MemoryBlock& block)
+{
+    const auto text = readPresetBlobText (block);
+    if (text.isEmpty())
+        return nullptr;
+    return juce::parseXML (text);
+}
+
+} // namespace kvb

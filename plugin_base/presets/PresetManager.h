@@ -1,0 +1,224 @@
+#pragma once
+
+#include "plugin_base/presets/Preset.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace kvb
+{
+
+/** The preset store: every known preset in one map ordered by key, the current and default
+    presets, the dirty flag, undoable loads, the A/B comparison slots and user preset files.
+    What a preset's state means is left to getCurrentStateXml and applyStateXml.
+
+    Message thread only, except parameterChanged, which runs on whichever thread changed the
+    parameter. The current and default presets are held by uid and resolved on every use, so
+    rescans and renames that rebuild the map can never leave them pointing at a lost entry. */
+class PresetManager : public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    class Listener
+    {
+    public:
+        virtual ~Listener() = default;
+        /** The map changed (rescan, addPresets). */
+        virtual void presetListChanged() {}
+        /** The current preset or the dirty flag changed. May be called on the audio thread. */
+        virtual void presetStateChanged() {}
+        /** A load was performed or undone. */
+        virtual void presetLoaded() {}
+    };
+
+    static constexpr int userBaseKey = 1000000;
+
+    explicit PresetManager (juce::AudioProcessorValueTreeState& parameters);
+    ~PresetManager() override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    virtual juce::String getPresetFileExtension() const;
+    /** Loads a valid preset as one undo step of the given undo manager (the parameter tree's
+        when none is given), or at once and for good when no preset is current yet. */
+    virtual bool loadPreset (const Preset& preset, juce::UndoManager* undoManager = nullptr);
+    virtual juce::File getUserPresetFolder();
+    virtual void rescanPresets (const juce::File& folder);
+    virtual void setUserVendorName (const juce::String& newName);
+    virtual std::unique_ptr<juce::XmlElement> getCurrentStateXml();
+    virtual void applyStateXml (const juce::XmlElement& state, juce::UndoManager* undoManager);
+    virtual Preset loadPresetFromFile (const juce::File& file);
+
+    // Lookups; none of them changes anything. Pointers stay valid until the map changes.
+    const Preset* getPresetAt (int position) const;
+    int getCurrentPresetPosition() const;
+    int getPresetPosition (const Preset& preset) const;
+    /** The first entry with the uid, else the default preset (which may be none). */
+    const Preset* findPresetByUid (const juce::String& uid) const;
+    const Preset* findEqualPreset (const Preset& preset) const;
+    int getNumPresets() const noexcept { return (int) presets.size(); }
+    const std::map<int, Preset>& getPresets() const noexcept { return presets; }
+    const Preset* getCurrentPreset() const;
+    const Preset* getDefaultPreset() const;
+    bool isDirty() const noexcept { return dirty.load (std::memory_order_relaxed); }
+    /** False while comparison slot A is active, true while B is. */
+    bool currentABSlot() const noexcept { return abState; }
+    const juce::String& getUserVendorName() const noexcept { return userVendorName; }
+    const Preset* getLoosePreset() const noexcept { return loosePreset.get(); }
+
+    /** Inserts under the first free key of the preset's vendor range; no notification. */
+    const Preset& addPreset (Preset&& preset);
+    void addPresets (std::vector<Preset>&& list);
+    void setDefaultPreset (const Preset& preset);
+    void loadDefaultPreset();
+
+    void setDirty (bool isDirty);
+
+    void selectRelativePreset (bool next);
+    void loadPresetAt (int position);
+    bool switchABStates();
+    bool syncABStates();
+
+    std::unique_ptr<Preset> makePresetFromCurrentState();
+    /** "Preset_State" with the dirty flag and the current preset; none without a current preset. */
+    std::unique_ptr<juce::XmlElement> getPresetStateXml() const;
+    void restorePresetStateXml (const juce::XmlElement* element);
+
+    void setUserPresetFolder (const juce::File& folder);
+    bool setFolderPointerPath (const juce::String& path);
+    const juce::String& getFolderPointerPath() const noexcept { return folderPointerPath; }
+    void saveCurrentStateAs (const juce::File& file);
+    /** Keeps a preset that is in no list (pasted, or read from a file) and loads it; false for
+        a preset without state, which changes nothing. */
+    bool loadLoosePreset (std::unique_ptr<Preset> preset);
+
+    /** Deletes a preset file, but only a regular file with the preset extension inside the
+        user preset folder; anything else is left alone and false returned. */
+    bool deletePresetFile (const juce::File& file);
+
+    /** True when `path`, with every link on its way resolved, lies inside `folder` (itself
+        resolved). Parts of the path that do not exist yet are taken as written. A text
+        comparison of the paths would let a linked vendor or category folder lead outside. */
+    static bool resolvesInside (const juce::File& path, const juce::File& folder);
+
+    void addListener (Listener* l) { listeners.add (l); }
+    void removeListener (Listener* l) { listeners.remove (l); }
+
+    class LoadPresetAction;
+    class SwitchABStatesAction;
+    class SyncABStatesAction;
+
+protected:
+    int getBaseKey (const juce::String& vendor) const;
+    void removeKeyRun (int baseKey);
+    void removeUserPresets();
+    /** Makes the preset with this uid current, resolving it as a load does. */
+    void setCurrentByUid (const juce::String& uid);
+    void makeLooseCurrent();
+    void announceLoad();
+    juce::File getFolderPointerFile() const;
+    const Preset* resolve (const std::optional<juce::String>& uid) const;
+
+    bool abState = false;
+    std::unique_ptr<Preset> slotA, slotB;
+    juce::AudioProcessorValueTreeState& parameters;
+    juce::AudioProcessor& processor;
+    std::map<int, Preset> presets;
+    std::unordered_map<juce::String, int> vendorBaseKeys;
+    juce::String userVendorName { "User" };
+    std::unique_ptr<Preset> loosePreset;
+    std::optional<juce::String> currentUid;
+    juce::ListenerList<Listener> listeners;
+    std::atomic<bool> dirty { false };
+    std::optional<juce::String> defaultUid;
+    juce::String folderPointerPath;
+
+private:
+    juce::StringArray listenedParameterIds;
+
+    JUCE_DECLARE_NON_COPYABLE (PresetManager)
+};
+
+/** A load as one undo step: the state edits are recorded in an undo manager of its own, so
+    undo and redo replay them without reading the preset again. */
+class PresetManager::LoadPresetAction : public juce::UndoableAction
+{
+public:
+    LoadPresetAction (PresetManager& manager, const Preset& target, const Preset* current);
+    bool perform() override;
+    bool undo() override;
+    int getSizeInUnits() override { return 500; }
+
+private:
+    PresetManager& manager;
+    std::unique_ptr<juce::XmlElement> stateCopy;
+    std::unique_ptr<juce::UndoManager> innerUndoManager;
+    bool previousDirty = false;
+    juce::String previousUid, targetUid;
+};
+
+/** Stores the live state in the active slot and loads the other one. */
+class PresetManager::SwitchABStatesAction : public juce::UndoableAction
+{
+public:
+    explicit SwitchABStatesAction (PresetManager& manager);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    PresetManager& manager;
+    bool wasB;
+    std::unique_ptr<juce::UndoManager> innerUndoManager;
+    std::unique_ptr<Preset> target, activeCopy;
+};
+
+/** Copies the live state of the active slot into the other slot. */
+class PresetManager::SyncABStatesAction : public juce::UndoableAction
+{
+public:
+    explicit SyncABStatesAction (PresetManager& manager);
+    bool perform() override;
+    bool undo() override;
+
+private:
+    PresetManager& manager;
+    std::unique_ptr<Preset>* destination = nullptr;
+    std::unique_ptr<Preset> source, oldDestination;
+};
+
+// Processor-level A/B entry points used by the toolbar; the processor hands out its manager
+// through getPresetManager (which may be null).
+template <typename Processor>
+bool syncPresetABStates (Processor& processor)
+{
+    if (auto* m = processor.getPresetManager())
+        m->syncABStates();
+    return true;
+}
+
+template <typename Processor>
+bool switchPresetABStates (Processor& processor)
+{
+    if (auto* m = processor.getPresetManager())
+        m->switchABStates();
+    return true;
+}
+
+template <typename Processor>
+bool isPresetStateA (Processor& processor)
+{
+    auto* m = processor.getPresetManager();
+    return m == nullptr || ! m->currentABSlot();
+}
+
+template <typename Processor>
+bool isPresetStateB (Processor& processor)
+{
+    auto* m = processor.getPresetManager();
+    return m != nullptr && m->currentABSlot();
+}
+
+} // namespace kvb

@@ -1,0 +1,493 @@
+#include "SettingsFixture.h"
+
+#include "framework/resources/Themes.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <thread>
+
+namespace
+{
+struct RecordingListener : cmn::SettingsFile::Listener
+{
+    void settingChanged (const juce::String& key, const juce::var& value) override { changes.add (key + "=" + value.toString()); }
+    void settingsReloaded() override { ++reloads; }
+    juce::StringArray changes;
+    int reloads = 0;
+};
+
+juce::StringArray childTags (const juce::XmlElement& xml)
+{
+    juce::StringArray tags;
+    for (const auto* child : xml.getChildIterator())
+        tags.add (child->getTagName());
+    return tags;
+}
+
+/** Where the attributes of one line of XML text start (the blank before each name). */
+juce::Array<int> attributeStarts (const juce::String& line)
+{
+    juce::Array<int> starts;
+    bool inQuotes = false;
+    for (int i = 0; i + 1 < line.length(); ++i)
+    {
+        if (line[i] == '"')
+            inQuotes = ! inQuotes;
+        else if (! inQuotes && line[i] == ' ' && line[i + 1] != ' ')
+            starts.add (i);
+    }
+    return starts;
+}
+
+using SettingsFileTest = SettingsFixture;
+} // namespace
+
+TEST_F (SettingsFileTest, LivesInTheMakersFolderOfTheConfigHome)
+{
+    EXPECT_EQ (folder.getParentDirectory(), juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})));
+    EXPECT_EQ (folder.getFileName(), "Korvane");
+    EXPECT_EQ (location.getFileName(), "Korvane-Grindstone_plugin.config");
+
+    const auto options = cmn::createSettingsFileOptions ("_x", "cfg");
+    EXPECT_EQ (options.applicationName, "Korvane-Grindstone_x");
+    EXPECT_EQ (options.filenameSuffix, ".cfg") << "a missing dot is added";
+    EXPECT_EQ (cmn::getSettingsFilePath (options).getFileName(), "Korvane-Grindstone_x.cfg");
+}
+
+TEST_F (SettingsFileTest, FirstStartWritesTheDefaultsAndTheBuiltInThemes)
+{
+    auto settings = start();
+    ASSERT_TRUE (location.existsAsFile()) << "the folder is made and the file written at once";
+    EXPECT_FALSE (backup.exists()) << "no backup until a later start finds a good file";
+
+    const auto xml = savedXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("GlobalSettings"));
+    EXPECT_EQ (xml->getNumAttributes(), 5);
+    EXPECT_EQ (xml->getStringAttribute ("view_mode"), "0");
+    EXPECT_EQ (xml->getDoubleAttribute ("view_scale"), 1.0);
+    EXPECT_EQ (xml->getStringAttribute ("theme_name"), "Default");
+    EXPECT_EQ (xml->getStringAttribute ("default_font"), "Inter");
+    EXPECT_EQ (xml->getStringAttribute ("show_all_audio_device_rates"), "1");
+    EXPECT_EQ (childTags (*xml), juce::StringArray ({ "RecentPaths", "Colours", "ActiveThemes" }));
+
+    const auto* active = xml->getChildByName ("ActiveThemes");
+    EXPECT_EQ (active->getStringAttribute ("first"), "Default");
+    EXPECT_EQ (active->getStringAttribute ("second"), "Dark");
+
+    const auto* colours = xml->getChildByName ("Colours");
+    ASSERT_EQ (colours->getNumChildElements(), 3);
+    const juce::StringArray names { "Default", "Dark", "Light" };
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto* theme = colours->getChildElement (i);
+        EXPECT_EQ (theme->getStringAttribute ("theme_name"), names[i]);
+        EXPECT_EQ (theme->getNumAttributes(), 27) << "the name and the 26 colours, none of the extras yet";
+    }
+    EXPECT_EQ (colours->getChildElement (1)->getStringAttribute ("cr01"), "ff191919");
+    EXPECT_EQ (colours->getChildElement (2)->getStringAttribute ("cr05"), "ff007aff");
+    EXPECT_EQ (colours->getChildElement (0)->getStringAttribute ("cr29"), "ff4f4f4f");
+}
+
+TEST_F (SettingsFileTest, SecondStartAcceptsTheFileBacksItUpAndAddsTheThemeExtras)
+{
+    auto settings = start();
+    release (settings);
+    const auto firstFile = bytesOf (location);
+
+    settings = start();
+    EXPECT_EQ (bytesOf (backup), firstFile) << "the backup is the file as this start found it";
+    EXPECT_FALSE (folder.getChildFile (".settings_damaged").exists());
+
+    for (const auto& name : cmn::getBuiltInThemeNames())
+    {
+        const auto theme = settings->getThemeTree (name);
+        for (const auto& extra : cmn::getThemeExtraAttributeNames())
+        {
+            EXPECT_TRUE (theme.hasProperty (extra)) << name << " " << extra;
+            EXPECT_EQ (theme[juce::Identifier (extra)].toString(), "") << "built-ins carry the extras empty";
+        }
+    }
+}
+
+TEST_F (SettingsFileTest, AdvStateAmongTheChildrenIsKeptAndWrittenBack)
+{
+    writeSettings ("<GlobalSettings view_mode=\"1\"><RecentPaths/><AdvState level=\"7\"/><Colours/>"
+                   "<ActiveThemes/><AdvState/></GlobalSettings>");
+    auto settings = start();
+    EXPECT_FALSE (folder.getChildFile (".settings_damaged").exists());
+    EXPECT_EQ (settings->getIntValue ("view_mode"), 1);
+
+    const auto xml = savedXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (childTags (*xml), juce::StringArray ({ "RecentPaths", "AdvState", "Colours", "ActiveThemes", "AdvState" }));
+    EXPECT_EQ (xml->getChildByName ("AdvState")->getStringAttribute ("level"), "7");
+}
+
+// A damaged file is moved aside under the first free name; the valid backup takes its place,
+// else the defaults. An invalid backup stays as it is.
+TEST_F (SettingsFileTest, DamagedFilesAreMovedAsideAndReplacedByTheBackupOrTheDefaults)
+{
+    const struct
+    {
+        const char* what;
+        juce::String text;
+    } cases[] = {
+        { "a missing child", "<GlobalSettings><RecentPaths/><Colours/></GlobalSettings>" },
+        { "children reordered", "<GlobalSettings><Colours/><RecentPaths/><ActiveThemes/></GlobalSettings>" },
+        { "an extra child",
+          "<GlobalSettings><RecentPaths/><Colours/><ActiveThemes/><EnabledMidiInputPorts/></GlobalSettings>" },
+        { "a child twice", "<GlobalSettings><RecentPaths/><RecentPaths/><Colours/><ActiveThemes/></GlobalSettings>" },
+        { "unparsable text", "<GlobalSettings><RecentPaths/><Colours" },
+        { "the wrong root", "<Settings><RecentPaths/><Colours/><ActiveThemes/></Settings>" },
+        { "an empty file", "" },
+    };
+    const auto goodBackup = settingsText ("view_mode=\"3\"");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+
+        writeSettings (c.text);
+        writeFile (backup, goodBackup);
+        auto settings = start();
+        EXPECT_EQ (folder.getChildFile (".settings_damaged").loadFileAsString(), c.text);
+        EXPECT_EQ (settings->getIntValue ("view_mode"), 3) << "the valid backup is restored";
+        EXPECT_EQ (backup.loadFileAsString(), goodBackup) << "restoring leaves the backup alone";
+        EXPECT_EQ (savedXml()->getIntAttribute ("view_mode"), 3) << "the repaired file is written";
+        release (settings);
+
+        writeSettings (c.text);
+        writeFile (backup, c.text);
+        settings = start();
+        EXPECT_EQ (folder.getChildFile (".settings_damaged_1").loadFileAsString(), c.text);
+        EXPECT_EQ (settings->getIntValue ("view_mode"), 0) << "an invalid backup gives the defaults";
+        EXPECT_EQ (settings->getString ("theme_name"), "Default");
+        EXPECT_EQ (backup.loadFileAsString(), c.text) << "an invalid backup stays";
+        release (settings);
+
+        backup.deleteFile();
+        writeSettings (c.text);
+        settings = start();
+        EXPECT_TRUE (folder.getChildFile (".settings_damaged_2").existsAsFile());
+        EXPECT_EQ (settings->getColoursTree().getNumChildren(), 3) << "no backup: the defaults";
+        release (settings);
+    }
+}
+
+TEST_F (SettingsFileTest, TypedGettersReadAbsentAndTextualValues)
+{
+    writeSettings (settingsText ("view_mode=\"2\" view_scale=\"1.25\" theme_name=\"\" native_window=\"1\" "
+                                 "word=\"abc\" flag=\"0\""));
+    auto settings = start();
+
+    EXPECT_EQ (settings->getIntValue ("view_mode"), 2);
+    EXPECT_EQ (settings->getIntValue ("absent"), 0);
+    EXPECT_EQ (settings->getIntValue ("word"), 0) << "text that is no number reads 0";
+    EXPECT_FLOAT_EQ (settings->getFloatValue ("view_scale", 9.0f), 1.25f);
+    EXPECT_FLOAT_EQ (settings->getFloatValue ("absent", 2.5f), 2.5f);
+    EXPECT_DOUBLE_EQ (settings->getDoubleValue ("absent", -4.0), -4.0);
+    EXPECT_TRUE (settings->getBool ("native_window"));
+    EXPECT_TRUE (cmn::SettingsFile::isNativeWindow());
+    EXPECT_FALSE (settings->getBool ("flag"));
+    EXPECT_FALSE (settings->getBool ("absent"));
+    EXPECT_EQ (settings->getString ("word"), "abc");
+    EXPECT_EQ (settings->getString ("absent"), "");
+    EXPECT_TRUE (settings->getValue ("absent").isVoid());
+    EXPECT_EQ (settings->getString ("theme_name"), "Default") << "an empty default key gets its default";
+}
+
+TEST_F (SettingsFileTest, ChangesNotifyAndAreSavedOncePerMessageLoopTurn)
+{
+    auto settings = start();
+    RecordingListener listener;
+    settings->addListener (&listener);
+    settings->addListener (&listener);
+    settings->addListener (nullptr);
+
+    // An equal value neither notifies nor saves.
+    location.deleteFile();
+    settings->setValue ("view_mode", 0);
+    flushMessages();
+    EXPECT_TRUE (listener.changes.isEmpty());
+    EXPECT_FALSE (location.exists());
+
+    // Two changes in one turn: one save. Deleting the file after it shows no second one.
+    settings->setValue ("view_mode", 1);
+    settings->getTree().setProperty ("view_scale", 1.5, nullptr);
+    EXPECT_EQ (listener.changes, juce::StringArray ({ "view_mode=1", "view_scale=1.5" })) << "each listener once";
+    EXPECT_FALSE (location.exists()) << "saving waits for the message loop";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return location.existsAsFile(); }));
+    EXPECT_EQ (savedXml()->getIntAttribute ("view_mode"), 1);
+    EXPECT_EQ (savedXml()->getDoubleAttribute ("view_scale"), 1.5);
+    location.deleteFile();
+    flushMessages();
+    EXPECT_FALSE (location.exists());
+
+    // Properties of elements below the root count too.
+    settings->getColoursTree().getChild (0).setProperty ("cr05", "ff000001", nullptr);
+    EXPECT_EQ (listener.changes[2], "cr05=ff000001");
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return location.existsAsFile(); }));
+    settings->removeListener (&listener);
+}
+
+TEST_F (SettingsFileTest, RecentPathsAndMissingDefaults)
+{
+    auto settings = start();
+    flushMessages();
+    const auto before = settings->getTree().toXmlString();
+    location.deleteFile();
+
+    settings->setRecentPath ({}, "/tmp");
+    flushMessages();
+    EXPECT_EQ (settings->getTree().toXmlString(), before);
+    EXPECT_FALSE (location.exists()) << "nothing changed, nothing saved";
+
+    settings->setRecentPath ("presets", "/home/u/presets");
+    EXPECT_EQ (settings->getTree().getChildWithName ("RecentPaths")["presets"].toString(), "/home/u/presets");
+
+    settings->setValue ("refresh_param_tree", "");
+    settings->addMissingDefaults ({ { "refresh_param_tree", true }, { "new_key", 5 }, { "view_mode", 4 } });
+    EXPECT_EQ (settings->getValue ("refresh_param_tree"), juce::var ("")) << "a present empty key stays";
+    EXPECT_EQ (settings->getIntValue ("new_key"), 5);
+    EXPECT_EQ (settings->getIntValue ("view_mode"), 0);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return location.existsAsFile(); }));
+    EXPECT_EQ (savedXml()->getIntAttribute ("new_key"), 5);
+}
+
+TEST_F (SettingsFileTest, ReleasedInstanceIsReadAgainFromDisk)
+{
+    auto first = start();
+    EXPECT_EQ (first, cmn::SettingsFile::getInstance()) << "one instance while held";
+    std::weak_ptr<cmn::SettingsFile> weak = first;
+    release (first);
+    EXPECT_TRUE (weak.expired()) << "the holder keeps no strong reference";
+
+    auto xml = savedXml();
+    xml->setAttribute ("view_mode", 7);
+    ASSERT_TRUE (xml->writeTo (location));
+
+    auto second = start();
+    EXPECT_EQ (second->getIntValue ("view_mode"), 7);
+}
+
+TEST_F (SettingsFileTest, AChangeJustBeforeTheLastReleaseIsOnDisk)
+{
+    auto settings = start();
+    settings->setValue ("theme_name", "Dark");
+    settings.reset();
+    EXPECT_EQ (savedXml()->getStringAttribute ("theme_name"), "Dark");
+}
+
+TEST_F (SettingsFileTest, ReloadFromDiskTellsTheListenersAndDoesNotSave)
+{
+    auto settings = start();
+    RecordingListener listener;
+    settings->addListener (&listener);
+
+    auto edited = savedXml();
+    edited->setAttribute ("view_mode", 1);
+    edited->getChildByName ("RecentPaths")->setAttribute ("presets", "/p");
+    ASSERT_TRUE (edited->writeTo (location, juce::XmlElement::TextFormat().singleLine()));
+    const auto editedBytes = bytesOf (location);
+
+    settings->reloadFromDisk();
+    EXPECT_EQ (listener.reloads, 1);
+    EXPECT_TRUE (listener.changes.contains ("view_mode=1"));
+    EXPECT_TRUE (listener.changes.contains ("presets=/p"));
+    EXPECT_EQ (settings->getIntValue ("view_mode"), 1);
+    flushMessages();
+    EXPECT_EQ (bytesOf (location), editedBytes) << "what came from the file is not written back";
+
+    // A reload that changes nothing must not swallow the next real change's save.
+    settings->reloadFromDisk();
+    EXPECT_EQ (listener.reloads, 2);
+    settings->setValue ("view_mode", 2);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return savedXml()->getIntAttribute ("view_mode") == 2; }));
+
+    // After a change of its own the first reload request reads nothing: the file is ours.
+    settings->setValue ("view_mode", 3);
+    settings->reloadFromDisk();
+    EXPECT_EQ (listener.reloads, 2);
+    EXPECT_EQ (settings->getIntValue ("view_mode"), 3);
+    settings->removeListener (&listener);
+}
+
+TEST_F (SettingsFileTest, FileFormat)
+{
+    auto settings = start();
+    settings->setRecentPath ("a_rather_long_purpose_key", "/a/rather/long/folder/path/that/fills/a/line");
+    settings->save();
+
+    const auto text = location.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    for (int i = 0; i < text.length(); ++i)
+    {
+        if (text[i] == '\n')
+        {
+            ASSERT_TRUE (i > 0 && text[i - 1] == '\r') << "a bare line feed at " << i;
+        }
+    }
+
+    // An attribute goes to a new line once the attributes before it on its line passed 60
+    // characters: on every line the last attribute starts at most 60 after the first.
+    int continuationLines = 0;
+    for (const auto& line : juce::StringArray::fromLines (text))
+    {
+        const auto starts = attributeStarts (line);
+        if (starts.isEmpty())
+            continue;
+        EXPECT_LE (starts.getLast() - starts.getFirst(), 60) << line;
+        if (! line.trimStart().startsWith ("<"))
+            ++continuationLines;
+    }
+    EXPECT_GE (continuationLines, 3) << "long elements are wrapped";
+
+    juce::Array<juce::File> left;
+    folder.findChildFiles (left, juce::File::findFilesAndDirectories, false, "*");
+    ASSERT_EQ (left.size(), 1) << "no temporary file is left beside the settings";
+    EXPECT_EQ (left[0], location);
+}
+
+TEST_F (SettingsFileTest, AFailedWriteKeepsTheOldFile)
+{
+    // A stream that takes only the first few bytes; one reports the failure, one does not.
+    struct TruncatingStream : juce::OutputStream
+    {
+        TruncatingStream (const juce::File& f, bool reportsFailure) : out (f), reports (reportsFailure) {}
+        bool write (const void* data, size_t size) override
+        {
+            out.write (data, juce::jmin<size_t> (size, 10));
+            return ! reports || size <= 10;
+        }
+        void flush() override { out.flush(); }
+        juce::int64 getPosition() override { return out.getPosition(); }
+        bool setPosition (juce::int64) override { return false; }
+        juce::FileOutputStream out;
+        bool reports;
+    };
+
+    auto settings = start();
+    const auto good = bytesOf (location);
+    juce::MemoryBlock newContent ("<GlobalSettings/>\r\n", 19);
+
+    for (const bool reportsFailure : { true, false })
+    {
+        EXPECT_FALSE (cmn::replaceFileContent (location, newContent, [&] (const juce::File& f) {
+            return std::make_unique<TruncatingStream> (f, reportsFailure);
+        }));
+        EXPECT_EQ (bytesOf (location), good);
+    }
+    EXPECT_FALSE (cmn::replaceFileContent (location, {}, {})) << "nothing to write replaces nothing";
+    EXPECT_FALSE (cmn::replaceFileContent (location, newContent, [] (const juce::File&) { return nullptr; }));
+    EXPECT_EQ (bytesOf (location), good);
+
+    juce::Array<juce::File> left;
+    folder.findChildFiles (left, juce::File::findFiles, false, "*");
+    EXPECT_EQ (left.size(), 1) << "the temporary files are gone";
+
+    EXPECT_TRUE (cmn::replaceFileContent (location, newContent));
+    EXPECT_EQ (bytesOf (location), newContent);
+}
+
+// Only a present, finite, positive scale reaches the desktop, and only on the message thread.
+TEST_F (SettingsFileTest, GlobalScaleIsAppliedOnlyWhenUsable)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    ASSERT_EQ (desktop.getGlobalScaleFactor(), 1.0f);
+
+    for (const auto* attribute : { "", "global_scale=\"0\"", "global_scale=\"-1\"", "global_scale=\"nan\"",
+                                   "global_scale=\"inf\"", "global_scale=\"abc\"", "global_scale=\"1e300\"" })
+    {
+        SCOPED_TRACE (attribute);
+        writeSettings (settingsText (attribute));
+        auto settings = start();
+        release (settings);
+        EXPECT_EQ (desktop.getGlobalScaleFactor(), 1.0f);
+    }
+
+    writeSettings (settingsText ("global_scale=\"1.5\""));
+    auto settings = start();
+    EXPECT_EQ (desktop.getGlobalScaleFactor(), 1.5f) << "a load on the message thread sets it at once";
+    release (settings);
+    desktop.setGlobalScaleFactor (1.0f);
+
+    // A load on another thread leaves the desktop alone there and posts the change.
+    std::thread worker ([&] { settings = cmn::SettingsFile::getInstance(); });
+    worker.join();
+    EXPECT_EQ (desktop.getGlobalScaleFactor(), 1.0f);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return desktop.getGlobalScaleFactor() == 1.5f; }));
+    release (settings);
+    desktop.setGlobalScaleFactor (1.0f);
+}
+
+TEST_F (SettingsFileTest, ManyThreadsAskingAtOnceShareOneInstance)
+{
+    constexpr int numThreads = 8;
+    std::vector<std::shared_ptr<cmn::SettingsFile>> got (numThreads);
+    std::atomic<int> ready { 0 };
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < numThreads; ++i)
+            threads.emplace_back ([&, i] {
+                ++ready;
+                while (ready < numThreads)
+                    std::this_thread::yield();
+                got[(size_t) i] = cmn::SettingsFile::getInstance();
+            });
+        for (auto& t : threads)
+            t.join();
+    }
+    for (const auto& p : got)
+        EXPECT_EQ (p, got[0]) << "one instance, so one load";
+    EXPECT_EQ (got[0].use_count(), numThreads);
+    EXPECT_EQ (got[0]->getString ("theme_name"), "Default");
+
+    // The last one lets go on a worker thread.
+    std::thread ([&] { got.clear(); }).join();
+}
+
+TEST_F (SettingsFileTest, ListenersMayRemoveThemselvesDuringANotification)
+{
+    auto settings = start();
+
+    struct SelfRemoving : cmn::SettingsFile::Listener
+    {
+        explicit SelfRemoving (cmn::SettingsFile& s) : settings (s) {}
+        void settingChanged (const juce::String&, const juce::var&) override
+        {
+            ++calls;
+            settings.removeListener (this);
+        }
+        cmn::SettingsFile& settings;
+        int calls = 0;
+    };
+
+    SelfRemoving first (*settings), second (*settings);
+    RecordingListener last;
+    settings->addListener (&first);
+    settings->addListener (&second);
+    settings->addListener (&last);
+
+    settings->setValue ("view_mode", 1);
+    settings->setValue ("view_mode", 2);
+    EXPECT_EQ (first.calls, 1);
+    EXPECT_EQ (second.calls, 1);
+    EXPECT_EQ (last.changes, juce::StringArray ({ "view_mode=1", "view_mode=2" }));
+    settings->removeListener (&last);
+}
+
+TEST_F (SettingsFileTest, SubscribersHearEveryKeyUntilTheyGo)
+{
+    auto settings = start();
+    juce::StringArray heard;
+    {
+        kvb::Trackable subscriber;
+        settings->subscribe ("view_mode", subscriber, [&] (const juce::String& key) { heard.add (key); });
+        settings->setValue ("view_mode", 1);
+        settings->setValue ("theme_name", "Dark");
+    }
+    settings->setValue ("view_mode", 2);
+    EXPECT_EQ (heard, juce::StringArray ({ "view_mode", "theme_name" }));
+}

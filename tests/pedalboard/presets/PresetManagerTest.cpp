@@ -1,0 +1,491 @@
+#include "pedalboard/graph/ChainFixture.h"
+#include "pedalboard/graph/InputProcessor.h"
+#include "pedalboard/graph/OutputProcessor.h"
+#include "pedalboard/presets/PresetManager.h"
+#include "plugin_base/presets/PresetBlob.h"
+#include "support/TempFolder.h"
+
+namespace
+{
+const juce::String gainUid = "2014CA72-561A-4B6C-8063-1AE49A46906F";
+
+/** A graph state: input, a chain of clean gains at the given dB values, output. */
+std::unique_ptr<juce::XmlElement> gainChainState (std::initializer_list<float> gains)
+{
+    auto root = std::make_unique<juce::XmlElement> ("effect_chain");
+    int index = 0;
+    const int count = (int) gains.size();
+    for (auto g : gains)
+    {
+        auto* e = root->createNewChildElement ("effect");
+        e->setAttribute ("uid", gainUid);
+        e->setAttribute ("inst", index);
+        auto* params = e->createNewChildElement ("Parameters");
+        auto* p = params->createNewChildElement ("PARAM");
+        p->setAttribute ("id", "gain");
+        p->setAttribute ("value", g);
+        auto* port = e->createNewChildElement ("port_0");
+        port->setAttribute ("connection_0", index + 1 < count ? index + 1 : -1);
+        port->setAttribute ("connection_end_0", 0);
+        ++index;
+    }
+    auto* in = root->createNewChildElement ("effect");
+    in->setAttribute ("uid", gsc::InputProcessor::typeUid);
+    in->setAttribute ("inst", -1);
+    auto* inPort = in->createNewChildElement ("port_0");
+    inPort->setAttribute ("connection_0", count > 0 ? 0 : -1);
+    inPort->setAttribute ("connection_end_0", 0);
+    root->createNewChildElement ("effect")->setAttribute ("uid", gsc::OutputProcessor::typeUid);
+    return root;
+}
+
+class ProductPresetTest : public ::testing::Test
+{
+protected:
+    ProductPresetTest()
+    {
+        chain.prepareToPlay (48000.0, 64);
+        manager = std::make_unique<gsc::PresetManager> (chain, owner.tree, root());
+        chain.setPresetLink ({ [this] { return manager->isDirty(); }, [this] (bool d) { manager->setDirty (d); } });
+        factoryCount = manager->getNumPresets();
+    }
+    ~ProductPresetTest() override { manager.reset(); }
+
+    juce::File root() const { return tmp.folder.getChildFile ("Korvane/Plugin_Presets/Korvane-Grindstone"); }
+    juce::File userFolder() const { return manager->getUserPresetFolder(); }
+
+    /** The graph as a preset would store it. */
+    juce::String graph() const { return chain.createStateXml (true)->toString(); }
+
+    /** The graph the state describes, as the chain writes it back. */
+    juce::String graphOf (const juce::XmlElement& state)
+    {
+        ChainOwner o;
+        gsc::EffectsChain c { o.tree, [] (int) {} };
+        c.restoreStateXml (&o.undo, state, { 1, 0, 0 }, false);
+        return c.createStateXml (true)->toString();
+    }
+
+    kvb::Preset makePreset (const juce::String& name, std::initializer_list<float> gains,
+                            const juce::String& vendor = "User", const juce::String& category = {})
+    {
+        auto state = gainChainState (gains);
+        kvb::writeStateVersion (*state);
+        return kvb::Preset (name, vendor, state.get(), category);
+    }
+
+    /** Adds a preset to the list and loads it from there. */
+    void loadNew (const juce::String& name, std::initializer_list<float> gains)
+    {
+        manager->loadPreset (manager->addPreset (makePreset (name, gains, "Test")));
+    }
+
+    void writeUserFile (const juce::String& relative, const kvb::Preset& p)
+    {
+        kvb::Preset copy (p);
+        ASSERT_TRUE (copy.saveToFile (userFolder().getChildFile (relative)));
+    }
+
+    juce::StringArray userNames() const
+    {
+        juce::StringArray names;
+        for (auto& [key, p] : manager->getPresets())
+            if (key >= kvb::PresetManager::userBaseKey)
+                names.add (p.name);
+        return names;
+    }
+
+    TempFolder tmp;
+    ChainOwner owner;
+    gsc::EffectsChain chain { owner.tree, [] (int) {} };
+    std::unique_ptr<gsc::PresetManager> manager;
+    int factoryCount = 0;
+};
+} // namespace
+
+TEST_F (ProductPresetTest, UserFolderIsCreatedBelowTheRoot)
+{
+    EXPECT_TRUE (root().isDirectory());
+    EXPECT_EQ (userFolder(), root());
+    EXPECT_EQ (manager->getPresetFileExtension(), ".grindstone_preset");
+    EXPECT_EQ (manager->getPresetFilePath ("User", "Leads", "Crunch"),
+               root().getChildFile ("User/Leads/Crunch.grindstone_preset"));
+    EXPECT_EQ (manager->getPresetFilePath ("User", "", "Crunch"), root().getChildFile ("User/Crunch.grindstone_preset"));
+}
+
+TEST_F (ProductPresetTest, HostileNamesNeverLeaveTheUserFolder)
+{
+    struct Case { const char* vendor; const char* category; const char* name; bool allowed; };
+    const Case cases[] = {
+        { "User", "", "../../x", true },   // separators removed: a plain name remains
+        { "User", "..", "x", false },
+        { "..", "", "x", false },
+        { ".", "", "x", false },
+        { "User", "", ".", false },
+        { "User", "", "", false },
+        { "", "", "x", false },
+        { "User", "", "/etc/passwd", true },
+        { "User", "a\\b", "c", true },
+        { "User", "", "???", false },
+        { "User", "", "...", false },
+        { "User", "", ".hidden", true },
+        { "../../../tmp", "", "evil", true },
+        { "User", "", "  ", false },
+        { "User", "C:", "x", true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto f = manager->getPresetFilePath (c.vendor, c.category, c.name);
+        EXPECT_EQ (f != juce::File(), c.allowed) << c.vendor << "|" << c.category << "|" << c.name;
+        if (f != juce::File())
+        {
+            EXPECT_TRUE (f.isAChildOf (userFolder())) << f.getFullPathName();
+            EXPECT_EQ (f.getRelativePathFrom (userFolder()).removeCharacters ("/").length(),
+                       f.getRelativePathFrom (userFolder()).length() - (juce::String (c.category).isEmpty() ? 1 : 2));
+        }
+    }
+
+    // A save under a hostile name lands inside the folder, under a plain name.
+    loadNew ("Start", { 1 });
+    ASSERT_TRUE (manager->saveNewPreset ("../../../escaped", "Leads/../.."));
+    EXPECT_FALSE (tmp.folder.getChildFile ("escaped.grindstone_preset").exists());
+    EXPECT_TRUE (userFolder().getChildFile ("User/Leads/escaped.grindstone_preset").existsAsFile());
+    EXPECT_EQ (manager->getCurrentPreset()->name, "../../../escaped");
+}
+
+TEST_F (ProductPresetTest, PresetOrder)
+{
+    auto p = [] (const char* vendor, const char* category, const char* name)
+    {
+        kvb::Preset r;
+        r.vendor = vendor;
+        r.category = category;
+        r.name = name;
+        return r;
+    };
+    struct Case { kvb::Preset a, b; bool aFirst; };
+    const Case cases[] = {
+        { p ("A", "Z", "z"), p ("B", "A", "a"), true },
+        { p ("V", "Factory", "x"), p ("V", "", "y"), false },
+        { p ("V", "Leads", "Alpha"), p ("V", "Leads", "Beta"), true },
+        { p ("V", "", "Alpha"), p ("V", "", "Beta"), false }, // without category: descending
+        { p ("V", "", "b"), p ("V", "", "B"), true },         // by character code
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (gsc::PresetManager::comesBefore (c.a, c.b), c.aFirst) << c.a.name << " " << c.b.name;
+}
+
+TEST_F (ProductPresetTest, RescanReadsPresetFilesAtAnyDepthInOrder)
+{
+    writeUserFile ("User/Alpha.grindstone_preset", makePreset ("Alpha", { 1 }));
+    writeUserFile ("User/Beta.grindstone_preset", makePreset ("Beta", { 2 }));
+    writeUserFile ("User/Leads/Alpha.grindstone_preset", makePreset ("Alpha", { 3 }, "User", "Leads"));
+    writeUserFile ("User/Leads/Beta.grindstone_preset", makePreset ("Beta", { 4 }, "User", "Leads"));
+    writeUserFile ("deep/er/still/Deep.grindstone_preset", makePreset ("Deep", { 5 }, "User", "Z"));
+    writeUserFile ("User/Ignored.kv_preset", makePreset ("Ignored", { 6 }));
+    userFolder().getChildFile ("User/broken.grindstone_preset").replaceWithText ("<Preset name=");
+
+    // Another product's file with the right extension is skipped.
+    auto foreign = makePreset ("Foreign", { 1 }).toXml();
+    foreign->setAttribute ("plugin", "Another-Product");
+    juce::MemoryBlock blob;
+    kvb::writePresetBlob (*foreign, blob);
+    userFolder().getChildFile ("User/Foreign.grindstone_preset").replaceWithData (blob.getData(), blob.getSize());
+
+    manager->rescanPresets (userFolder());
+    EXPECT_EQ (userNames(), juce::StringArray ({ "Beta", "Alpha", "Alpha", "Beta", "Deep" }));
+    EXPECT_EQ (manager->getPresets().count (kvb::PresetManager::userBaseKey), 1u);
+    EXPECT_EQ (manager->getNumPresets(), factoryCount + 5);
+
+    // A rescan rebuilds the user run, and a preset of another vendor joins the factory run.
+    writeUserFile ("Else/Other.grindstone_preset", makePreset ("Other", { 1 }, "Someone"));
+    manager->rescanPresets (userFolder());
+    EXPECT_EQ (manager->getNumPresets(), factoryCount + 6);
+    EXPECT_EQ (manager->getPresets().count (factoryCount), 1u);
+    EXPECT_EQ (manager->getPresets().at (factoryCount).name, "Other");
+}
+
+TEST_F (ProductPresetTest, LoadUndoRedoRebuildsTheGraph)
+{
+    const auto& a = manager->addPreset (makePreset ("A", { 1, 2 }, "Test"));
+    const auto& b = manager->addPreset (makePreset ("B", { -3 }, "Test"));
+    manager->loadPreset (a);
+    const auto graphA = graph();
+    EXPECT_EQ (graphA, graphOf (*a.state));
+
+    manager->loadPreset (b);
+    const auto graphB = graph();
+    EXPECT_EQ (graphB, graphOf (*b.state));
+    ASSERT_TRUE (owner.undo.canUndo());
+
+    ASSERT_TRUE (owner.undo.undo());
+    EXPECT_EQ (graph(), graphA);
+    ASSERT_TRUE (owner.undo.redo());
+    EXPECT_EQ (graph(), graphB);
+    ASSERT_TRUE (owner.undo.undo());
+    EXPECT_EQ (graph(), graphA);
+    EXPECT_FALSE (manager->isDirty());
+}
+
+TEST_F (ProductPresetTest, ABSwitchAndSyncWithTheRealChain)
+{
+    loadNew ("A", { 1 });
+    const auto graphA = graph();
+
+    // B starts as a copy of A; edit B by loading another graph through the list.
+    ASSERT_TRUE (manager->switchABStates());
+    EXPECT_EQ (graph(), graphA);
+    chain.restoreStateXml (&owner.undo, *gainChainState ({ 7, 8 }), { 1, 0, 0 }, false);
+    const auto graphB = graph();
+    ASSERT_NE (graphB, graphA);
+
+    ASSERT_TRUE (manager->switchABStates()); // to A
+    EXPECT_FALSE (manager->currentABSlot());
+    EXPECT_EQ (graph(), graphA);
+    ASSERT_TRUE (manager->switchABStates()); // to B
+    EXPECT_EQ (graph(), graphB);
+
+    ASSERT_TRUE (owner.undo.undo());
+    EXPECT_EQ (graph(), graphA);
+    EXPECT_FALSE (manager->currentABSlot());
+    ASSERT_TRUE (owner.undo.redo());
+    EXPECT_EQ (graph(), graphB);
+
+    // Sync copies B into A: switching back now keeps B's graph.
+    ASSERT_TRUE (manager->syncABStates());
+    ASSERT_TRUE (manager->switchABStates());
+    EXPECT_EQ (graph(), graphB);
+}
+
+TEST_F (ProductPresetTest, SaveNewPresetWritesAndSelectsIt)
+{
+    loadNew ("Start", { 2 });
+    owner.undo.clearUndoHistory();
+    chain.restoreStateXml (&owner.undo, *gainChainState ({ 5 }), { 1, 0, 0 }, false);
+    owner.undo.clearUndoHistory();
+    const auto edited = graph();
+
+    ASSERT_TRUE (manager->saveNewPreset ("Crunch", "Leads"));
+    const auto file = userFolder().getChildFile ("User/Leads/Crunch.grindstone_preset");
+    ASSERT_TRUE (file.existsAsFile());
+    ASSERT_NE (manager->getCurrentPreset(), nullptr);
+    EXPECT_EQ (manager->getCurrentPreset()->name, "Crunch");
+    EXPECT_EQ (manager->getCurrentPreset()->file, file);
+    EXPECT_FALSE (manager->isDirty());
+    EXPECT_EQ (graph(), edited);
+
+    ASSERT_TRUE (owner.undo.canUndo());
+    owner.undo.undo();
+    EXPECT_FALSE (owner.undo.canUndo());
+}
+
+TEST_F (ProductPresetTest, FailedSaveChangesNothingAndSaysSo)
+{
+    loadNew ("Start", { 2 });
+    juce::StringArray messages;
+    manager->showFailureMessage = [&] (juce::Component*, const juce::String& m) { messages.add (m); };
+    juce::Component parent;
+
+    // A folder where the file would go makes the write fail.
+    userFolder().getChildFile ("User/Taken.grindstone_preset").createDirectory();
+    const auto before = manager->getCurrentPreset()->uid;
+    const int presetsBefore = manager->getNumPresets();
+    const bool undoBefore = owner.undo.canUndo();
+
+    const auto graphBefore = graph();
+
+    EXPECT_FALSE (manager->saveNewPreset ("Taken", "", &parent));
+    EXPECT_FALSE (manager->saveNewPreset ("..", "", &parent));
+    EXPECT_FALSE (manager->saveNewPreset ("", "", nullptr));
+
+    EXPECT_EQ (messages, juce::StringArray ({ "Unable to save preset!", "Unable to save preset!" }));
+    EXPECT_EQ (manager->getCurrentPreset()->uid, before);
+    EXPECT_EQ (manager->getNumPresets(), presetsBefore);
+    EXPECT_EQ (owner.undo.canUndo(), undoBefore);
+    EXPECT_EQ (manager->getLoosePreset(), nullptr);
+    EXPECT_EQ (graph(), graphBefore);
+    EXPECT_TRUE (userFolder().getChildFile ("User/Taken.grindstone_preset").isDirectory());
+}
+
+TEST_F (ProductPresetTest, VendorRenameMovesFilesAndKeepsForeignOnes)
+{
+    writeUserFile ("User/One.grindstone_preset", makePreset ("One", { 1 }));
+    writeUserFile ("User/Leads/Two.grindstone_preset", makePreset ("Two", { 2 }, "User", "Leads"));
+    userFolder().getChildFile ("User/notes.txt").replaceWithText ("mine");
+    manager->rescanPresets (userFolder());
+
+    manager->setUserVendorName ("Alice");
+    EXPECT_EQ (manager->getUserVendorName(), "Alice");
+    EXPECT_TRUE (userFolder().getChildFile ("Alice/One.grindstone_preset").existsAsFile());
+    EXPECT_TRUE (userFolder().getChildFile ("Alice/Leads/Two.grindstone_preset").existsAsFile());
+    EXPECT_FALSE (userFolder().getChildFile ("User/One.grindstone_preset").exists());
+    EXPECT_FALSE (userFolder().getChildFile ("User/Leads").exists()); // emptied, so removed
+    EXPECT_TRUE (userFolder().getChildFile ("User/notes.txt").existsAsFile());
+    EXPECT_EQ (userNames(), juce::StringArray ({ "One", "Two" }));
+    EXPECT_EQ (kvb::Preset::fromFile (userFolder().getChildFile ("Alice/One.grindstone_preset")).vendor, "Alice");
+
+    // Back to the empty name: "User"; the emptied "Alice" folder goes.
+    manager->setUserVendorName ({});
+    EXPECT_EQ (manager->getUserVendorName(), "User");
+    EXPECT_FALSE (userFolder().getChildFile ("Alice").exists());
+    EXPECT_EQ (userNames().size(), 2);
+}
+
+TEST_F (ProductPresetTest, VendorRenameThatCannotSaveDeletesNothing)
+{
+    writeUserFile ("User/One.grindstone_preset", makePreset ("One", { 1 }));
+    writeUserFile ("User/Two.grindstone_preset", makePreset ("Two", { 2 }));
+    manager->rescanPresets (userFolder());
+
+    // Nothing can be written under the new vendor: its folder's name is taken by a file.
+    userFolder().getChildFile ("Bob").replaceWithText ("not a folder");
+    manager->setUserVendorName ("Bob");
+
+    EXPECT_EQ (manager->getUserVendorName(), "User");
+    EXPECT_TRUE (userFolder().getChildFile ("User/One.grindstone_preset").existsAsFile());
+    EXPECT_TRUE (userFolder().getChildFile ("User/Two.grindstone_preset").existsAsFile());
+    EXPECT_FALSE (userFolder().getChildFile ("Bob/One.grindstone_preset").exists());
+    EXPECT_EQ (userNames(), juce::StringArray ({ "Two", "One" }));
+
+    // A hostile vendor name changes nothing either.
+    manager->setUserVendorName ("..");
+    EXPECT_EQ (manager->getUserVendorName(), "User");
+}
+
+TEST_F (ProductPresetTest, LoosePresetsThatCannotLoadChangeNothing)
+{
+    loadNew ("Start", { 2 });
+    const auto before = graph();
+    juce::StringArray messages;
+    manager->showFailureMessage = [&] (juce::Component*, const juce::String& m) { messages.add (m); };
+
+    EXPECT_FALSE (manager->loadLoosePreset (nullptr, nullptr));
+    EXPECT_FALSE (manager->loadLoosePreset (std::make_unique<kvb::Preset>(), nullptr));
+    EXPECT_TRUE (messages.isEmpty()); // no parent: nothing shown
+
+    juce::Component parent;
+    EXPECT_FALSE (manager->loadLoosePreset (std::make_unique<kvb::Preset>(), &parent));
+    juce::XmlElement notAGraph ("something_else");
+    EXPECT_FALSE (manager->loadLoosePreset (std::make_unique<kvb::Preset> ("N", "V", &notAGraph), &parent));
+    EXPECT_EQ (messages, juce::StringArray ({ "Preset Load Failure\nUnable to load preset!",
+                                              "Preset Load Failure\nUnable to load preset!" }));
+    EXPECT_EQ (graph(), before);
+
+    auto good = std::make_unique<kvb::Preset> (makePreset ("Loose", { 9 }));
+    const auto expected = graphOf (*good->state);
+    EXPECT_TRUE (manager->loadLoosePreset (std::move (good), &parent));
+    EXPECT_EQ (graph(), expected);
+}
+
+namespace
+{
+juce::MemoryBlock bytesOf (const juce::File& f)
+{
+    juce::MemoryBlock b;
+    f.loadFileAsData (b);
+    return b;
+}
+
+int countFiles (const juce::File& folder)
+{
+    return folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles);
+}
+} // namespace
+
+// A vendor or category folder that is a link to elsewhere must not carry a save (a new preset
+// or a vendor rename) outside the user folder: nothing is created there, nothing overwritten.
+TEST_F (ProductPresetTest, SavesDoNotFollowLinkedFoldersOutOfTheUserFolder)
+{
+    const auto outside = tmp / "outside";
+    outside.createDirectory();
+    const auto victim = outside.getChildFile ("Crunch.grindstone_preset");
+    victim.replaceWithText ("someone else's");
+
+    juce::Component parent;
+    juce::StringArray messages;
+    manager->showFailureMessage = [&] (juce::Component*, const juce::String& m) { messages.add (m); };
+
+    ASSERT_TRUE (outside.createSymbolicLink (userFolder().getChildFile ("User"), true));
+    EXPECT_FALSE (manager->saveNewPreset ("Crunch", "", &parent));
+    EXPECT_FALSE (manager->saveNewPreset ("Fresh", "Leads", &parent));
+
+    ASSERT_TRUE (userFolder().getChildFile ("User").deleteFile());
+    ASSERT_TRUE (userFolder().getChildFile ("User").createDirectory());
+    ASSERT_TRUE (outside.createSymbolicLink (userFolder().getChildFile ("User/Leads"), true));
+    EXPECT_FALSE (manager->saveNewPreset ("Crunch", "Leads", &parent));
+    EXPECT_TRUE (manager->saveNewPreset ("Crunch", "", &parent)); // a real folder is fine
+
+    ASSERT_TRUE (outside.createSymbolicLink (userFolder().getChildFile ("Alice"), true));
+    EXPECT_FALSE (manager->renameUserVendor ("Alice", &parent));
+    EXPECT_EQ (manager->getUserVendorName(), "User");
+
+    EXPECT_EQ (messages, juce::StringArray ({ "Unable to save preset!", "Unable to save preset!", "Unable to save preset!",
+                                              "Unable to rename vendor!" }));
+    EXPECT_EQ (victim.loadFileAsString(), "someone else's");
+    EXPECT_EQ (countFiles (outside), 1);
+    EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findDirectories), 0);
+}
+
+// A rename keeps every file: a preset the new vendor's folder already holds, and two files of
+// one preset name (a file-manager copy), keep their own files; a failure part-way removes only
+// what the rename wrote and is reported.
+TEST_F (ProductPresetTest, VendorRenameNeverOverwritesAndRollsBackOnlyItsOwnFiles)
+{
+    writeUserFile ("User/One.grindstone_preset", makePreset ("One", { 1 }));
+    writeUserFile ("User/One copy.grindstone_preset", makePreset ("One", { 2 }));
+    writeUserFile ("User/Leads/Two.grindstone_preset", makePreset ("Two", { 3 }, "User", "Leads"));
+    writeUserFile ("Alice/One.grindstone_preset", makePreset ("One", { 4 }, "Alice"));
+    const auto alicesOwn = bytesOf (userFolder().getChildFile ("Alice/One.grindstone_preset"));
+    manager->rescanPresets (userFolder());
+
+    juce::Component parent;
+    juce::StringArray messages;
+    manager->showFailureMessage = [&] (juce::Component*, const juce::String& m) { messages.add (m); };
+
+    // Part-way: "One" and its copy can be written, "Two" cannot ("Leads" is a file).
+    writeUserFile ("Bob/One.grindstone_preset", makePreset ("One", { 5 }, "Bob"));
+    const auto bobsOwn = bytesOf (userFolder().getChildFile ("Bob/One.grindstone_preset"));
+    userFolder().getChildFile ("Bob/Leads").replaceWithText ("not a folder");
+    EXPECT_FALSE (manager->renameUserVendor ("Bob", &parent));
+    EXPECT_EQ (messages, juce::StringArray ({ "Unable to rename vendor!" }));
+    EXPECT_EQ (manager->getUserVendorName(), "User");
+    EXPECT_EQ (bytesOf (userFolder().getChildFile ("Bob/One.grindstone_preset")), bobsOwn);
+    EXPECT_EQ (countFiles (userFolder().getChildFile ("Bob")), 2); // its preset and "Leads"
+    EXPECT_EQ (countFiles (userFolder().getChildFile ("User")), 2);
+
+    EXPECT_TRUE (manager->renameUserVendor ("Alice", &parent));
+    EXPECT_EQ (messages.size(), 1);
+    const auto alice = userFolder().getChildFile ("Alice");
+    EXPECT_EQ (bytesOf (alice.getChildFile ("One.grindstone_preset")), alicesOwn);
+    EXPECT_EQ (countFiles (alice), 3);
+    EXPECT_TRUE (alice.getChildFile ("Leads/Two.grindstone_preset").existsAsFile());
+    EXPECT_FALSE (userFolder().getChildFile ("User/One.grindstone_preset").exists());
+    // The foreign "Alice" preset now counts as the user's own, beside the two moved ones.
+    EXPECT_EQ (userNames().size(), 4);
+    EXPECT_EQ (userNames().indexOf ("One"), 0);
+}
+
+// A category that leaves nothing for a folder name no longer blocks every rename.
+TEST_F (ProductPresetTest, VendorRenameGivesAnUnnamableCategoryAFolder)
+{
+    writeUserFile ("User/Dots.grindstone_preset", makePreset ("Dots", { 1 }, "User", "..."));
+    manager->rescanPresets (userFolder());
+
+    EXPECT_TRUE (manager->renameUserVendor ("Carol", nullptr));
+    EXPECT_EQ (manager->getUserVendorName(), "Carol");
+    const auto moved = userFolder().getChildFile ("Carol")
+                           .getChildFile (gsc::PresetManager::uncategorisedFolder)
+                           .getChildFile ("Dots.grindstone_preset");
+    ASSERT_TRUE (moved.existsAsFile());
+    EXPECT_EQ (kvb::Preset::fromFile (moved).category, "...");
+    EXPECT_EQ (userNames(), juce::StringArray ({ "Dots" }));
+}
+
+// A preset-named link to a device reports no size and never ends: the rescan skips it.
+TEST_F (ProductPresetTest, ADeviceNamedAsAPresetIsNotRead)
+{
+    writeUserFile ("User/One.grindstone_preset", makePreset ("One", { 1 }));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (userFolder().getChildFile ("User/zero.grindstone_preset"), true));
+    manager->rescanPresets (userFolder());
+    EXPECT_EQ (userNames(), juce::StringArray ({ "One" }));
+}
