@@ -15,6 +15,11 @@ collapsed (control panel collapsed with Ctrl+Up), tone (a steady 1 kHz tone from
 dummy server through the processor, full view), noglx (an Xvfb without GLX, full view).
 Targets: silence <= 2 % of a core; unmapped and collapsed <= 1 % with no frame; tone <= 25 %.
 Not a test: it prints a table (and JSON with --json).
+
+Known gaps: the compact and 150 % states edit view_mode/view_scale in the settings file, but the
+restored plug-in state sets the view again, so they still show the full view at 100 %; the
+tone state's routing of the tone client to the application's inputs is not checked (its
+screenshot showed no spectrum curve).
 """
 import argparse
 import ctypes
