@@ -6,6 +6,8 @@
 #include "product/GrindstoneEditor.h"
 #include "product/ParamForwardManager.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr float rampageOffsetDb = -3.0f;
@@ -126,8 +128,12 @@ void GrindstoneProcessor::processHook (juce::AudioBuffer<float>& buffer, juce::M
     {
         const juce::ScopedTryLock cl (client->lock);
         auto& b = client->buffer;
-        if (cl.isLocked() && b.getNumChannels() == 1 && b.getNumSamples() == scopeWindowLength)
+        if (cl.isLocked() && b.getNumChannels() == 1 && b.getNumSamples() == scopeWindowLength
+            && std::memcmp (b.getReadPointer (0), scopeWindow.getReadPointer (0), (size_t) scopeWindowLength * sizeof (float)) != 0)
+        {
             b.copyFrom (0, 0, scopeWindow, 0, 0, scopeWindowLength);
+            client->windowsWritten.fetch_add (1, std::memory_order_release);
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "framework/audio/PluginProcessor.h"
 #include "framework/resources/ResourceImagePrefetch.h"
 
@@ -18,6 +20,8 @@ public:
     {
         juce::CriticalSection lock;
         juce::AudioBuffer<float> buffer { 1, 0 };
+        /** Counts the windows written that differ from the one before (silence is written once). */
+        std::atomic<juce::uint32> windowsWritten { 0 };
     };
 
     GrindstoneProcessor();

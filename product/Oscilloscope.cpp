@@ -195,6 +195,7 @@ void Oscilloscope::renderScope (cmn::RenderContext& ctx)
     {
         // Only a copy under the lock: the audio thread's feed takes it too.
         const juce::ScopedLock sl (lock);
+        drawnWindow = windowsWritten.load (std::memory_order_acquire);
         r = bounds;
         n = buffer.getNumChannels() > 0 ? buffer.getNumSamples() : 0;
         if ((int) samples.size() < n)
@@ -218,4 +219,12 @@ void Oscilloscope::renderScope (cmn::RenderContext& ctx)
         vg.strokeWidth (pass.width);
         vg.stroke();
     }
+}
+
+bool Oscilloscope::hasNewFrame()
+{
+    if (spectrumMode)
+        return (inputListener != nullptr && inputListener->newData.load())
+               || (outputListener != nullptr && outputListener->newData.load());
+    return windowsWritten.load (std::memory_order_acquire) != drawnWindow.load();
 }

@@ -46,6 +46,8 @@ public:
     void glContextCreated (cmn::RenderContext&) override { glReady = true; }
     void render (cmn::RenderContext&, juce::Rectangle<int>) override;
     void glContextClosing (cmn::RenderContext&) override { glReady = false; }
+    /** A new scope window, or new spectrum data in the compact view. */
+    bool hasNewFrame() override;
 
     /** Where the panel places it, as fractions of the panel. */
     juce::Rectangle<float> getPlacement() const noexcept { return placement; }
@@ -74,6 +76,7 @@ private:
 
     // Guarded by the client lock: written by resized, read by the render thread.
     juce::Rectangle<float> bounds;
+    std::atomic<juce::uint32> drawnWindow { ~0u }; // windowsWritten at the last scope frame
 
     std::unique_ptr<cmn::FftAnalyser<float>::Listener> inputListener, outputListener;
     std::vector<float> majorGrid, minorGrid;

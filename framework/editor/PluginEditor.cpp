@@ -44,7 +44,10 @@ PluginEditor::PluginEditor (PluginProcessor& p)
       settings (SettingsFile::getInstance())
 {
     lookHolder = KvLook::getInstance();
-    renderManager = std::make_unique<RenderManager>();
+    // Meters, spectra and scope draw on a render thread into images that the window shows
+    // through its ordinary painting: no frame takes the host's message thread, no OpenGL
+    // context is made per editor, and a display without OpenGL draws the same.
+    renderManager = std::make_unique<RenderManager> (RenderManager::ContextCreatedCallback {}, RenderManager::Backend::software);
 
     constrainer = std::make_unique<juce::ComponentBoundsConstrainer>();
     setConstrainer (constrainer.get());
@@ -718,8 +721,7 @@ void PluginEditor::parentHierarchyChanged()
 {
     if (isShowing() || isOnDesktop())
     {
-        const bool standaloneProcessor = pluginProcessor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
-        renderManager->attachTo (standaloneProcessor ? *getTopLevelComponent() : *this);
+        renderManager->attachTo (*this);
         if (isShowing())
             grabKeyboardFocus();
         if (auto* window = findStandaloneWindow())

@@ -25,8 +25,8 @@ struct RenderContext
     juce::Rectangle<int> localBounds;
 };
 
-/** A component that the render manager draws on its render thread (JUCE's OpenGL thread),
-    in the component's own logical coordinates. Every renderer unregisters in its destructor. */
+/** A component that the render manager draws on its render thread (its own, or JUCE's OpenGL
+    thread), in the component's own logical coordinates, only when something is new. Every renderer unregisters in its destructor. */
 class IRenderer
 {
 public:
@@ -36,6 +36,11 @@ public:
     /** `visibleArea` is the part of the component inside the window, relative to it. */
     virtual void render (RenderContext&, juce::Rectangle<int> /*visibleArea*/) {}
     virtual void glContextClosing (RenderContext&) {}
+    /** Message thread, polled at most 60 times a second while the component shows: true when
+        render() would now draw something other than the last frame (new analyser data, a level
+        that moved). Only a look: render() takes the news. A layout change or a repaint of the
+        component brings a frame without this. */
+    virtual bool hasNewFrame() { return false; }
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (IRenderer)

@@ -125,8 +125,19 @@ void LevelFader::LevelBar::glContextClosing (RenderContext& ctx)
     glReady = false;
 }
 
+bool LevelFader::LevelBar::hasNewFrame()
+{
+    // Levels below a tenth of a physical pixel of movement are not worth a frame.
+    const float w = (float) juce::jmax (1, getWidth());
+    return ! (std::abs (juce::jmin (level.load(), 1.0f) - drawnLevel.load()) * w < 0.1f)
+           || (clip.load() > 0.5f) != drawnClip.load() || fader.barBackground.load() != drawnBackground.load();
+}
+
 void LevelFader::LevelBar::render (RenderContext& ctx, juce::Rectangle<int>)
 {
+    drawnLevel = juce::jmin (level.load(), 1.0f);
+    drawnClip = clip.load() > 0.5f;
+    drawnBackground = fader.barBackground.load();
     auto& vg = ctx.vg;
     const float w = (float) ctx.localBounds.getWidth(), h = (float) ctx.localBounds.getHeight();
     vg.beginPath();

@@ -3,6 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "framework/meters/IRenderer.h"
+
+#include <limits>
 #include "framework/audio/LevelMeasurer.h"
 
 #include <atomic>
@@ -69,11 +71,17 @@ public:
         void glContextCreated (RenderContext&) override;
         void render (RenderContext&, juce::Rectangle<int>) override;
         void glContextClosing (RenderContext&) override;
+        /** The level or clip mark moved since the last frame, or the background changed. */
+        bool hasNewFrame() override;
 
         std::atomic<float> level { 0.0f }, clip { 0.0f };
 
     private:
         LevelFader& fader;
+        // What the last frame drew; NaN before the first.
+        std::atomic<float> drawnLevel { std::numeric_limits<float>::quiet_NaN() };
+        std::atomic<bool> drawnClip { false };
+        std::atomic<juce::uint32> drawnBackground { 0 };
         juce::Image source, resized;
         int imageId = -1;
         std::atomic<bool> glReady { false };

@@ -1,18 +1,111 @@
 #include "framework/meters/RenderManager.h"
 
+#include "framework/meters/OpenGLSupport.h"
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
 namespace cmn
 {
-RenderManager::RenderManager (ContextCreatedCallback callback, bool withOpenGL)
-    : onContextCreated (std::move (callback)), useOpenGL (withOpenGL)
+namespace
 {
+/** The X connection the showing checks ask through: one per process, opened on first use. */
+Display* showingDisplay()
+{
+    static Display* const display = XOpenDisplay (nullptr);
+    return display;
+}
+} // namespace
+
+/** Paints the latest image of a renderer under the component's own painting. Owned by the
+    component (its cached image), so it lives exactly as long as the component does. */
+class RenderManager::FrameLayer : public juce::CachedComponentImage
+{
+public:
+    FrameLayer (juce::Component& c, std::shared_ptr<Frame> f, const bool& selfRepaint)
+        : owner (c), frame (std::move (f)), repaintingFrames (selfRepaint)
+    {
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        {
+            const juce::ScopedLock sl (frame->lock);
+            if (frame->image.isValid() && frame->scale > 0.0f)
+                g.drawImageTransformed (frame->image, juce::AffineTransform::scale (1.0f / frame->scale));
+        }
+        owner.paintEntireComponent (g, false);
+    }
+
+    bool invalidateAll() override { return news(); }
+    bool invalidate (const juce::Rectangle<int>&) override { return news(); }
+    void releaseResources() override {}
+
+private:
+    bool news()
+    {
+        // A repaint from elsewhere may mean new colours or state: the next frame redraws.
+        if (! repaintingFrames)
+            frame->dirty = true;
+        return true; // the repaint goes on to the window
+    }
+
+    juce::Component& owner;
+    std::shared_ptr<Frame> frame;
+    const bool& repaintingFrames;
+};
+
+class RenderManager::RenderThread : public juce::Thread
+{
+public:
+    explicit RenderThread (RenderManager& m) : juce::Thread ("Renderer"), owner (m) {}
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            wake.wait (-1);
+            if (! threadShouldExit())
+                owner.softwarePass();
+        }
+    }
+
+    void wakeUp() { wake.signal(); }
+
+    void stop()
+    {
+        signalThreadShouldExit();
+        wake.signal();
+        stopThread (5000);
+    }
+
+private:
+    RenderManager& owner;
+    juce::WaitableEvent wake;
+};
+
+RenderManager::RenderManager (ContextCreatedCallback callback, bool withOpenGL)
+    : RenderManager (std::move (callback), withOpenGL ? Backend::openGL : Backend::manual)
+{
+}
+
+RenderManager::RenderManager (ContextCreatedCallback callback, Backend wanted)
+    : onContextCreated (std::move (callback)), backend (wanted)
+{
+    if (backend == Backend::openGL && ! OpenGLSupport::canCreateContext())
+        backend = Backend::software;
+
     juce::OpenGLPixelFormat format (8, 8, 16, 8);
     format.multisamplingLevel = 0;
     openGL.setPixelFormat (format);
     openGL.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
     openGL.setRenderer (this);
     openGL.setComponentPaintingEnabled (true);
-    // Frames are triggered by the 60 Hz timer: continuous repainting would run as fast as the
-    // swap allows, and a display without vsync (Xvfb) allows hundreds per second.
+    // Frames are triggered by the timer when there is news: continuous repainting would run
+    // as fast as the swap allows, and a display without vsync (Xvfb) allows hundreds per second.
     openGL.setContinuousRepainting (false);
 }
 
@@ -40,6 +133,48 @@ bool RenderManager::isInsideTarget (juce::Component* c) const
     return target != nullptr && c != nullptr && target->isParentOf (c);
 }
 
+bool RenderManager::isShowingOnScreen (const juce::Component& c, const std::function<bool (juce::ComponentPeer&)>& windowShowing)
+{
+    const juce::Component* top = &c;
+    for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+    {
+        if (! p->isVisible())
+            return false;
+        top = p;
+    }
+    auto* peer = top->getPeer();
+    return peer != nullptr && windowShowing (*peer);
+}
+
+bool RenderManager::isWindowShowing (juce::ComponentPeer& peer)
+{
+    if (peer.isMinimised())
+        return false;
+    auto* display = showingDisplay();
+    if (display == nullptr)
+        return true;
+    // Viewable: mapped, and every ancestor mapped too (a host's hidden editor window, an
+    // iconified or withdrawn top-level).
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, (Window) (juce::pointer_sized_uint) peer.getNativeHandle(), &attributes) == 0)
+        return false;
+    return attributes.map_state == IsViewable;
+}
+
+bool RenderManager::isWanted (juce::Component& c, const std::function<bool (juce::ComponentPeer&)>& windowShowing) const
+{
+    if (! isInsideTarget (&c))
+        return false;
+    if (backend == Backend::manual)
+    {
+        for (auto* p = &c; p != nullptr && p != target; p = p->getParentComponent())
+            if (! p->isVisible())
+                return false;
+        return true;
+    }
+    return isShowingOnScreen (c, windowShowing);
+}
+
 RenderManager::Entry* RenderManager::findEntry (juce::Component* c)
 {
     const juce::ScopedLock sl (listLock);
@@ -58,6 +193,30 @@ int RenderManager::indexOf (juce::Component* c) const
     return -1;
 }
 
+int RenderManager::getNumShowing() const
+{
+    const juce::ScopedLock sl (listLock);
+    const juce::ScopedLock st (stateLock);
+    return (int) std::count_if (entries.begin(), entries.end(), [] (auto& e) { return e->current == 1; });
+}
+
+void RenderManager::addLayer (Entry& e)
+{
+    if (backend != Backend::software || e.layered || e.component == nullptr)
+        return;
+    e.component->setCachedComponentImage (new FrameLayer (*e.component, e.frame, repaintingFrames));
+    e.layered = true;
+}
+
+void RenderManager::removeLayer (Entry& e)
+{
+    if (! e.layered)
+        return;
+    if (e.component != nullptr)
+        e.component->setCachedComponentImage (nullptr);
+    e.layered = false;
+}
+
 void RenderManager::attachTo (juce::Component& newTarget)
 {
     if (target == &newTarget)
@@ -72,24 +231,22 @@ void RenderManager::attachTo (juce::Component& newTarget)
         {
             if (e->component == nullptr)
                 continue;
-            {
-                const juce::ScopedLock st (stateLock);
-                e->wanted = isInsideTarget (e->component) && e->component->isVisible() ? 1 : 0;
-            }
             if (! e->listening)
             {
                 e->component->addComponentListener (this);
                 e->listening = true;
             }
+            addLayer (*e);
         }
     }
     recordLayout();
 
-    if (useOpenGL)
+    if (backend == Backend::openGL)
         openGL.attachTo (newTarget);
     else
         createContext();
-    startTimerHz (framesPerSecond);
+    if (backend != Backend::manual)
+        setTimerRate (framesPerSecond);
 }
 
 void RenderManager::detach()
@@ -97,6 +254,8 @@ void RenderManager::detach()
     if (target == nullptr)
         return;
     stopTimer();
+    timerHz = 0;
+    windowsShowing.clear();
     {
         const juce::ScopedLock sl (listLock);
         for (auto& e : entries)
@@ -108,13 +267,24 @@ void RenderManager::detach()
             if (e->listening && e->component != nullptr)
                 e->component->removeComponentListener (this);
             e->listening = false;
+            removeLayer (*e);
         }
     }
-    if (useOpenGL)
+    if (backend == Backend::openGL)
         openGL.detach(); // JUCE runs openGLContextClosing on the GL thread meanwhile
     else
         destroyContext();
     target = nullptr;
+}
+
+void RenderManager::setTimerRate (int hz)
+{
+    if (hz != timerHz)
+    {
+        timerHz = hz;
+        // Rounded up: startTimerHz would round 16.7 ms down to 16, 62 ticks a second.
+        startTimer ((int) std::ceil (1000.0 / hz));
+    }
 }
 
 void RenderManager::registerComponent (juce::Component* c)
@@ -127,11 +297,11 @@ void RenderManager::registerComponent (juce::Component* c)
     e->component = c;
     e->renderer = renderer;
     e->rendererPtr = renderer;
-    e->wanted = target == nullptr || (isInsideTarget (c) && c->isVisible()) ? 1 : 0;
     if (target != nullptr)
     {
         c->addComponentListener (this);
         e->listening = true;
+        addLayer (*e);
     }
     {
         const juce::ScopedLock sl (listLock);
@@ -152,9 +322,9 @@ void RenderManager::unregisterComponent (juce::Component* c)
     if (e->listening)
         c->removeComponentListener (this);
     e->listening = false;
+    removeLayer (*e);
 
     runReleasePass();
-    juce::Thread::sleep (20);
     removeEntry (c);
 }
 
@@ -170,10 +340,10 @@ void RenderManager::runReleasePass()
 {
     if (! contextAlive.load())
         return;
-    if (useOpenGL)
+    if (backend == Backend::openGL)
         openGL.executeOnGLThread ([this] (juce::OpenGLContext&) { renderPass (false, false, 1.0f, {}); }, true);
     else
-        renderPass (false, false, 1.0f, {});
+        renderPass (false, false, 1.0f, {}); // waits for the render thread's pass under the frame lock
 }
 
 void RenderManager::repaintAll()
@@ -184,17 +354,61 @@ void RenderManager::repaintAll()
             e->component->repaint();
 }
 
+void RenderManager::updateWanted()
+{
+    // The window system is asked once per window and at most every windowCheckMs, not once
+    // per renderer and frame.
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    if (now - windowCheckTime >= windowCheckMs || now < windowCheckTime)
+    {
+        windowsShowing.clear();
+        windowCheckTime = now;
+    }
+    const auto windowShowing = [this] (juce::ComponentPeer& peer)
+    {
+        auto found = windowsShowing.find (&peer);
+        if (found == windowsShowing.end())
+            found = windowsShowing.emplace (&peer, isWindowShowing (peer)).first;
+        return found->second;
+    };
+    const juce::ScopedLock sl (listLock);
+    for (auto& e : entries)
+    {
+        if (e->component == nullptr)
+            continue;
+        const int w = target != nullptr && isWanted (*e->component, windowShowing) ? 1 : 0;
+        const juce::ScopedLock st (stateLock);
+        if (w != e->wanted)
+            e->frame->dirty = true;
+        e->wanted = w;
+    }
+}
+
 void RenderManager::recordLayout()
 {
     if (target == nullptr)
         return;
+    updateWanted();
     const juce::ScopedLock sl (listLock);
     const juce::ScopedLock st (stateLock);
     targetBounds = target->getLocalBounds();
+    const float global = juce::Desktop::getInstance().getGlobalScaleFactor();
     for (auto& e : entries)
         if (e->component != nullptr && isInsideTarget (e->component))
         {
-            e->localBounds = e->component->getLocalBounds();
+            const auto local = e->component->getLocalBounds();
+            float scale = 1.0f;
+            if (backend == Backend::software)
+            {
+                auto* peer = e->component->getPeer();
+                scale = juce::Component::getApproximateScaleFactorForComponent (e->component) * global
+                        * (peer != nullptr ? (float) peer->getPlatformScaleFactor() : 1.0f);
+                scale = juce::jlimit (0.25f, 8.0f, std::isfinite (scale) ? scale : 1.0f);
+            }
+            if (local != e->localBounds || scale != e->scale)
+                e->frame->dirty = true;
+            e->localBounds = local;
+            e->scale = scale;
             e->boundsInTarget = target->getLocalArea (e->component, e->localBounds);
         }
 }
@@ -202,37 +416,66 @@ void RenderManager::recordLayout()
 void RenderManager::timerCallback()
 {
     recordLayout();
-    if (useOpenGL && contextAlive.load())
-        openGL.triggerRepaint();
-}
-
-void RenderManager::updateWanted (juce::Component& c)
-{
+    bool anyShowing = false, work = false;
     {
         const juce::ScopedLock sl (listLock);
         const juce::ScopedLock st (stateLock);
         for (auto& e : entries)
-            if (e->component == &c)
-                e->wanted = isInsideTarget (&c) && c.isVisible() ? 1 : 0;
+        {
+            if (e->component == nullptr)
+                continue;
+            if (e->wanted == 1)
+            {
+                anyShowing = true;
+                // Every check runs: each one consumes its own news.
+                const bool dirty = e->frame->dirty.exchange (false);
+                const bool news = e->rendererPtr->hasNewFrame();
+                if (dirty || news || e->current == 0)
+                {
+                    e->pending = true;
+                    work = true;
+                }
+            }
+            else if (e->current == 1)
+            {
+                work = true; // to be released
+            }
+            if (e->frame->fresh.exchange (false))
+            {
+                repaintingFrames = true;
+                e->component->repaint();
+                repaintingFrames = false;
+            }
+        }
     }
+    if (work && contextAlive.load())
+    {
+        if (backend == Backend::openGL)
+            openGL.triggerRepaint();
+        else if (renderThread != nullptr)
+            renderThread->wakeUp();
+    }
+    // With nothing showing only a slow look for a renderer coming into view.
+    setTimerRate (anyShowing ? framesPerSecond : idlePollsPerSecond);
+}
+
+void RenderManager::componentVisibilityChanged (juce::Component&)
+{
     recordLayout();
 }
 
-void RenderManager::componentVisibilityChanged (juce::Component& c)
+void RenderManager::componentParentHierarchyChanged (juce::Component&)
 {
-    updateWanted (c);
-}
-
-void RenderManager::componentParentHierarchyChanged (juce::Component& c)
-{
-    updateWanted (c);
+    recordLayout();
 }
 
 void RenderManager::componentBeingDeleted (juce::Component& c)
 {
     // The component's renderer part is already destroyed here: nothing may call into it. The
-    // entry goes once the frame in flight has finished.
+    // entry goes once the frame in flight has finished; the component owns and deletes its layer.
     c.removeComponentListener (this);
+    if (auto* e = findEntry (&c))
+        e->layered = false;
     removeEntry (&c);
 }
 
@@ -245,14 +488,24 @@ void RenderManager::createContext()
     contextAlive = true;
     if (onContextCreated)
     {
-        RenderContext ctx { *vg, useOpenGL ? &openGL : nullptr, {} };
+        RenderContext ctx { *vg, backend == Backend::openGL ? &openGL : nullptr, {} };
         onContextCreated (ctx);
     }
     renderPass (false, false, 1.0f, {});
+    if (backend == Backend::software)
+    {
+        renderThread = std::make_unique<RenderThread> (*this);
+        renderThread->startThread();
+    }
 }
 
 void RenderManager::destroyContext()
 {
+    if (renderThread != nullptr)
+    {
+        renderThread->stop();
+        renderThread.reset();
+    }
     renderPass (true, false, 1.0f, {});
     const juce::ScopedLock fl (frameLock);
     vg.reset();
@@ -273,13 +526,6 @@ void RenderManager::renderOpenGL()
 {
     if (vg == nullptr)
         return;
-
-    // At most 60 frames a second, also when component repaints trigger extra frames.
-    const double minIntervalMs = 1000.0 / framesPerSecond;
-    const double since = juce::Time::getMillisecondCounterHiRes() - lastFrameMs;
-    if (since < minIntervalMs)
-        juce::Thread::sleep ((int) std::ceil (minIntervalMs - since));
-    lastFrameMs = juce::Time::getMillisecondCounterHiRes();
 
     const float s = (float) openGL.getRenderingScale();
     juce::Rectangle<int> logical;
@@ -320,6 +566,54 @@ void RenderManager::renderFrame (juce::Image& image, float scale)
     ++frameCount;
 }
 
+void RenderManager::softwarePass()
+{
+    const juce::ScopedLock fl (frameLock);
+    if (vg == nullptr)
+        return;
+    renderPass (false, false, 1.0f, {}); // renderers coming into view or leaving it
+
+    drawList.clear();
+    {
+        const juce::ScopedLock sl (listLock);
+        const juce::ScopedLock st (stateLock);
+        for (auto& e : entries)
+            if (e->component != nullptr && e->current == 1 && e->pending.exchange (false))
+                drawList.push_back ({ e.get(), e->rendererPtr, e->boundsInTarget, e->localBounds, e->scale });
+    }
+    for (auto& item : drawList)
+        drawIntoImage (item);
+}
+
+void RenderManager::drawIntoImage (const DrawItem& item)
+{
+    auto& e = *item.entry;
+    const auto physical = scaledBounds (item.localBounds.withZeroOrigin(), item.scale);
+    if (physical.isEmpty())
+        return;
+    if (e.back.getWidth() != physical.getWidth() || e.back.getHeight() != physical.getHeight())
+        e.back = juce::Image (juce::Image::ARGB, physical.getWidth(), physical.getHeight(), true, juce::SoftwareImageType());
+    else
+        e.back.clear (e.back.getBounds());
+    {
+        juce::Graphics g (e.back);
+        vg->beginFrame (g, item.scale);
+        vg->save();
+        vg->transform (juce::AffineTransform::scale (item.scale));
+        RenderContext ctx { *vg, nullptr, item.localBounds };
+        item.renderer->render (ctx, item.localBounds.withZeroOrigin());
+        vg->restore();
+        vg->endFrame();
+    }
+    {
+        const juce::ScopedLock sl (e.frame->lock);
+        std::swap (e.frame->image, e.back);
+        e.frame->scale = item.scale;
+    }
+    e.frame->fresh = true;
+    ++frameCount;
+}
+
 void RenderManager::renderPass (bool releaseAll, bool draw, float s, juce::Rectangle<int> visiblePhysical)
 {
     const juce::ScopedLock fl (frameLock);
@@ -336,13 +630,17 @@ void RenderManager::renderPass (bool releaseAll, bool draw, float s, juce::Recta
             if (e->component == nullptr)
                 continue;
             const int w = releaseAll ? 0 : e->wanted;
-            const DrawItem item { e->rendererPtr, e->boundsInTarget, e->localBounds };
+            const DrawItem item { e.get(), e->rendererPtr, e->boundsInTarget, e->localBounds, e->scale };
             if (e->current == 1 && w == 1)
                 drawList.push_back (item);
             else if (e->current == 1 && w == 0)
             {
-                RenderContext ctx { *vg, useOpenGL ? &openGL : nullptr, e->localBounds };
+                RenderContext ctx { *vg, backend == Backend::openGL ? &openGL : nullptr, e->localBounds };
                 e->rendererPtr->glContextClosing (ctx);
+                // Nothing stale shows when it comes back.
+                const juce::ScopedLock fs (e->frame->lock);
+                e->frame->image = {};
+                e->back = {};
             }
             else if (e->current == 0 && w == 1)
                 initList.push_back (item);
@@ -352,7 +650,7 @@ void RenderManager::renderPass (bool releaseAll, bool draw, float s, juce::Recta
 
     for (auto& item : initList)
     {
-        RenderContext ctx { *vg, useOpenGL ? &openGL : nullptr, item.localBounds };
+        RenderContext ctx { *vg, backend == Backend::openGL ? &openGL : nullptr, item.localBounds };
         item.renderer->glContextCreated (ctx);
     }
 
@@ -360,11 +658,12 @@ void RenderManager::renderPass (bool releaseAll, bool draw, float s, juce::Recta
         return;
     for (auto& item : drawList)
     {
+        item.entry->pending = false;
         const auto r = scaledBounds (item.boundsInTarget, s);
         const auto window = (visiblePhysical.toFloat() / s).getSmallestIntegerContainer();
         const auto visible = item.boundsInTarget.getIntersection (window);
         const auto visibleLocal = visible.isEmpty() ? juce::Rectangle<int>() : visible - item.boundsInTarget.getPosition();
-        RenderContext ctx { *vg, useOpenGL ? &openGL : nullptr, item.localBounds };
+        RenderContext ctx { *vg, backend == Backend::openGL ? &openGL : nullptr, item.localBounds };
         vg->save();
         vg->scissor (r);
         vg->transform (juce::AffineTransform::translation ((float) r.getX(), (float) r.getY()));

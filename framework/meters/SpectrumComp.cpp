@@ -418,4 +418,15 @@ void SpectrumComp::render (RenderContext& ctx, juce::Rectangle<int>)
     vg.restore();
 }
 
+bool SpectrumComp::hasNewFrame()
+{
+    if (rebuildCurves.load())
+        return true;
+    for (auto& c : curves)
+        if (c.listener != nullptr && c.listener->newData.load())
+            return true;
+    // Timelines scroll with time: a new frame whenever they show.
+    return timelines[0].timeline != nullptr || timelines[1].timeline != nullptr;
+}
+
 } // namespace cmn

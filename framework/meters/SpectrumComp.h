@@ -90,6 +90,8 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
     void render (RenderContext&, juce::Rectangle<int>) override;
+    /** New analyser data, curves to rebuild, or a level timeline scrolling. */
+    bool hasNewFrame() override;
 
     /** Input (0) or output (1) curve. */
     void setFillFlags (int curve, int fillFlags);

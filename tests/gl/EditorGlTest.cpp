@@ -56,39 +56,15 @@ struct SignalFeeder
     std::thread thread;
 };
 
-/** The GL frame as last drawn, read back at each frame's end (before JUCE's component layer). */
+/** What the editor shows: its renderers' latest images under the component layer, as the
+    window paints them, and the render manager's frame count. */
 struct FrameReader
 {
-    void read (juce::OpenGLContext& gl)
-    {
-        using namespace juce::gl;
-        GLint viewport[4] {};
-        glGetIntegerv (GL_VIEWPORT, viewport);
-        const juce::ScopedLock sl (lock);
-        width = viewport[2];
-        height = viewport[3];
-        pixels.resize ((size_t) (width * height * 4));
-        glReadPixels (0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        ++frames;
-    }
+    juce::Component* editor = nullptr;
+    cmn::RenderManager* manager = nullptr;
 
-    juce::Image image()
-    {
-        const juce::ScopedLock sl (lock);
-        juce::Image result (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-            {
-                const auto* p = pixels.data() + ((size_t) (height - 1 - y) * (size_t) width + (size_t) x) * 4;
-                result.setPixelAt (x, y, juce::Colour (p[0], p[1], p[2], (juce::uint8) 255));
-            }
-        return result;
-    }
-
-    juce::CriticalSection lock;
-    std::vector<juce::uint8> pixels;
-    int width = 0, height = 0;
-    std::atomic<int> frames { 0 };
+    int frames() const { return manager->getFrameCount(); }
+    juce::Image image() const { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
 };
 
 template <typename T>
@@ -106,15 +82,9 @@ std::vector<T*> findAll (juce::Component& root)
     return found;
 }
 
-/** What the window shows: the GL frame with the component layer painted over it. */
-juce::Image screenshot (juce::Component& editor, FrameReader& reader)
+juce::Image screenshot (juce::Component&, FrameReader& reader)
 {
-    auto image = reader.image();
-    const auto layer = editor.createComponentSnapshot (editor.getLocalBounds(), true,
-                                                       (float) image.getWidth() / (float) juce::jmax (1, editor.getWidth()));
-    juce::Graphics g (image);
-    g.drawImageAt (layer, 0, 0);
-    return image;
+    return reader.image();
 }
 
 void save (const juce::Image& image, const juce::String& name)
@@ -150,16 +120,17 @@ TEST (EditorGl, MetersSpectraAndScopeFollowATestSignalThroughResizesViewSwitches
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     auto* ed = dynamic_cast<GrindstoneEditor*> (editor.get());
     ASSERT_NE (ed, nullptr);
-    ed->getRenderManager().setFrameEndCallback ([&reader] (juce::OpenGLContext& gl) { reader.read (gl); });
+    reader.editor = ed;
+    reader.manager = &ed->getRenderManager();
     editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
     editor->setVisible (true);
 
     const auto framesAfter = [&] (int extra)
     {
-        const int target = reader.frames.load() + extra;
-        return pumpMessagesUntil ([&] { return reader.frames.load() >= target; }, 30000);
+        const int target = reader.frames() + extra;
+        return pumpMessagesUntil ([&] { return reader.frames() >= target; }, 30000);
     };
-    ASSERT_TRUE (framesAfter (40)) << "no GL frames";
+    ASSERT_TRUE (framesAfter (40)) << "no frames";
 
     // Spectra: the plot shows more than its background.
     auto* panel = dynamic_cast<cmn::SpectrumPanel*> (ed->getMainPanel());

@@ -28,6 +28,7 @@ struct GlWindow : juce::Component
         setSize (300, 200);
         addAndMakeVisible (fill);
         fill.setBounds (10, 10, 101, 21);
+        fill.alwaysNew = true; // frames as fast as the pace allows
         manager.registerComponent (&fill);
         manager.setFrameEndCallback ([this] (juce::OpenGLContext& gl) { readBack (gl); });
     }

@@ -7,7 +7,8 @@
 #include <atomic>
 
 /** A component that fills far beyond its bounds with one colour through the render manager,
-    so that a frame shows exactly where its scissor lies, and counts its render calls. */
+    so that a frame shows exactly where its scissor lies, and counts its render calls. It has
+    news for the render manager only when a test says so. */
 struct FillRenderer : juce::Component, cmn::IRenderer
 {
     FillRenderer (cmn::RenderManager* m, juce::Colour c, bool unregisterWhenDeleted = true)
@@ -22,8 +23,11 @@ struct FillRenderer : juce::Component, cmn::IRenderer
 
     void glContextCreated (cmn::RenderContext&) override { ++created; }
     void glContextClosing (cmn::RenderContext&) override { ++closed; }
+    /** News for one frame when `news` was raised; every frame when `alwaysNew`. */
+    bool hasNewFrame() override { return alwaysNew.load() || news.load(); }
     void render (cmn::RenderContext& ctx, juce::Rectangle<int> visible) override
     {
+        news = false;
         ++rendered;
         lastVisible = visible;
         lastSize = ctx.localBounds;
@@ -37,5 +41,6 @@ struct FillRenderer : juce::Component, cmn::IRenderer
     juce::Colour colour;
     bool unregisters;
     std::atomic<int> created { 0 }, closed { 0 }, rendered { 0 };
+    std::atomic<bool> news { false }, alwaysNew { false };
     juce::Rectangle<int> lastVisible, lastSize;
 };
