@@ -236,47 +236,42 @@ juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firs
 {
     const auto folder = firstName.getParentDirectory();
     const auto base = firstName.getFileName();
-    auto candidate = firstName;
-    for (int n = 1; kvb::RegularFile::existsAtAll (candidate); ++n)
-        candidate = folder.getChildFile (base + "_" + juce::String (n));
 
-    if (std::rename (damaged.getFullPathName().toRawUTF8(), candidate.getFullPathName().toRawUTF8()) != 0)
-        return {};
-
-    // The copy's age is when it was moved aside, so that the newest copies are the ones kept.
-    candidate.setLastModificationTime (juce::Time::getCurrentTime());
-
-    struct Copy
-    {
-        juce::File file;
-        juce::Time time;
-        int number;
-    };
-    std::vector<Copy> copies;
+    // The copies there are, numbered: the first name 0, "_n" n.
+    std::vector<std::pair<int, juce::File>> copies;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, base + "*", juce::File::findFilesAndDirectories))
     {
         const auto name = entry.getFile().getFileName();
-        int number = 0;
-        if (name != base)
+        if (name == base)
         {
-            const auto suffix = name.fromFirstOccurrenceOf (base + "_", false, false);
-            if (! name.startsWith (base + "_") || suffix.isEmpty() || ! suffix.containsOnly ("0123456789"))
-                continue;
-            number = suffix.getIntValue() + 1;
+            copies.emplace_back (0, entry.getFile());
         }
-        copies.push_back ({ entry.getFile(), entry.getModificationTime(), number });
+        else if (name.startsWith (base + "_"))
+        {
+            const auto suffix = name.substring (base.length() + 1);
+            if (suffix.isNotEmpty() && suffix.length() < 9 && suffix.containsOnly ("0123456789"))
+                copies.emplace_back (suffix.getIntValue(), entry.getFile());
+        }
     }
+
+    // One past the newest, so that the numbers keep the order the copies were made in even
+    // after the oldest are gone.
+    int number = 0;
+    for (const auto& c : copies)
+        number = juce::jmax (number, c.first + 1);
+    auto candidate = number == 0 ? firstName : folder.getChildFile (base + "_" + juce::String (number));
+    while (kvb::RegularFile::existsAtAll (candidate))
+        candidate = folder.getChildFile (base + "_" + juce::String (++number));
+
+    if (std::rename (damaged.getFullPathName().toRawUTF8(), candidate.getFullPathName().toRawUTF8()) != 0)
+        return {};
+    copies.emplace_back (number, candidate);
+
     if ((int) copies.size() > keep)
     {
-        // Newest first, the one just moved before all (clocks are coarse).
-        std::sort (copies.begin(), copies.end(), [&] (const Copy& a, const Copy& b)
-                   {
-                       if ((a.file == candidate) != (b.file == candidate))
-                           return a.file == candidate;
-                       return a.time != b.time ? a.time > b.time : a.number > b.number;
-                   });
+        std::sort (copies.begin(), copies.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
         for (size_t i = (size_t) juce::jmax (0, keep); i < copies.size(); ++i)
-            copies[i].file.deleteRecursively (false);
+            copies[i].second.deleteRecursively (false);
     }
     return candidate;
 }

@@ -33,9 +33,9 @@ bool replaceFileContent (const juce::File& target,
                          const juce::MemoryBlock& bytes,
                          const std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>& openStream = {});
 
-/** Moves a file that could not be used out of the way under the first free name of
-    `firstName`, then `firstName` + "_1", "_2", ... in the same folder (a rename, whatever stands
-    there: a folder, FIFO or device node too), and deletes the oldest such copies beyond `keep`.
+/** Moves a file that could not be used out of the way as `firstName` when no such copy exists,
+    else as `firstName` + "_" + one past the highest number there (a rename, whatever stands
+    there: a folder, FIFO or device node too), then deletes the oldest copies beyond `keep`.
     Returns the copy, or juce::File() when the move failed. */
 juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firstName, int keep);
 
