@@ -171,8 +171,9 @@ private:
                 --n;
         }
         // Entities declared in the document would be expanded, and parsed as markup, by rules
-        // of their own; nothing written here declares any.
-        if (juce::String (start, input).containsChar ('['))
+        // of their own, and an external one read from a file beside a document parsed from a
+        // file (a FIFO or a device there too); nothing written here declares any.
+        if (const juce::String dtd (start, input); dtd.containsChar ('[') || dtd.containsIgnoreCase ("system"))
         {
             refused = true;
             return false;

@@ -17,7 +17,8 @@ namespace kvb
     walk that follows the parser's own reading rules (comments, CDATA, processing instructions,
     quoted attribute values, entities, self-closing tags, and what it does after an error)
     measures how deep it would go; a text deeper than the limit is refused, as is a text whose
-    document type declares its own entities or that uses an entity as markup. Refused text takes
+    document type declares its own entities or names an external one, that uses an entity as
+    markup, or on which the parser would loop for ever. Refused text takes
     the same path as text that does not parse: the result is null. */
 class BoundedXml
 {

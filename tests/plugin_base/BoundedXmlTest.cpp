@@ -40,9 +40,12 @@ TEST (BoundedXmlTest, MeasuresTheDepthTheParserWouldReachAndRefusesWhatItMustNot
         { "one past the limit", nested (257), -1 },
         { "50 000 levels", nested (50000), -1 },
         { "unclosed nesting counts too", repeat ("<a>", 300), -1 },
-        { "nesting behind a broken attribute", "<r x\"" + repeat ("<a>", 300), -1 },
+        { "a broken root ends the parse", "<r x\"" + repeat ("<a>", 300), 1 },
+        { "nesting behind a broken attribute goes on", "<p><r x\"" + repeat ("<a>", 300), -1 },
         { "an entity the parser reads as markup", "<r>&" + repeat ("<a>", 10) + ";</r>", -1 },
         { "an internal DTD subset", "<!DOCTYPE r [<!ENTITY e \"<a><a>\">]><r>&e;</r>", -1 },
+        { "an external DTD", "<!DOCTYPE r SYSTEM \"/dev/zero\"><r>&e;</r>", -1 },
+        { "a public DTD (SVG files have one)", "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"svg11.dtd\"><svg/>", 1 },
         { "a character reference that runs past the end", "<r a=\"&#x", -1 },
         // JUCE's parser loops for ever on this one.
         { "an instruction before text in an element", "<a><?p?>t</a>", -1 },
