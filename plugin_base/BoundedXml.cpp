@@ -253,6 +253,7 @@ private:
 
     void readQuotedString()
     {
+        const auto* stringStart = input.getAddress();
         const auto quote = readNextChar();
         while (! outOfData)
         {
@@ -262,6 +263,16 @@ private:
             --input;
             if (c == '&')
             {
+                // The parser builds an attribute value by appending to a string that grows by
+                // exactly what is appended: the text before each entity and the entity each
+                // copy the whole value so far, so a value full of entities costs its length
+                // times their number (2 MB of "&lt;" take minutes).
+                copiedBytes += 2 * (size_t) (input.getAddress() - stringStart);
+                if (copiedBytes > maxCopiedBytes)
+                {
+                    refused = true;
+                    return;
+                }
                 readEntity();
                 if (refused)
                     return;
@@ -460,8 +471,12 @@ private:
         return Step::next;
     }
 
+    /** What the parser may copy while building attribute values, summed over the document. */
+    static constexpr size_t maxCopiedBytes = 64 * 1024 * 1024;
+
     Ptr input;
     const int limit;
+    size_t copiedBytes = 0;
     bool outOfData = false;
     bool refused = false;
 };

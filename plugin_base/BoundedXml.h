@@ -18,7 +18,9 @@ namespace kvb
     quoted attribute values, entities, self-closing tags, and what it does after an error)
     measures how deep it would go; a text deeper than the limit is refused, as is a text whose
     document type declares its own entities or names an external one, that uses an entity as
-    markup, or on which the parser would loop for ever. Refused text takes
+    markup, on which the parser would loop for ever, or whose attribute values hold so many
+    entities that the parser's way of building them (a copy of the value per entity) would
+    take seconds. Refused text takes
     the same path as text that does not parse: the result is null. */
 class BoundedXml
 {

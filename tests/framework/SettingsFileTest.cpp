@@ -211,9 +211,10 @@ TEST_F (SettingsFileTest, OutOfRangeValuesMakeTheFileDamagedAndNeverReachTheBack
     release (settings);
 
     // The repaired file passes on the next start and only then becomes the backup.
+    const auto repaired = bytesOf (location);
     settings = start();
     EXPECT_TRUE (settings->getLoadReport().isEmpty());
-    EXPECT_EQ (bytesOf (backup), bytesOf (location));
+    EXPECT_EQ (bytesOf (backup), repaired);
 }
 
 TEST_F (SettingsFileTest, OnlyTheNewestFiveDamagedCopiesAreKept)
@@ -366,11 +367,11 @@ TEST_F (SettingsFileTest, ReleasedInstanceIsReadAgainFromDisk)
     EXPECT_TRUE (weak.expired()) << "the holder keeps no strong reference";
 
     auto xml = savedXml();
-    xml->setAttribute ("view_mode", 7);
+    xml->setAttribute ("view_mode", 1);
     ASSERT_TRUE (xml->writeTo (location));
 
     auto second = start();
-    EXPECT_EQ (second->getIntValue ("view_mode"), 7);
+    EXPECT_EQ (second->getIntValue ("view_mode"), 1);
 }
 
 TEST_F (SettingsFileTest, AChangeJustBeforeTheLastReleaseIsOnDisk)

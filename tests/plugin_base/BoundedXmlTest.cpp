@@ -47,6 +47,8 @@ TEST (BoundedXmlTest, MeasuresTheDepthTheParserWouldReachAndRefusesWhatItMustNot
         { "an external DTD", "<!DOCTYPE r SYSTEM \"/dev/zero\"><r>&e;</r>", -1 },
         { "a public DTD (SVG files have one)", "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"svg11.dtd\"><svg/>", 1 },
         { "a character reference that runs past the end", "<r a=\"&#x", -1 },
+        { "a few entities in a long value", "<r a=\"" + repeat ("x", 1 << 20) + "&lt;&amp;\"/>", 1 },
+        { "a long value full of entities", "<r a=\"" + repeat ("&lt;a&gt;", 200000) + "\"/>", -1 },
         // JUCE's parser loops for ever on this one.
         { "an instruction before text in an element", "<a><?p?>t</a>", -1 },
     };

@@ -240,6 +240,8 @@ const juce::String deviceSetup =
     "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Studio Out\"/>\n  </VALUE>\n"
     "  <VALUE name=\"windowX\" val=\"99999999\"/>\n  <VALUE name=\"windowY\" val=\"-1e300\"/>\n</PROPERTIES>\n";
 
+const char garbage[] = "\x01\x02 not <xml at all & \xff";
+
 struct Row
 {
     const char* name;
@@ -372,13 +374,15 @@ const std::vector<Row>& rows()
 
         // The standalone's own properties file.
         { "StandaloneGarbage",
-          [] (const juce::File& home) { plantStandalone (home, [] (const juce::File& f) { write (f, "\x01\x02 not <xml at all & \xff"); }); },
+          [] (const juce::File& home)
+          { plantStandalone (home, [] (const juce::File& f) { f.replaceWithData (garbage, sizeof (garbage) - 1); }); },
           [] { openStandaloneInChild(); },
           [] (const juce::File& home)
           {
               expectStandaloneMovedAside (home);
-              EXPECT_EQ (configFolder (home).getChildFile (juce::String (standaloneName) + "_damaged").loadFileAsString(),
-                         "\x01\x02 not <xml at all & \xff");
+              juce::MemoryBlock kept;
+              configFolder (home).getChildFile (juce::String (standaloneName) + "_damaged").loadFileAsData (kept);
+              EXPECT_EQ (kept, juce::MemoryBlock (garbage, sizeof (garbage) - 1)) << "kept byte for byte";
           } },
         { "StandaloneEmpty", [] (const juce::File& home) { plantStandalone (home, [] (const juce::File& f) { f.create(); }); },
           [] { openStandaloneInChild(); }, [] (const juce::File& home) { expectStandaloneMovedAside (home); } },
@@ -388,7 +392,16 @@ const std::vector<Row>& rows()
         { "StandaloneNestedValue",
           [] (const juce::File& home)
           {
-              // A value that is nested text only once JUCE parses it again on saving.
+              // A value that is nested text only once JUCE parses it again on saving (the parser
+              // takes '<' inside an attribute value as it stands).
+              plantStandalone (home, [] (const juce::File& f)
+                               { write (f, "<PROPERTIES><VALUE name=\"x\" val=\"" + nested (100000) + "\"/></PROPERTIES>"); });
+          },
+          [] { openStandaloneInChild(); }, [] (const juce::File& home) { expectStandaloneMovedAside (home); } },
+        { "StandaloneEntityFlood",
+          [] (const juce::File& home)
+          {
+              // 2 MB of escaped markup in one value: JUCE's parser copies the value once per entity.
               plantStandalone (home, [] (const juce::File& f)
                                { write (f, "<PROPERTIES><VALUE name=\"x\" val=\"" + nested (100000).replace ("<", "&lt;").replace (">", "&gt;") + "\"/></PROPERTIES>"); });
           },
