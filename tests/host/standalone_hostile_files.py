@@ -3,7 +3,8 @@
 case (the plug-in's settings file or the application's own properties file: nested, huge, a
 link to /dev/zero, a FIFO, a folder, values out of range, garbage). Each start must show a
 usable window (at least 200 x 150) within 10 s and still be running 20 s after the start; the
-good backup planted beside the settings file must be unchanged afterwards.
+settings backup must still hold the good settings afterwards (a later good load may refresh it
+from the repaired file, never from the hostile one).
 
     standalone_hostile_files.py --app <path to the standalone executable> [--only NAME]
 """
@@ -17,6 +18,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 
 TITLE = "Korvane-Grindstone"
 SETTINGS = "Korvane-Grindstone_plugin.config"
@@ -81,6 +83,21 @@ def window_size(env, wid):
     return (int(w.group(1)), int(h.group(1))) if w and h else (0, 0)
 
 
+def backup_problem(backup):
+    """Why the backup no longer holds the good settings; empty when it does."""
+    if not backup.is_file() or backup.is_symlink():
+        return "missing or not a regular file"
+    if backup.stat().st_size > 1 << 20:
+        return f"{backup.stat().st_size} bytes"
+    try:
+        root = ElementTree.fromstring(backup.read_bytes())
+    except ElementTree.ParseError as e:
+        return f"does not parse: {e}"
+    if root.tag != "GlobalSettings" or root.get("view_mode") != "0" or "global_scale" in root.attrib:
+        return f"not the good settings: {root.tag} {dict(root.attrib)}"
+    return ""
+
+
 def run_case(app, name, target, plant):
     failures = []
     home = pathlib.Path(tempfile.mkdtemp(prefix="kg_hostile_home_"))
@@ -120,8 +137,9 @@ def run_case(app, name, target, plant):
             proc.kill()
             output, _ = proc.communicate()
             failures.append("did not end on SIGINT")
-        if backup.read_text(encoding="utf-8") != GOOD_BACKUP:
-            failures.append("the good backup changed")
+        problem = backup_problem(backup)
+        if problem:
+            failures.append("the backup is no longer good: " + problem)
         if failures:
             failures.append("output: " + output[-1500:])
         print(f"{name}: window {size} after {shown:.1f} s" + ("" if not failures else " FAILED"), flush=True)
