@@ -3,6 +3,7 @@
 #include "framework/resources/BinResManager.h"
 #include "framework/dialogs/FullClientDialog.h"
 #include "framework/resources/Themes.h"
+#include "plugin_base/io/BoundedXml.h"
 
 namespace cmn
 {
@@ -11,11 +12,7 @@ std::unique_ptr<juce::XmlElement> loadIconSvgXml (int resourceId)
     const auto text = loadResourceString (resourceId);
     if (text.isEmpty())
         return {};
-    // The outer element alone first: a document that is not SVG is not parsed whole.
-    if (const auto outer = juce::XmlDocument (text).getDocumentElement (true); outer == nullptr || ! outer->hasTagName ("svg"))
-        return {};
-    auto svg = juce::parseXML (text);
-    return svg != nullptr && svg->hasTagName ("svg") ? std::move (svg) : nullptr;
+    return kvb::BoundedXml::parseIfTagMatches (text, "svg");
 }
 
 std::unique_ptr<juce::Drawable> createDrawableFromSvgXml (const juce::XmlElement& svg, float opacity)

@@ -1,6 +1,7 @@
 #include "framework/resources/BinResManager.h"
 
 #include "framework/resources/ResourceImagePrefetch.h"
+#include "plugin_base/io/BoundedXml.h"
 
 namespace cmn
 {
@@ -46,7 +47,7 @@ std::unique_ptr<juce::Drawable> createDrawableFromSvgData (const void* data, siz
         return {};
     // createStringFromData reads UTF-16 by its byte-order mark and skips a UTF-8 one.
     const auto text = juce::String::createStringFromData (data, (int) size);
-    if (auto svg = juce::parseXMLIfTagMatches (text, "svg"))
+    if (auto svg = kvb::BoundedXml::parseIfTagMatches (text, "svg"))
         return juce::Drawable::createFromSVG (*svg);
     return {};
 }

@@ -2,10 +2,17 @@
 
 #include "framework/resources/Themes.h"
 #include "framework/core/XdgConfigHome.h"
+#include "plugin_base/io/BoundedXml.h"
+#include "plugin_base/io/RegularFile.h"
+#include "plugin_base/state/UIState.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 
 namespace cmn
 {
@@ -22,6 +29,119 @@ const juce::StringArray& expectedChildren()
 juce::File backupFileFor (const juce::File& file)
 {
     return file.getSiblingFile (file.getFileName() + "_bak");
+}
+
+/** Deeper than anything written here ("Colours" > "Theme" is the deepest, at 3), shallow enough
+    that JUCE's indented writing cannot blow a file up: each level costs two blanks per line. */
+constexpr int maxSettingsDepth = 16;
+
+constexpr int keptDamagedCopies = 5;
+
+/** The number a text holds, when it holds nothing but a finite number. */
+std::optional<double> strictNumber (const juce::var& value)
+{
+    if (value.isInt() || value.isInt64() || value.isDouble())
+    {
+        const auto d = static_cast<double> (value);
+        return std::isfinite (d) ? std::optional<double> (d) : std::nullopt;
+    }
+    if (value.isBool())
+        return static_cast<bool> (value) ? 1.0 : 0.0;
+
+    const auto text = value.toString().trim();
+    if (text.isEmpty())
+        return std::nullopt;
+    const auto utf8 = text.toStdString();
+    char* end = nullptr;
+    const auto d = std::strtod (utf8.c_str(), &end);
+    if (end == utf8.c_str() || *end != 0 || ! std::isfinite (d))
+        return std::nullopt;
+    return d;
+}
+
+struct KeyRule
+{
+    enum class Kind
+    {
+        /** One of `choices`. */
+        numberSet,
+        /** Between `low` and `high`. */
+        numberRange,
+        /** "1", "0", "true" or "false". */
+        boolean,
+    };
+
+    const char* key;
+    Kind kind;
+    std::vector<double> choices;
+    double low = 0.0, high = 0.0;
+    /** What replaces a value out of its range; void: the key is removed. */
+    juce::var fallback;
+
+    bool accepts (const juce::var& value) const
+    {
+        if (kind == Kind::boolean)
+        {
+            if (value.isBool())
+                return true;
+            const auto text = value.toString().trim();
+            return text == "0" || text == "1" || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("false");
+        }
+        const auto number = strictNumber (value);
+        if (! number.has_value())
+            return false;
+        if (kind == Kind::numberRange)
+            return *number >= low && *number <= high;
+        return std::any_of (choices.begin(), choices.end(), [&] (double c) { return std::abs (*number - c) < 1.0e-6; });
+    }
+};
+
+/** Every root key with a range or a set. Text keys ("theme_name", "default_font") are
+    normalised where they are used. */
+const std::vector<KeyRule>& keyRules()
+{
+    static const std::vector<KeyRule> rules = []
+    {
+        const auto& offered = kvb::UIState::offeredScales;
+        const std::vector<double> scales (std::begin (offered), std::end (offered));
+        const auto [lowest, highest] = std::minmax_element (scales.begin(), scales.end());
+        return std::vector<KeyRule> {
+            { "view_mode", KeyRule::Kind::numberSet, { 0.0, 1.0 }, 0.0, 0.0, 0 },
+            { "view_scale", KeyRule::Kind::numberSet, scales, 0.0, 0.0, 1.0 },
+            // The desktop scale: within the scales the editor offers, else none at all.
+            { "global_scale", KeyRule::Kind::numberRange, {}, *lowest, *highest, {} },
+            { "show_all_audio_device_rates", KeyRule::Kind::boolean, {}, 0.0, 0.0, true },
+            { "native_window", KeyRule::Kind::boolean, {}, 0.0, 0.0, {} },
+            { "refresh_param_tree", KeyRule::Kind::boolean, {}, 0.0, 0.0, true },
+        };
+    }();
+    return rules;
+}
+
+/** A file read and checked whole: the bytes as read, the document, and the keys whose values
+    were out of range (already replaced in `tree`). */
+struct CheckedFile
+{
+    kvb::RegularFile::Status status = kvb::RegularFile::Status::missing;
+    juce::MemoryBlock bytes;
+    juce::ValueTree tree;
+    juce::StringArray badKeys;
+    /** Read, parsed, of the expected structure, and every value in range. */
+    bool isGood() const { return tree.isValid() && badKeys.isEmpty(); }
+};
+
+CheckedFile readSettingsFile (const juce::File& file, const juce::StringArray& expected)
+{
+    CheckedFile result;
+    result.status = kvb::RegularFile::read (file, kvb::BoundedXml::maxFileSize, result.bytes);
+    if (result.status != kvb::RegularFile::Status::ok)
+        return result;
+    const auto xml = kvb::BoundedXml::parseBytes (result.bytes.getData(), result.bytes.getSize(), maxSettingsDepth);
+    if (! SettingsFile::isValidSettingsXml (xml.get(), expected))
+        return result;
+    result.tree = juce::ValueTree::fromXml (*xml);
+    result.badKeys = SettingsFile::sanitiseValues (result.tree);
+    return result;
 }
 
 /** JUCE's XML text already ends its lines with CR LF; a bare line feed inside it still becomes
@@ -112,6 +232,50 @@ bool replaceFileContent (const juce::File& target,
     return temporary.overwriteTargetFileWithTemporary();
 }
 
+juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firstName, int keep)
+{
+    const auto folder = firstName.getParentDirectory();
+    const auto base = firstName.getFileName();
+
+    // The copies there are, numbered: the first name 0, "_n" n.
+    std::vector<std::pair<int, juce::File>> copies;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, base + "*", juce::File::findFilesAndDirectories))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (name == base)
+        {
+            copies.emplace_back (0, entry.getFile());
+        }
+        else if (name.startsWith (base + "_"))
+        {
+            const auto suffix = name.substring (base.length() + 1);
+            if (suffix.isNotEmpty() && suffix.length() < 9 && suffix.containsOnly ("0123456789"))
+                copies.emplace_back (suffix.getIntValue(), entry.getFile());
+        }
+    }
+
+    // One past the newest, so that the numbers keep the order the copies were made in even
+    // after the oldest are gone.
+    int number = 0;
+    for (const auto& c : copies)
+        number = juce::jmax (number, c.first + 1);
+    auto candidate = number == 0 ? firstName : folder.getChildFile (base + "_" + juce::String (number));
+    while (kvb::RegularFile::existsAtAll (candidate))
+        candidate = folder.getChildFile (base + "_" + juce::String (++number));
+
+    if (std::rename (damaged.getFullPathName().toRawUTF8(), candidate.getFullPathName().toRawUTF8()) != 0)
+        return {};
+    copies.emplace_back (number, candidate);
+
+    if ((int) copies.size() > keep)
+    {
+        std::sort (copies.begin(), copies.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+        for (size_t i = (size_t) juce::jmax (0, keep); i < copies.size(); ++i)
+            copies[i].second.deleteRecursively (false);
+    }
+    return candidate;
+}
+
 SettingsFile::SettingsFile()
 {
     load();
@@ -163,13 +327,42 @@ bool SettingsFile::isValidSettingsXml (const juce::XmlElement* xml, const juce::
     return index == expected.size();
 }
 
-void SettingsFile::moveDamagedFile()
+juce::StringArray SettingsFile::sanitiseValues (juce::ValueTree& root)
 {
-    const auto folder = file.getParentDirectory();
-    auto candidate = folder.getChildFile (".settings_damaged");
-    for (int n = 1; candidate.existsAsFile(); ++n)
-        candidate = folder.getChildFile (".settings_damaged_" + juce::String (n));
-    file.moveFileTo (candidate);
+    juce::StringArray replaced;
+    for (const auto& rule : keyRules())
+    {
+        const juce::Identifier key (rule.key);
+        if (! root.hasProperty (key))
+            continue;
+        const auto value = root[key];
+        // Empty text is a missing value: loading puts the default in.
+        if (value.isString() && value.toString().isEmpty())
+            continue;
+        if (rule.accepts (value))
+            continue;
+        replaced.add (rule.key);
+        if (rule.fallback.isVoid())
+            root.removeProperty (key, nullptr);
+        else
+            root.setProperty (key, rule.fallback, nullptr);
+    }
+    return replaced;
+}
+
+void SettingsFile::moveDamagedFile (const juce::File& damaged)
+{
+    const auto copy = moveAsideAsDamaged (damaged, damaged.getSiblingFile (".settings_damaged"), keptDamagedCopies);
+    if (copy == juce::File())
+        report ("could not move the damaged settings file aside: " + damaged.getFullPathName());
+    else
+        report ("damaged settings file moved to " + copy.getFullPathName());
+}
+
+void SettingsFile::report (const juce::String& message)
+{
+    loadReport.add (message);
+    juce::Logger::writeToLog ("Korvane settings: " + message);
 }
 
 void SettingsFile::load()
@@ -187,20 +380,40 @@ void SettingsFile::load()
     };
 
     file = getSettingsFileLocation();
-    if (file.existsAsFile())
+    // A link the user made is written through only to a regular file beside it; anything else
+    // it points to is left as it is, and the settings live in memory only.
+    writeTarget = kvb::RegularFile::writeTargetFor (file);
+    if (writeTarget == juce::File())
+        report ("the settings file is a link to no regular file in its folder; it is left alone and not written: "
+                + file.getFullPathName());
+
+    if (kvb::RegularFile::existsAtAll (file))
     {
         const auto backup = backupFileFor (file);
-        if (const auto xml = juce::parseXML (file); isValidSettingsXml (xml.get(), expectedChildren()))
+        auto found = readSettingsFile (file, expectedChildren());
+        if (found.isGood())
         {
-            tree = juce::ValueTree::fromXml (*xml);
-            file.copyFileTo (backup);
+            tree = found.tree;
+            // The backup is the file exactly as it was read and checked, never an unchecked one.
+            if (const auto backupTarget = kvb::RegularFile::writeTargetFor (backup); backupTarget != juce::File())
+                replaceFileContent (backupTarget, found.bytes);
         }
         else
         {
-            moveDamagedFile();
-            const auto fromBackup = backup.existsAsFile() ? juce::parseXML (backup) : nullptr;
-            if (isValidSettingsXml (fromBackup.get(), expectedChildren()))
-                tree = juce::ValueTree::fromXml (*fromBackup);
+            if (found.status != kvb::RegularFile::Status::ok)
+                report ("the settings file is " + juce::String (kvb::RegularFile::describe (found.status)));
+            else if (! found.tree.isValid())
+                report ("the settings file does not parse or is not of the expected structure");
+            else
+                report ("the settings file holds values out of range: " + found.badKeys.joinIntoString (", "));
+
+            if (writeTarget != juce::File())
+                moveDamagedFile (writeTarget);
+
+            if (auto fromBackup = readSettingsFile (backup, expectedChildren()); fromBackup.isGood())
+                tree = fromBackup.tree;
+            else if (found.tree.isValid())
+                tree = found.tree; // its bad values already replaced by their defaults
             else
                 file.getParentDirectory().createDirectory();
         }
@@ -286,13 +499,13 @@ void SettingsFile::initThemes()
 
 void SettingsFile::save()
 {
-    if (file == juce::File())
+    if (writeTarget == juce::File())
         return;
 
     juce::String text;
     if (const auto xml = tree.createXml())
         text = xml->toString();
-    replaceFileContent (file, toCrLfBytes (text));
+    replaceFileContent (writeTarget, toCrLfBytes (text));
 }
 
 void SettingsFile::reloadFromDisk()
@@ -309,8 +522,11 @@ void SettingsFile::reloadFromDisk()
         const juce::ScopedValueSetter<bool> fromDisk (reloading, true);
 
         juce::ValueTree fromFile;
-        if (const auto xml = juce::parseXML (file))
+        if (const auto xml = kvb::BoundedXml::parseFile (file, kvb::BoundedXml::maxFileSize, nullptr, maxSettingsDepth))
+        {
             fromFile = juce::ValueTree::fromXml (*xml);
+            sanitiseValues (fromFile);
+        }
 
         for (auto child : tree)
         {

@@ -33,13 +33,27 @@ bool replaceFileContent (const juce::File& target,
                          const juce::MemoryBlock& bytes,
                          const std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>& openStream = {});
 
+/** Moves a file that could not be used out of the way as `firstName` when no such copy exists,
+    else as `firstName` + "_" + one past the highest number there (a rename, whatever stands
+    there: a folder, FIFO or device node too), then deletes the oldest copies beyond `keep`.
+    Returns the copy, or juce::File() when the move failed. */
+juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firstName, int keep);
+
 /** The per-user settings of the process: a "GlobalSettings" value tree loaded from one XML file
     and saved on the message thread after every change, at most once per message-loop turn.
 
-    Loading is defensive: a file that does not parse, or whose elements are not "RecentPaths",
-    "Colours", "ActiveThemes" in that order ("AdvState" may stand among them), is moved aside as
-    ".settings_damaged" (then "_1", "_2", ...) and replaced by its "_bak" copy or by defaults.
-    Every good load refreshes that copy.
+    Loading is defensive. The file is read only when it is a regular file of at most
+    kvb::BoundedXml::maxFileSize bytes, nested at most a few levels (kvb::BoundedXml). A file
+    that cannot be read, does not parse, whose elements are not "RecentPaths", "Colours",
+    "ActiveThemes" in that order ("AdvState" may stand among them), or whose values are out of
+    their range (sanitiseValues) is moved aside as ".settings_damaged" (then "_1", "_2", ...;
+    the newest five are kept) and replaced by its "_bak" copy when that passes the same checks,
+    else by the file's own content with the bad values replaced, else by defaults. Only a file
+    that passed every check is copied to "_bak".
+
+    A settings file that is a symbolic link is read through the link, and written back into
+    its target only when that is a regular file in the same folder; otherwise it is left as it
+    is and the settings are not written (getLoadReport says so).
 
     The tree has no lock: it is used on the message thread, and once by the constructor on
     whichever thread first asks for the instance.
@@ -71,6 +85,14 @@ public:
     /** The check a file must pass to be loaded: root "GlobalSettings", and exactly the expected
         children in order, "AdvState" elements aside. */
     static bool isValidSettingsXml (const juce::XmlElement* xml, const juce::StringArray& expectedChildren);
+
+    /** Puts every root key with a range or a set of values ("view_mode", "view_scale",
+        "global_scale", the flags) back to its default (or removes it, when it has none) when
+        its value is outside; empty text is left for the defaults. Returns the keys replaced. */
+    static juce::StringArray sanitiseValues (juce::ValueTree& root);
+
+    /** What the load found wrong with the files and did about it; empty after a clean load. */
+    const juce::StringArray& getLoadReport() const noexcept { return loadReport; }
 
     /** Reads the file (done by the constructor; later calls do nothing). */
     void load();
@@ -133,7 +155,8 @@ private:
     };
 
     void initThemes();
-    void moveDamagedFile();
+    void moveDamagedFile (const juce::File& damaged);
+    void report (const juce::String& message);
     void noteChange();
 
     void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property) override;
@@ -143,6 +166,10 @@ private:
     juce::CriticalSection listenerLock;
     juce::ListenerList<Listener> listeners;
     juce::File file;
+    /** Where saves go: the file, the regular file a link of it names in the same folder, or
+        nothing (a link to anything else is left alone). */
+    juce::File writeTarget;
+    juce::StringArray loadReport;
     juce::ValueTree tree { "GlobalSettings" };
     bool loaded = false;
     /** Set by every change outside a reload, cleared by a reload request. */

@@ -3,6 +3,7 @@
 #include "framework/core/IAppAdapter.h"
 #include "framework/standalone/StndlPluginFrameWnd.h"
 #include "framework/standalone/StndlPluginHolder.h"
+#include "framework/standalone/StndlPropertiesFile.h"
 #include "framework/core/XdgConfigHome.h"
 
 namespace cmn
@@ -35,8 +36,11 @@ void StndlPluginApp::initialise (const juce::String&)
 {
     juce::LookAndFeel::getDefaultLookAndFeel().setColour (juce::ResizableWindow::backgroundColourId,
                                                           juce::Colours::transparentBlack);
-    properties.setStorageParameters (getPropertiesOptions());
-    holder = std::make_unique<StndlPluginHolder> (properties.getUserSettings(), false, juce::String(), nullptr,
+    auto opened = StndlPropertiesFile::open (getPropertiesOptions());
+    for (const auto& line : opened.report)
+        juce::Logger::writeToLog ("Korvane standalone settings: " + line);
+    properties = std::move (opened.file);
+    holder = std::make_unique<StndlPluginHolder> (properties.get(), false, juce::String(), nullptr,
                                                   juce::Array<StndlPluginHolder::PluginInOuts>());
     mainWindow = std::make_unique<StndlPluginFrameWnd> (holder.get());
     mainWindow->setBounds (getInitialWindowBounds());
@@ -100,7 +104,8 @@ void StndlPluginApp::shutdown()
     if (holder != nullptr)
         holder->stopPlaying();
     holder.reset();
-    properties.saveIfNeeded();
+    if (properties != nullptr)
+        properties->saveIfNeeded();
 }
 
 } // namespace cmn

@@ -35,8 +35,9 @@ public:
 
     juce::Rectangle<int> getInitialWindowBounds() const;
 
+    /** Made before the holder, which keeps a pointer to it, and gone after it. */
+    std::unique_ptr<juce::PropertiesFile> properties;
     std::unique_ptr<StndlPluginHolder> holder;
-    juce::ApplicationProperties properties;
     std::unique_ptr<StndlPluginFrameWnd> mainWindow;
 };
 

@@ -1,6 +1,7 @@
 #include "framework/standalone/StndlPluginHolder.h"
 
 #include "framework/core/IAppAdapter.h"
+#include "plugin_base/io/BoundedXml.h"
 
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
@@ -116,7 +117,7 @@ void StndlPluginHolder::setupAudioDevices (bool enableAudioInput, const juce::St
 {
     std::unique_ptr<juce::XmlElement> savedState;
     if (settings != nullptr)
-        savedState = settings->getXmlValue ("audioSetup");
+        savedState = kvb::BoundedXml::parse (settings->getValue ("audioSetup"));
 
     int ins = 0, outs = 0;
     if (! channelConfiguration.isEmpty())

@@ -1,10 +1,9 @@
 #include "plugin_base/presets/Preset.h"
 #include "plugin_base/presets/PresetBlob.h"
+#include "plugin_base/io/RegularFile.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
-#include <filesystem>
-#include <system_error>
 
 namespace kvb
 {
@@ -192,23 +191,7 @@ Preset Preset::fromFile (const juce::File& f)
 
 bool Preset::readRegularFile (const juce::File& file, size_t maxBytes, juce::MemoryBlock& out)
 {
-    out.reset();
-    std::error_code ec;
-    if (file == juce::File() || ! std::filesystem::is_regular_file (file.getFullPathName().toStdString(), ec) || ec)
-        return false;
-
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
-
-    // One byte past the cap tells a file that is too long from one that fits exactly.
-    const auto read = in.readIntoMemoryBlock (out, (ssize_t) maxBytes + 1);
-    if (read > maxBytes)
-    {
-        out.reset();
-        return false;
-    }
-    return true;
+    return RegularFile::read (file, maxBytes, out) == RegularFile::Status::ok;
 }
 
 bool Preset::saveToFile (const juce::File& target)

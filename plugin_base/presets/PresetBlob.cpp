@@ -1,5 +1,7 @@
 #include "plugin_base/presets/PresetBlob.h"
 
+#include "plugin_base/io/BoundedXml.h"
+
 #include <cstring>
 
 namespace kvb
@@ -70,7 +72,7 @@ std::unique_ptr<juce::XmlElement> parsePresetBlob (const juce::MemoryBlock& bloc
     const auto text = readPresetBlobText (block);
     if (text.isEmpty())
         return nullptr;
-    return juce::parseXML (text);
+    return BoundedXml::parse (text);
 }
 
 } // namespace kvb

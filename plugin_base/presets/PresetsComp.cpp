@@ -1,5 +1,7 @@
 #include "plugin_base/presets/PresetsComp.h"
 
+#include "plugin_base/io/BoundedXml.h"
+
 namespace kvb
 {
 PresetsComp::PresetComboBox::PresetComboBox (const juce::String& name, PresetManager& m)
@@ -278,7 +280,7 @@ int PresetsComp::addClipboardItems (int lastId)
         const auto text = juce::SystemClipboard::getTextFromClipboard();
         if (text.isEmpty())
             return;
-        if (auto xml = juce::parseXML (text))
+        if (auto xml = BoundedXml::parse (text))
             loadLoosePreset (Preset::createFromXml (xml.get()));
     });
     lastId = addMenuItem (menu, lastId, "Load Preset From File", [this] { browseForPresetFile(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin_base/io/BoundedXml.h"
 #include "plugin_base/params/ParamUtils.h"
 #include "plugin_base/presets/PresetManager.h"
 #include "plugin_base/presets/ProgramAdapter.h"
@@ -64,7 +65,7 @@ public:
 
     void setStateInformation (const void* data, int sizeInBytes) override
     {
-        if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (auto xml = BoundedXml::parseProcessorBinary (data, sizeInBytes))
             if (xml->hasTagName (parameters.state.getType()))
                 parameters.replaceState (juce::ValueTree::fromXml (*xml));
     }

@@ -1,5 +1,8 @@
 #include "plugin_base/state/JsonFileState.h"
 
+#include "plugin_base/io/BoundedXml.h"
+#include "plugin_base/io/RegularFile.h"
+
 namespace kvb
 {
 
@@ -16,10 +19,12 @@ JsonFileState::JsonFileState (const juce::File& f) : file (f) {}
 
 bool JsonFileState::reload()
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    juce::MemoryBlock bytes;
+    if (file.getFullPathName().isEmpty() || RegularFile::read (file, BoundedXml::maxFileSize, bytes) != RegularFile::Status::ok)
         return false;
 
-    auto parsed = nlohmann::json::parse (file.loadFileAsString().toStdString(), nullptr, false);
+    const auto* text = static_cast<const char*> (bytes.getData());
+    auto parsed = nlohmann::json::parse (text, text + bytes.getSize(), nullptr, false);
     if (parsed.is_discarded())
         return false;
 

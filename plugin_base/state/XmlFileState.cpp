@@ -1,5 +1,7 @@
 #include "plugin_base/state/XmlFileState.h"
 
+#include "plugin_base/io/BoundedXml.h"
+
 namespace kvb
 {
 
@@ -18,10 +20,10 @@ bool XmlFileState::reload()
     const juce::ScopedLock sl (lock);
 
     const auto& file = fileListener.getFile();
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName().isEmpty())
         return false;
 
-    const auto xml = juce::parseXML (file);
+    const auto xml = BoundedXml::parseFile (file);
     if (xml == nullptr)
         return false;
 

@@ -23,8 +23,8 @@ public:
     explicit XmlFileState (FileListener& fileListener);
     ~XmlFileState() override;
 
-    /** Reads the file again. False, with the tree unchanged, when the file is missing, is a
-        folder or does not parse. */
+    /** Reads the file again. False, with the tree unchanged, when the file is missing, is not
+        a regular file, is larger than BoundedXml::maxFileSize or does not parse. */
     bool reload();
 
     juce::ValueTree getTree() const;

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -142,7 +143,7 @@ TEST_F (SettingsFileTest, DamagedFilesAreMovedAsideAndReplacedByTheBackupOrTheDe
         { "the wrong root", "<Settings><RecentPaths/><Colours/><ActiveThemes/></Settings>" },
         { "an empty file", "" },
     };
-    const auto goodBackup = settingsText ("view_mode=\"3\"");
+    const auto goodBackup = settingsText ("view_mode=\"1\"");
 
     for (const auto& c : cases)
     {
@@ -153,9 +154,9 @@ TEST_F (SettingsFileTest, DamagedFilesAreMovedAsideAndReplacedByTheBackupOrTheDe
         writeFile (backup, goodBackup);
         auto settings = start();
         EXPECT_EQ (folder.getChildFile (".settings_damaged").loadFileAsString(), c.text);
-        EXPECT_EQ (settings->getIntValue ("view_mode"), 3) << "the valid backup is restored";
+        EXPECT_EQ (settings->getIntValue ("view_mode"), 1) << "the valid backup is restored";
         EXPECT_EQ (backup.loadFileAsString(), goodBackup) << "restoring leaves the backup alone";
-        EXPECT_EQ (savedXml()->getIntAttribute ("view_mode"), 3) << "the repaired file is written";
+        EXPECT_EQ (savedXml()->getIntAttribute ("view_mode"), 1) << "the repaired file is written";
         release (settings);
 
         writeSettings (c.text);
@@ -176,13 +177,114 @@ TEST_F (SettingsFileTest, DamagedFilesAreMovedAsideAndReplacedByTheBackupOrTheDe
     }
 }
 
+// A file that parses but holds a value out of its range is damaged like one that does not parse:
+// moved aside, the good backup restored, and never copied over that backup.
+TEST_F (SettingsFileTest, OutOfRangeValuesMakeTheFileDamagedAndNeverReachTheBackup)
+{
+    const auto goodBackup = settingsText ("view_mode=\"1\" view_scale=\"1.25\"");
+    for (const auto* attribute : { "global_scale=\"100\"", "global_scale=\"nan\"", "global_scale=\"0.01\"",
+                                   "view_scale=\"1e9\"", "view_scale=\"0.5\"", "view_mode=\"7\"", "view_mode=\"x\"",
+                                   "native_window=\"maybe\"", "show_all_audio_device_rates=\"2\"" })
+    {
+        SCOPED_TRACE (attribute);
+        folder.deleteRecursively();
+        writeSettings (settingsText (attribute));
+        writeFile (backup, goodBackup);
+
+        auto settings = start();
+        EXPECT_EQ (backup.loadFileAsString(), goodBackup);
+        EXPECT_EQ (folder.getChildFile (".settings_damaged").loadFileAsString(), settingsText (attribute));
+        EXPECT_EQ (settings->getIntValue ("view_mode"), 1) << "the backup's values";
+        EXPECT_FLOAT_EQ (settings->getFloatValue ("view_scale", 0.0f), 1.25f);
+        EXPECT_FALSE (settings->getLoadReport().isEmpty());
+        release (settings);
+    }
+
+    // Without a backup the file's own content stays, with the bad value put back to its default.
+    folder.deleteRecursively();
+    writeSettings (settingsText ("view_mode=\"7\" theme_name=\"Dark\" view_scale=\"1.5\""));
+    auto settings = start();
+    EXPECT_EQ (settings->getIntValue ("view_mode"), 0);
+    EXPECT_EQ (settings->getString ("theme_name"), "Dark");
+    EXPECT_FLOAT_EQ (settings->getFloatValue ("view_scale", 0.0f), 1.5f);
+    EXPECT_FALSE (backup.exists()) << "no backup from a damaged file";
+    release (settings);
+
+    // The repaired file passes on the next start and only then becomes the backup.
+    const auto repaired = bytesOf (location);
+    settings = start();
+    EXPECT_TRUE (settings->getLoadReport().isEmpty());
+    EXPECT_EQ (bytesOf (backup), repaired);
+}
+
+TEST_F (SettingsFileTest, OnlyTheNewestFiveDamagedCopiesAreKept)
+{
+    for (int i = 0; i < 8; ++i)
+    {
+        writeSettings ("damaged " + juce::String (i));
+        auto settings = start();
+        release (settings);
+    }
+    juce::StringArray kept;
+    for (const auto& e : juce::RangedDirectoryIterator (folder, false, ".settings_damaged*"))
+        kept.add (e.getFile().loadFileAsString());
+    kept.sort (false);
+    EXPECT_EQ (kept, juce::StringArray ({ "damaged 3", "damaged 4", "damaged 5", "damaged 6", "damaged 7" }));
+}
+
+// A settings file the user made a link is read through it; it is written back into the target
+// only when that is a regular file in the same folder, else the link and its target stay as
+// they are and nothing is written.
+TEST_F (SettingsFileTest, ALinkedSettingsFileIsWrittenOnlyIntoARegularFileBesideIt)
+{
+    const auto good = settingsText ("view_mode=\"1\"");
+    const struct
+    {
+        const char* what;
+        const char* target; // relative to the settings folder, or absolute
+        bool plantTarget;
+        bool written;
+    } cases[] = {
+        { "a file beside it", "mine.config", true, true },
+        { "a file in another folder", "../elsewhere/mine.config", true, false },
+        { "a device", "/dev/null", false, false },
+        { "nothing", "gone.config", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        folder.getParentDirectory().getChildFile ("elsewhere").deleteRecursively();
+        folder.createDirectory();
+        const auto target = juce::File::isAbsolutePath (c.target) ? juce::File (c.target) : folder.getChildFile (c.target);
+        if (c.plantTarget)
+            writeFile (target, good);
+        ASSERT_EQ (::symlink (c.target, location.getFullPathName().toRawUTF8()), 0);
+
+        auto settings = start();
+        settings->save();
+        EXPECT_TRUE (location.isSymbolicLink()) << "the link stays a link";
+        if (c.plantTarget)
+        {
+            EXPECT_EQ (settings->getIntValue ("view_mode"), 1) << "read through the link";
+        }
+        if (c.written)
+            EXPECT_NE (target.loadFileAsString(), good) << "written into the target";
+        else if (c.plantTarget)
+            EXPECT_EQ (target.loadFileAsString(), good) << "the target elsewhere is left alone";
+        EXPECT_EQ (settings->getLoadReport().isEmpty(), c.written);
+        release (settings);
+    }
+    folder.getParentDirectory().getChildFile ("elsewhere").deleteRecursively();
+}
+
 TEST_F (SettingsFileTest, TypedGettersReadAbsentAndTextualValues)
 {
-    writeSettings (settingsText ("view_mode=\"2\" view_scale=\"1.25\" theme_name=\"\" native_window=\"1\" "
+    writeSettings (settingsText ("view_mode=\"1\" view_scale=\"1.25\" theme_name=\"\" native_window=\"1\" "
                                  "word=\"abc\" flag=\"0\""));
     auto settings = start();
 
-    EXPECT_EQ (settings->getIntValue ("view_mode"), 2);
+    EXPECT_EQ (settings->getIntValue ("view_mode"), 1);
     EXPECT_EQ (settings->getIntValue ("absent"), 0);
     EXPECT_EQ (settings->getIntValue ("word"), 0) << "text that is no number reads 0";
     EXPECT_FLOAT_EQ (settings->getFloatValue ("view_scale", 9.0f), 1.25f);
@@ -265,11 +367,11 @@ TEST_F (SettingsFileTest, ReleasedInstanceIsReadAgainFromDisk)
     EXPECT_TRUE (weak.expired()) << "the holder keeps no strong reference";
 
     auto xml = savedXml();
-    xml->setAttribute ("view_mode", 7);
+    xml->setAttribute ("view_mode", 1);
     ASSERT_TRUE (xml->writeTo (location));
 
     auto second = start();
-    EXPECT_EQ (second->getIntValue ("view_mode"), 7);
+    EXPECT_EQ (second->getIntValue ("view_mode"), 1);
 }
 
 TEST_F (SettingsFileTest, AChangeJustBeforeTheLastReleaseIsOnDisk)
@@ -398,7 +500,9 @@ TEST_F (SettingsFileTest, GlobalScaleIsAppliedOnlyWhenUsable)
     ASSERT_EQ (desktop.getGlobalScaleFactor(), 1.0f);
 
     for (const auto* attribute : { "", "global_scale=\"0\"", "global_scale=\"-1\"", "global_scale=\"nan\"",
-                                   "global_scale=\"inf\"", "global_scale=\"abc\"", "global_scale=\"1e300\"" })
+                                   "global_scale=\"inf\"", "global_scale=\"abc\"", "global_scale=\"1e300\"",
+                                   "global_scale=\"100\"", "global_scale=\"1e9\"", "global_scale=\"3e38\"",
+                                   "global_scale=\"1e-30\"", "global_scale=\"0.01\"" })
     {
         SCOPED_TRACE (attribute);
         writeSettings (settingsText (attribute));

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Starts the built standalone application with one hostile file planted in a fresh home per
+case (the plug-in's settings file or the application's own properties file: nested, huge, a
+link to /dev/zero, a FIFO, a folder, values out of range, garbage). Each start must show a
+usable window (at least 200 x 150) within 10 s and still be running 20 s after the start; the
+settings backup must still hold the good settings afterwards (a later good load may refresh it
+from the repaired file, never from the hostile one).
+
+    standalone_hostile_files.py --app <path to the standalone executable> [--only NAME]
+"""
+import argparse
+import os
+import pathlib
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ElementTree
+
+TITLE = "Korvane-Grindstone"
+SETTINGS = "Korvane-Grindstone_plugin.config"
+PROPERTIES = "Korvane-Grindstone.settings"
+
+
+def settings_text(attributes="", inside_active=""):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<GlobalSettings ' + attributes
+            + '>\n<RecentPaths/>\n<Colours/>\n<ActiveThemes first="Default" second="Dark">'
+            + inside_active + "</ActiveThemes>\n</GlobalSettings>\n")
+
+
+GOOD_BACKUP = settings_text('view_mode="0" view_scale="1.0"')
+
+
+def nested(levels, tag="a"):
+    return ("<%s>" % tag) * levels + ("</%s>" % tag) * levels
+
+
+def write(path, text):
+    path.write_text(text, encoding="utf-8")
+
+
+def big(path, size):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<GlobalSettings theme_name="')
+        chunk = "x" * (1 << 20)
+        for _ in range(size >> 20):
+            f.write(chunk)
+        f.write('"><RecentPaths/><Colours/><ActiveThemes/></GlobalSettings>')
+
+
+CASES = {
+    "settings nested 10000": (SETTINGS, lambda p: write(p, settings_text("", nested(10000)))),
+    "settings nested 50000": (SETTINGS, lambda p: write(p, settings_text("", nested(50000)))),
+    "settings 200 MB": (SETTINGS, lambda p: big(p, 200 << 20)),
+    "settings link to /dev/zero": (SETTINGS, lambda p: os.symlink("/dev/zero", p)),
+    "settings FIFO": (SETTINGS, lambda p: os.mkfifo(p)),
+    "settings folder": (SETTINGS, lambda p: p.mkdir()),
+    "global_scale 100": (SETTINGS, lambda p: write(p, settings_text('global_scale="100"'))),
+    "global_scale 1e9": (SETTINGS, lambda p: write(p, settings_text('global_scale="1e9"'))),
+    "global_scale 0.01": (SETTINGS, lambda p: write(p, settings_text('global_scale="0.01"'))),
+    "global_scale nan": (SETTINGS, lambda p: write(p, settings_text('global_scale="nan"'))),
+    "properties garbage": (PROPERTIES, lambda p: p.write_bytes(b"\x01\x02 not <xml & \xff")),
+    "properties empty": (PROPERTIES, lambda p: p.write_bytes(b"")),
+    "properties nested 1000000": (PROPERTIES, lambda p: write(p, "<PROPERTIES>" + nested(1000000) + "</PROPERTIES>")),
+    "properties FIFO": (PROPERTIES, lambda p: os.mkfifo(p)),
+    "properties link to /dev/zero": (PROPERTIES, lambda p: os.symlink("/dev/zero", p)),
+    "properties folder": (PROPERTIES, lambda p: p.mkdir()),
+}
+
+
+def window_ids(env):
+    out = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True).stdout
+    return re.findall(r'^\s+(0x[0-9a-f]+) "' + re.escape(TITLE) + r'"', out, re.MULTILINE)
+
+
+def window_size(env, wid):
+    out = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True).stdout
+    w = re.search(r"Width: (\d+)", out)
+    h = re.search(r"Height: (\d+)", out)
+    return (int(w.group(1)), int(h.group(1))) if w and h else (0, 0)
+
+
+def backup_problem(backup):
+    """Why the backup no longer holds the good settings; empty when it does."""
+    if not backup.is_file() or backup.is_symlink():
+        return "missing or not a regular file"
+    if backup.stat().st_size > 1 << 20:
+        return f"{backup.stat().st_size} bytes"
+    try:
+        root = ElementTree.fromstring(backup.read_bytes())
+    except ElementTree.ParseError as e:
+        return f"does not parse: {e}"
+    if root.tag != "GlobalSettings" or root.get("view_mode") != "0" or "global_scale" in root.attrib:
+        return f"not the good settings: {root.tag} {dict(root.attrib)}"
+    return ""
+
+
+def run_case(app, name, target, plant):
+    failures = []
+    home = pathlib.Path(tempfile.mkdtemp(prefix="kg_hostile_home_"))
+    try:
+        folder = home / ".config" / "Korvane"
+        folder.mkdir(parents=True)
+        backup = folder / (SETTINGS + "_bak")
+        write(backup, GOOD_BACKUP)
+        plant(folder / target)
+        env = dict(os.environ)
+        env["HOME"] = str(home)
+        env.pop("XDG_CONFIG_HOME", None)
+
+        start = time.time()
+        proc = subprocess.Popen([app], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        size = None
+        while time.time() - start < 10 and proc.poll() is None:
+            ids = window_ids(env)
+            sizes = [window_size(env, w) for w in ids]
+            usable = [s for s in sizes if s[0] >= 200 and s[1] >= 150]
+            if usable:
+                size = usable[0]
+                break
+            time.sleep(0.2)
+        shown = time.time() - start
+        if size is None:
+            failures.append(f"no usable window within 10 s (alive: {proc.poll() is None})")
+        while time.time() - start < 20 and proc.poll() is None:
+            time.sleep(0.2)
+        if proc.poll() is not None:
+            failures.append(f"ended after {time.time() - start:.1f} s with {proc.returncode}")
+        else:
+            proc.send_signal(signal.SIGINT)
+        try:
+            output, _ = proc.communicate(timeout=30)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            output, _ = proc.communicate()
+            failures.append("did not end on SIGINT")
+        problem = backup_problem(backup)
+        if problem:
+            failures.append("the backup is no longer good: " + problem)
+        if failures:
+            failures.append("output: " + output[-1500:])
+        print(f"{name}: window {size} after {shown:.1f} s" + ("" if not failures else " FAILED"), flush=True)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+    return [f"{name}: {f}" for f in failures]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--only", default=None)
+    args = parser.parse_args()
+    failures = []
+    for name, (target, plant) in CASES.items():
+        if args.only and args.only != name:
+            continue
+        failures += run_case(args.app, name, target, plant)
+    for f in failures:
+        print("FAIL:", f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

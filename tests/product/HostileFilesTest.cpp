@@ -1,0 +1,590 @@
+#include <gtest/gtest.h>
+
+#include "framework/core/PresetsRootFolder.h"
+#include "framework/resources/SettingsFile.h"
+#include "framework/standalone/StndlPluginApp.h"
+#include "framework/standalone/StndlPropertiesFile.h"
+#include "pedalboard/presets/PresetManager.h"
+#include "plugin_base/io/BoundedXml.h"
+#include "plugin_base/presets/PresetBlob.h"
+#include "product/GrindstoneProcessor.h"
+#include "support/MessagePump.h"
+#include "support/TempFolder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <functional>
+#include <pthread.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+// Files and states a hostile project, host or user folder may hand the plug-in. Each row plants
+// its files in a fresh home, then runs in a child process of its own (this binary again, with
+// only the row's child test), so that a crash, a hang or a runaway allocation fails that row
+// and not the rest; afterwards the row checks what is on disk: the user's good data (the
+// settings backup, other presets, the standalone's device setup) must still be there.
+namespace
+{
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAsan = true;
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+constexpr bool underAsan = true;
+ #else
+constexpr bool underAsan = false;
+ #endif
+#else
+constexpr bool underAsan = false;
+#endif
+
+constexpr double childSeconds = underAsan ? 120.0 : 60.0;
+// Peak resident memory a row may reach: a plug-in instance and its editor-less state are about
+// 100 MB; the files below would cost gigabytes if read without bound.
+constexpr long maxResidentKb = underAsan ? 2'500'000L : 700'000L;
+
+const char* const settingsName = "Korvane-Grindstone_plugin.config";
+const char* const standaloneName = "Korvane-Grindstone.settings";
+
+juce::File configFolder (const juce::File& home) { return home.getChildFile ("config/Korvane"); }
+juce::File settingsFile (const juce::File& home) { return configFolder (home).getChildFile (settingsName); }
+juce::File settingsBackup (const juce::File& home) { return configFolder (home).getChildFile (juce::String (settingsName) + "_bak"); }
+juce::File standaloneFile (const juce::File& home) { return configFolder (home).getChildFile (standaloneName); }
+
+juce::String nested (int levels, const char* tag = "a")
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < levels; ++i)
+        out << "<" << tag << ">";
+    for (int i = 0; i < levels; ++i)
+        out << "</" << tag << ">";
+    return out.toString();
+}
+
+juce::String settingsText (const juce::String& rootAttributes, const juce::String& insideActiveThemes = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GlobalSettings " + rootAttributes
+           + ">\n<RecentPaths/>\n<Colours/>\n<ActiveThemes first=\"Default\" second=\"Dark\">" + insideActiveThemes
+           + "</ActiveThemes>\n</GlobalSettings>\n";
+}
+
+/** The user's good backup: view mode 1 marks it. */
+const juce::String goodBackupText = settingsText ("view_mode=\"1\" view_scale=\"1.25\"");
+
+void write (const juce::File& f, const juce::String& text)
+{
+    f.getParentDirectory().createDirectory();
+    ASSERT_TRUE (f.replaceWithText (text, false, false, "\n"));
+}
+
+void writeBig (const juce::File& f, const juce::String& head, size_t fillBytes, const juce::String& tail)
+{
+    f.getParentDirectory().createDirectory();
+    juce::FileOutputStream out (f);
+    ASSERT_TRUE (out.openedOk());
+    out.setPosition (0);
+    out.truncate();
+    out << head;
+    std::vector<char> chunk (1 << 20, 'x');
+    for (size_t done = 0; done < fillBytes; done += chunk.size())
+        out.write (chunk.data(), juce::jmin (chunk.size(), fillBytes - done));
+    out << tail;
+}
+
+void plantSettings (const juce::File& home, const std::function<void (const juce::File&)>& plantMain)
+{
+    write (settingsBackup (home), goodBackupText);
+    plantMain (settingsFile (home));
+}
+
+bool isDamagedCopyName (const juce::String& name, const juce::String& base)
+{
+    return name == base || (name.startsWith (base + "_") && name.fromFirstOccurrenceOf (base + "_", false, false).containsOnly ("0123456789"));
+}
+
+int countDamagedCopies (const juce::File& folder, const juce::String& base)
+{
+    int n = 0;
+    for (const auto& e : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        n += isDamagedCopyName (e.getFile().getFileName(), base) ? 1 : 0;
+    return n;
+}
+
+/** After any hostile settings file: the good backup untouched, the main file a small valid
+    settings file with the backup's values. */
+void expectSettingsRestored (const juce::File& home)
+{
+    EXPECT_EQ (settingsBackup (home).loadFileAsString(), goodBackupText) << "the good backup is kept as it was";
+    const auto main = settingsFile (home);
+    ASSERT_TRUE (main.existsAsFile());
+    EXPECT_LT (main.getSize(), 64 * 1024) << "the rewritten file is the small good one";
+    const auto xml = kvb::BoundedXml::parseFile (main);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("view_mode"), 1) << "the backup's values";
+    EXPECT_FALSE (xml->hasAttribute ("global_scale"));
+}
+
+/** In the child: the settings load, the desktop scale stays usable, the backup's values hold. */
+void loadSettingsInChild (bool expectBackupValues = true)
+{
+    auto settings = cmn::SettingsFile::getInstance();
+    pumpMessagesUntil ([] { return false; }, 50);
+    const auto scale = juce::Desktop::getInstance().getGlobalScaleFactor();
+    EXPECT_GE (scale, 0.75f);
+    EXPECT_LE (scale, 1.5f);
+    if (expectBackupValues)
+    {
+        EXPECT_EQ (settings->getIntValue ("view_mode"), 1);
+        EXPECT_FLOAT_EQ (settings->getFloatValue ("view_scale", 0.0f), 1.25f);
+    }
+    EXPECT_FALSE (settings->getLoadReport().isEmpty()) << "what was wrong is reported";
+    for (const auto& line : settings->getLoadReport())
+        std::printf ("report: %s\n", line.toRawUTF8());
+}
+
+/** Runs `work` on a thread with a 512 KB stack (a host's worker thread) while this thread keeps
+    the message loop going. */
+void onSmallStack (const std::function<void()>& work)
+{
+    struct Job
+    {
+        std::function<void()> work;
+        std::atomic<bool> done { false };
+    } job { work };
+
+    pthread_attr_t attr;
+    pthread_attr_init (&attr);
+    pthread_attr_setstacksize (&attr, 512 * 1024);
+    pthread_t thread;
+    const auto run = [] (void* p) -> void*
+    {
+        auto* j = static_cast<Job*> (p);
+        j->work();
+        j->done = true;
+        return nullptr;
+    };
+    ASSERT_EQ (pthread_create (&thread, &attr, run, &job), 0);
+    pthread_attr_destroy (&attr);
+    while (! job.done)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    pthread_join (thread, nullptr);
+}
+
+juce::MemoryBlock nestedStateBlob (int levels)
+{
+    // A state blob with the product's container around a document of nothing but nesting.
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" << nested (levels);
+    juce::MemoryBlock blob;
+    {
+        juce::MemoryOutputStream out (blob, false);
+        out.write (kvb::presetBlob::magic, sizeof (kvb::presetBlob::magic));
+        out.writeShort (1);
+        out.writeInt ((int) text.getDataSize());
+        juce::GZIPCompressorOutputStream zip (out, 9, 15);
+        zip.write (text.getData(), text.getDataSize());
+        zip.flush();
+    }
+    return blob;
+}
+
+void setNestedState (int levels)
+{
+    GrindstoneProcessor p;
+    juce::MemoryBlock before, after;
+    p.getStateInformation (before);
+    for (const auto& data : { nestedStateBlob (levels), juce::MemoryBlock (nested (levels).toRawUTF8(), nested (levels).getNumBytesAsUTF8()) })
+        onSmallStack ([&] { p.setStateInformation (data.getData(), (int) data.getSize()); });
+    p.getStateInformation (after);
+    EXPECT_EQ (before, after) << "a refused state changes nothing";
+}
+
+/** Opens the standalone's properties as the application does and saves a change. */
+void openStandaloneInChild (bool expectSaved = true)
+{
+    auto opened = cmn::StndlPropertiesFile::open (cmn::StndlPluginApp::getPropertiesOptions());
+    ASSERT_NE (opened.file, nullptr);
+    for (const auto& line : opened.report)
+        std::printf ("report: %s\n", line.toRawUTF8());
+    opened.file->setValue ("probe", "1");
+    EXPECT_EQ (opened.file->save(), expectSaved);
+}
+
+void plantStandalone (const juce::File& home, const std::function<void (const juce::File&)>& plantMain)
+{
+    configFolder (home).createDirectory();
+    plantMain (standaloneFile (home));
+}
+
+/** The hostile file kept as the standalone's damaged copy, and a new usable file in its place. */
+void expectStandaloneMovedAside (const juce::File& home, int expectedCopies = 1)
+{
+    EXPECT_EQ (countDamagedCopies (configFolder (home), juce::String (standaloneName) + "_damaged"), expectedCopies);
+    const auto xml = kvb::BoundedXml::parseFile (standaloneFile (home));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("PROPERTIES"));
+}
+
+const juce::String deviceSetup =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+    "  <VALUE name=\"audioSetup\">\n    <DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"Studio Out\"/>\n  </VALUE>\n"
+    "  <VALUE name=\"windowX\" val=\"99999999\"/>\n  <VALUE name=\"windowY\" val=\"-1e300\"/>\n</PROPERTIES>\n";
+
+const char garbage[] = "\x01\x02 not <xml at all & \xff";
+
+struct Row
+{
+    const char* name;
+    std::function<void (const juce::File& home)> plant;
+    std::function<void()> inChild;
+    std::function<void (const juce::File& home)> afterwards;
+};
+
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> table {
+        // Host states.
+        { "StateNested50000", [] (const juce::File&) {}, [] { setNestedState (50000); }, [] (const juce::File&) {} },
+        { "StateNested1000000", [] (const juce::File&) {}, [] { setNestedState (1000000); }, [] (const juce::File&) {} },
+
+        // A user preset nested 200 000 levels beside a good one.
+        { "PresetNested200000", [] (const juce::File&) {},
+          []
+          {
+              juce::File userFolder;
+              {
+                  GrindstoneProcessor first;
+                  auto* manager = dynamic_cast<gsc::PresetManager*> (first.getPresetManager());
+                  ASSERT_NE (manager, nullptr);
+                  ASSERT_TRUE (manager->saveNewPreset ("Good", ""));
+                  userFolder = manager->getUserPresetFolder();
+              }
+              write (userFolder.getChildFile ("User/Nested.grindstone_preset"), nested (200000, "Preset"));
+              GrindstoneProcessor second; // rescans the folder
+              const auto& presets = second.getPresetManager()->getPresets();
+              EXPECT_TRUE (std::any_of (presets.begin(), presets.end(), [] (const auto& p) { return p.second.name == "Good"; }));
+          },
+          [] (const juce::File& home)
+          {
+              const auto files = home.getChildFile ("presets").findChildFiles (juce::File::findFiles, true, "*.grindstone_preset");
+              EXPECT_EQ (files.size(), 2) << "the good preset and the hostile one both stay";
+          } },
+
+        // The plug-in's settings file.
+        { "SettingsNested10000",
+          [] (const juce::File& home) { plantSettings (home, [] (const juce::File& f) { write (f, settingsText ("", nested (10000))); }); },
+          [] { loadSettingsInChild(); },
+          [] (const juce::File& home)
+          {
+              expectSettingsRestored (home);
+              EXPECT_EQ (countDamagedCopies (configFolder (home), ".settings_damaged"), 1);
+          } },
+        { "SettingsNested50000",
+          [] (const juce::File& home) { plantSettings (home, [] (const juce::File& f) { write (f, settingsText ("", nested (50000))); }); },
+          [] { loadSettingsInChild(); }, [] (const juce::File& home) { expectSettingsRestored (home); } },
+        { "Settings200MB",
+          [] (const juce::File& home)
+          {
+              plantSettings (home, [] (const juce::File& f)
+                             { writeBig (f, "<GlobalSettings theme_name=\"", 200u << 20, "\"><RecentPaths/><Colours/><ActiveThemes/></GlobalSettings>"); });
+          },
+          [] { loadSettingsInChild(); },
+          [] (const juce::File& home)
+          {
+              expectSettingsRestored (home);
+              EXPECT_GT (configFolder (home).getChildFile (".settings_damaged").getSize(), (juce::int64) (200u << 20))
+                  << "the big file is kept aside whole";
+          } },
+        { "SettingsLinkedToDevZero",
+          [] (const juce::File& home)
+          { plantSettings (home, [] (const juce::File& f) { ASSERT_EQ (::symlink ("/dev/zero", f.getFullPathName().toRawUTF8()), 0); }); },
+          [] { loadSettingsInChild(); },
+          [] (const juce::File& home)
+          {
+              EXPECT_EQ (settingsBackup (home).loadFileAsString(), goodBackupText);
+              EXPECT_EQ (settingsFile (home).getLinkedTarget(), juce::File ("/dev/zero")) << "the link is left alone";
+          } },
+        { "SettingsFifo",
+          [] (const juce::File& home)
+          { plantSettings (home, [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }); },
+          [] { loadSettingsInChild(); },
+          [] (const juce::File& home)
+          {
+              expectSettingsRestored (home);
+              struct stat info {};
+              ASSERT_EQ (::lstat (configFolder (home).getChildFile (".settings_damaged").getFullPathName().toRawUTF8(), &info), 0);
+              EXPECT_TRUE (S_ISFIFO (info.st_mode)) << "the FIFO moved aside";
+          } },
+        { "SettingsDirectory",
+          [] (const juce::File& home)
+          {
+              plantSettings (home, [] (const juce::File& f) { f.getChildFile ("inside.txt").create(); });
+          },
+          [] { loadSettingsInChild(); },
+          [] (const juce::File& home)
+          {
+              expectSettingsRestored (home);
+              EXPECT_TRUE (configFolder (home).getChildFile (".settings_damaged/inside.txt").existsAsFile());
+          } },
+        // Values a window must never get, in a file that parses.
+        { "SettingsGlobalScale100",
+          [] (const juce::File& home) { plantSettings (home, [] (const juce::File& f) { write (f, settingsText ("global_scale=\"100\"")); }); },
+          [] { loadSettingsInChild(); }, [] (const juce::File& home) { expectSettingsRestored (home); } },
+        { "SettingsGlobalScale1e9",
+          [] (const juce::File& home) { plantSettings (home, [] (const juce::File& f) { write (f, settingsText ("global_scale=\"1e9\"")); }); },
+          [] { loadSettingsInChild(); }, [] (const juce::File& home) { expectSettingsRestored (home); } },
+        { "SettingsGlobalScale3e38",
+          [] (const juce::File& home) { plantSettings (home, [] (const juce::File& f) { write (f, settingsText ("global_scale=\"3e38\"")); }); },
+          [] { loadSettingsInChild(); }, [] (const juce::File& home) { expectSettingsRestored (home); } },
+        { "SettingsGlobalScale1eMinus30",
+          [] (const juce::File& home) { plantSettings (home, [] (const juce::File& f) { write (f, settingsText ("global_scale=\"1e-30\"")); }); },
+          [] { loadSettingsInChild(); }, [] (const juce::File& home) { expectSettingsRestored (home); } },
+        { "SettingsGlobalScale001",
+          [] (const juce::File& home) { plantSettings (home, [] (const juce::File& f) { write (f, settingsText ("global_scale=\"0.01\"")); }); },
+          [] { loadSettingsInChild(); }, [] (const juce::File& home) { expectSettingsRestored (home); } },
+        { "SettingsGlobalScaleNan",
+          [] (const juce::File& home) { plantSettings (home, [] (const juce::File& f) { write (f, settingsText ("global_scale=\"nan\"")); }); },
+          [] { loadSettingsInChild(); }, [] (const juce::File& home) { expectSettingsRestored (home); } },
+        { "SettingsAbsurdViewSizeAndMode",
+          [] (const juce::File& home)
+          { plantSettings (home, [] (const juce::File& f) { write (f, settingsText ("view_scale=\"1e9\" view_mode=\"-2147483648\"")); }); },
+          [] { loadSettingsInChild(); }, [] (const juce::File& home) { expectSettingsRestored (home); } },
+        // Out-of-range values with no backup: the file's own content with its values replaced.
+        { "SettingsGlobalScale100NoBackup",
+          [] (const juce::File& home) { write (settingsFile (home), settingsText ("global_scale=\"100\" theme_name=\"Dark\"")); },
+          [] { loadSettingsInChild (false); },
+          [] (const juce::File& home)
+          {
+              EXPECT_FALSE (settingsBackup (home).exists()) << "a bad file is never the backup";
+              const auto xml = kvb::BoundedXml::parseFile (settingsFile (home));
+              ASSERT_NE (xml, nullptr);
+              EXPECT_FALSE (xml->hasAttribute ("global_scale"));
+              EXPECT_EQ (xml->getStringAttribute ("theme_name"), "Dark");
+          } },
+
+        // The standalone's own properties file.
+        { "StandaloneGarbage",
+          [] (const juce::File& home)
+          { plantStandalone (home, [] (const juce::File& f) { f.replaceWithData (garbage, sizeof (garbage) - 1); }); },
+          [] { openStandaloneInChild(); },
+          [] (const juce::File& home)
+          {
+              expectStandaloneMovedAside (home);
+              juce::MemoryBlock kept;
+              configFolder (home).getChildFile (juce::String (standaloneName) + "_damaged").loadFileAsData (kept);
+              EXPECT_EQ (kept, juce::MemoryBlock (garbage, sizeof (garbage) - 1)) << "kept byte for byte";
+          } },
+        { "StandaloneEmpty", [] (const juce::File& home) { plantStandalone (home, [] (const juce::File& f) { f.create(); }); },
+          [] { openStandaloneInChild(); }, [] (const juce::File& home) { expectStandaloneMovedAside (home); } },
+        { "StandaloneNested1000000",
+          [] (const juce::File& home) { plantStandalone (home, [] (const juce::File& f) { write (f, "<PROPERTIES>" + nested (1000000) + "</PROPERTIES>"); }); },
+          [] { openStandaloneInChild(); }, [] (const juce::File& home) { expectStandaloneMovedAside (home); } },
+        { "StandaloneNestedValue",
+          [] (const juce::File& home)
+          {
+              // A value that is nested text only once JUCE parses it again on saving (the parser
+              // takes '<' inside an attribute value as it stands).
+              plantStandalone (home, [] (const juce::File& f)
+                               { write (f, "<PROPERTIES><VALUE name=\"x\" val=\"" + nested (100000) + "\"/></PROPERTIES>"); });
+          },
+          [] { openStandaloneInChild(); }, [] (const juce::File& home) { expectStandaloneMovedAside (home); } },
+        { "StandaloneEntityFlood",
+          [] (const juce::File& home)
+          {
+              // 2 MB of escaped markup in one value: JUCE's parser copies the value once per entity.
+              plantStandalone (home, [] (const juce::File& f)
+                               { write (f, "<PROPERTIES><VALUE name=\"x\" val=\"" + nested (100000).replace ("<", "&lt;").replace (">", "&gt;") + "\"/></PROPERTIES>"); });
+          },
+          [] { openStandaloneInChild(); }, [] (const juce::File& home) { expectStandaloneMovedAside (home); } },
+        { "Standalone200MB",
+          [] (const juce::File& home)
+          {
+              plantStandalone (home, [] (const juce::File& f)
+                               {
+                                   f.create();
+                                   ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), 200 << 20), 0);
+                               });
+          },
+          [] { openStandaloneInChild(); }, [] (const juce::File& home) { expectStandaloneMovedAside (home); } },
+        { "StandaloneFifo",
+          [] (const juce::File& home)
+          { plantStandalone (home, [] (const juce::File& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); }); },
+          [] { openStandaloneInChild(); }, [] (const juce::File& home) { expectStandaloneMovedAside (home); } },
+        { "StandaloneDirectory",
+          [] (const juce::File& home) { plantStandalone (home, [] (const juce::File& f) { f.createDirectory(); }); },
+          [] { openStandaloneInChild(); }, [] (const juce::File& home) { expectStandaloneMovedAside (home); } },
+        { "StandaloneLinkedToDevZero",
+          [] (const juce::File& home)
+          { plantStandalone (home, [] (const juce::File& f) { ASSERT_EQ (::symlink ("/dev/zero", f.getFullPathName().toRawUTF8()), 0); }); },
+          [] { openStandaloneInChild (false); },
+          [] (const juce::File& home) { EXPECT_EQ (standaloneFile (home).getLinkedTarget(), juce::File ("/dev/zero")) << "left alone"; } },
+        // A good file with a device setup, reached through a link in the same folder, with window
+        // positions nobody could have: the setup is kept, the positions forgotten, the link stays.
+        { "StandaloneLinkedDeviceSetup",
+          [] (const juce::File& home)
+          {
+              plantStandalone (home, [] (const juce::File& f)
+                               {
+                                   write (f.getSiblingFile ("real.settings"), deviceSetup);
+                                   ASSERT_EQ (::symlink ("real.settings", f.getFullPathName().toRawUTF8()), 0);
+                               });
+          },
+          []
+          {
+              auto opened = cmn::StndlPropertiesFile::open (cmn::StndlPluginApp::getPropertiesOptions());
+              ASSERT_NE (opened.file, nullptr);
+              EXPECT_FALSE (opened.file->containsKey ("windowX"));
+              EXPECT_FALSE (opened.file->containsKey ("windowY"));
+              const auto setup = kvb::BoundedXml::parse (opened.file->getValue ("audioSetup"));
+              ASSERT_NE (setup, nullptr);
+              EXPECT_EQ (setup->getStringAttribute ("audioOutputDeviceName"), "Studio Out");
+              EXPECT_TRUE (opened.file->save());
+          },
+          [] (const juce::File& home)
+          {
+              EXPECT_TRUE (standaloneFile (home).isSymbolicLink()) << "the link is not replaced by a file";
+              const auto xml = kvb::BoundedXml::parseFile (configFolder (home).getChildFile ("real.settings"));
+              ASSERT_NE (xml, nullptr);
+              EXPECT_TRUE (xml->toString().contains ("Studio Out")) << "the device setup is still there";
+              EXPECT_EQ (countDamagedCopies (configFolder (home), juce::String (standaloneName) + "_damaged"), 0);
+          } },
+    };
+    return table;
+}
+
+const Row* findRow (const juce::String& name)
+{
+    for (const auto& r : rows())
+        if (name == r.name)
+            return &r;
+    return nullptr;
+}
+
+struct ChildOutcome
+{
+    bool timedOut = false;
+    int status = 0;
+    long maxResidentKb = 0;
+    double seconds = 0.0;
+};
+
+/** This test binary again, running only the child test for `row` with `home` as its home. */
+ChildOutcome runInChild (const juce::String& row, const juce::File& home)
+{
+    // Everything the child needs is made before fork: after it only exec and _exit.
+    std::vector<std::string> args { "/proc/self/exe", "--gtest_filter=HostileFilesChild.DISABLED_Row",
+                                    "--gtest_also_run_disabled_tests" };
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (std::strncmp (*e, "KG_HOSTILE_", 11) != 0)
+            env.emplace_back (*e);
+    env.push_back ("KG_HOSTILE_ROW=" + row.toStdString());
+    env.push_back ("KG_HOSTILE_HOME=" + home.getFullPathName().toStdString());
+    std::vector<char*> argv, envp;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    for (auto& e : env)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+    {
+        if (! underAsan)
+        {
+            // The sanitizer reserves terabytes of address space; elsewhere a hard cap.
+            const rlimit cap { 3ul << 30, 3ul << 30 };
+            ::setrlimit (RLIMIT_AS, &cap);
+        }
+        ::execve (argv[0], argv.data(), envp.data());
+        ::_exit (127);
+    }
+
+    ChildOutcome outcome;
+    if (pid < 0)
+    {
+        outcome.status = -1;
+        return outcome;
+    }
+    rusage usage {};
+    for (;;)
+    {
+        int status = 0;
+        const auto done = ::wait4 (pid, &status, WNOHANG, &usage);
+        outcome.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        if (done == pid)
+        {
+            outcome.status = status;
+            break;
+        }
+        if (outcome.seconds > childSeconds)
+        {
+            ::kill (pid, SIGKILL);
+            ::wait4 (pid, &status, 0, &usage);
+            outcome.timedOut = true;
+            outcome.status = status;
+            break;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    outcome.maxResidentKb = usage.ru_maxrss;
+    return outcome;
+}
+
+class HostileFilesTest : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P (HostileFilesTest, NoCrashNoHangBoundedMemoryAndTheGoodDataStays)
+{
+    const auto* row = findRow (GetParam());
+    ASSERT_NE (row, nullptr);
+    TempFolder home;
+    row->plant (home.folder);
+    ASSERT_FALSE (::testing::Test::HasFatalFailure());
+
+    const auto outcome = runInChild (row->name, home.folder);
+    std::printf ("%s: %.2f s, peak %ld MB\n", row->name, outcome.seconds, outcome.maxResidentKb / 1024);
+    EXPECT_FALSE (outcome.timedOut) << "hung: killed after " << childSeconds << " s";
+    EXPECT_TRUE (WIFEXITED (outcome.status)) << "died of signal " << (WIFSIGNALED (outcome.status) ? WTERMSIG (outcome.status) : 0);
+    EXPECT_EQ (WIFEXITED (outcome.status) ? WEXITSTATUS (outcome.status) : -1, 0) << "the row's checks in the child failed";
+    EXPECT_LT (outcome.maxResidentKb, maxResidentKb);
+
+    row->afterwards (home.folder);
+}
+
+std::vector<const char*> rowNames()
+{
+    std::vector<const char*> names;
+    for (const auto& r : rows())
+        names.push_back (r.name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, HostileFilesTest, ::testing::ValuesIn (rowNames()),
+                          [] (const ::testing::TestParamInfo<const char*>& info) { return std::string (info.param); });
+
+// What a row does, in its own process: run only by HostileFilesTest through runInChild.
+TEST (HostileFilesChild, DISABLED_Row)
+{
+    const auto name = juce::SystemStats::getEnvironmentVariable ("KG_HOSTILE_ROW", {});
+    const juce::File home (juce::SystemStats::getEnvironmentVariable ("KG_HOSTILE_HOME", {}));
+    const auto* row = findRow (name);
+    ASSERT_NE (row, nullptr) << "run by HostileFilesTest only";
+    setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    cmn::overridePresetsRootFolder (home.getChildFile ("presets"));
+    row->inChild();
+}
+} // namespace
