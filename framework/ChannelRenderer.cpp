@@ -172,6 +172,8 @@ void ChannelRenderer::RenderThreadPool::setNumThreads (int numThreads)
         return;
 
     stopAllThreads();
+    if (! shutdown.isActive() || ThreadShutdown::hasBegun())
+        return;
 
     const juce::ScopedLock sl (lock);
     for (int i = 0; i < numThreads; ++i)

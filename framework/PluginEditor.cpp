@@ -388,6 +388,13 @@ void PluginEditor::buildCompactView()
     }
 
     applyCompactSizeLimits();
+    // A scale chosen on a larger screen is kept in the settings but not used where it would
+    // put the window past the screen's edges.
+    if (const auto fitting = getLargestFittingScale(); viewScaleInEffect > fitting)
+    {
+        viewScaleInEffect = fitting;
+        applyEditorScale();
+    }
     createVersionCheckerIfAllowed (true);
 }
 
@@ -428,8 +435,31 @@ void PluginEditor::applyEditorScale()
     juce::AudioProcessorEditor::setScaleFactor (total);
 }
 
+float PluginEditor::largestScaleFitting (juce::Rectangle<int> unscaledSize, juce::Rectangle<int> area)
+{
+    for (auto it = PluginToolbar::menuScales.rbegin(); it != PluginToolbar::menuScales.rend(); ++it)
+        if ((float) unscaledSize.getWidth() * *it <= (float) area.getWidth()
+            && (float) unscaledSize.getHeight() * *it <= (float) area.getHeight())
+            return *it;
+    return PluginToolbar::menuScales.front();
+}
+
+float PluginEditor::getLargestFittingScale() const
+{
+    if (! isStandaloneWrapper() || ! isCompactView())
+        return PluginToolbar::menuScales.back();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : nullptr;
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return PluginToolbar::menuScales.back();
+    return largestScaleFitting (getLocalBounds(), display->userArea);
+}
+
 void PluginEditor::setViewScale (float scale)
 {
+    scale = juce::jmin (scale, getLargestFittingScale());
     if (! isCompactView() || juce::approximatelyEqual (scale, viewScaleInEffect))
         return;
     pluginProcessor.setViewScale (scale);
