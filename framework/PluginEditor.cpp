@@ -6,6 +6,7 @@
 #include "framework/Dialog.h"
 #include "framework/Fonts.h"
 #include "framework/FullClientDialog.h"
+#include "framework/HostedKeyboardFocus.h"
 #include "framework/IAppAdapter.h"
 #include "framework/IRenderer.h"
 #include "framework/MainMenuContent.h"
@@ -45,6 +46,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 {
     lookHolder = KvLook::getInstance();
     renderManager = std::make_unique<RenderManager>();
+    // In a host's window the fields get the keyboard only once the window asks for it.
+    if (! isStandaloneWrapper())
+        HostedKeyboardFocus::watchEditor (*this);
 
     constrainer = std::make_unique<juce::ComponentBoundsConstrainer>();
     setConstrainer (constrainer.get());
@@ -96,6 +100,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 PluginEditor::~PluginEditor()
 {
     settings->removeListener (this);
+    HostedKeyboardFocus::unwatchEditor (*this);
 
     // Only this editor's modal components end: another instance's dialogs stay open. Their
     // contents go now, while the processor they may use still lives.
