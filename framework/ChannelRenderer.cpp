@@ -1,5 +1,7 @@
 #include "framework/ChannelRenderer.h"
 
+#include <pthread.h>
+
 #if JUCE_INTEL
  #include <immintrin.h>
 #endif
@@ -255,6 +257,10 @@ ChannelRenderer::RenderThreadPool::RenderThread::RenderThread (RenderThreadPool&
 
 void ChannelRenderer::RenderThreadPool::RenderThread::run()
 {
+    // The kernel keeps 15 characters of a thread's name and refuses a longer one, which would
+    // leave the workers listed under the host's name.
+    pthread_setname_np (pthread_self(), "MultiCPUChannel");
+
     // Flush denormals here as the audio thread does, or decaying filter tails
     // would run far slower on the workers.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport (true);

@@ -54,20 +54,27 @@ std::map<std::string, std::string> listThreads()
 
 std::map<std::string, std::string> baseline;
 
-/** Threads started since the baseline; with `oursOnly`, only those the plug-in names itself. */
+/** Threads started since the baseline; with `oursOnly`, only those the plug-in names itself.
+    JUCE's threads are detached: one that has left its run function may still be listed for a
+    moment, so a thread counts only when it is still there after a short grace. */
 int reportNewThreads (const char* when, bool oursOnly)
 {
     static const std::set<std::string> ours { "ImagePrefetch", "analyzer", "MultiCPUChannel",
                                               "VersionCheker", "UrlLauncherReap" };
-    int count = 0;
-    for (const auto& [tid, name] : listThreads())
+    std::map<std::string, std::string> left;
+    for (int attempt = 0; attempt < 50; ++attempt)
     {
-        if (baseline.count (tid) != 0 || (oursOnly && ours.count (name) == 0))
-            continue;
-        std::fprintf (stderr, "thread %s \"%s\" still running %s\n", tid.c_str(), name.c_str(), when);
-        ++count;
+        left.clear();
+        for (const auto& [tid, name] : listThreads())
+            if (baseline.count (tid) == 0 && (! oursOnly || ours.count (name) != 0))
+                left[tid] = name;
+        if (left.empty())
+            return 0;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
-    return count;
+    for (const auto& [tid, name] : left)
+        std::fprintf (stderr, "thread %s \"%s\" still running %s\n", tid.c_str(), name.c_str(), when);
+    return (int) left.size();
 }
 
 //==============================================================================
@@ -254,12 +261,8 @@ int run (const char* path, bool cycle, int exitAfterMs)
         std::exit (0);
     }
     round.destroy();
-    if (void* still = dlopen (path, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
-    {
-        // The module stays mapped (a module with unique symbols cannot be unloaded): no code
-        // of ours may run any more all the same.
-        dlclose (still);
-    }
+    // The module may stay mapped (one with unique symbols cannot be unloaded); no thread of
+    // its may run after the host let it go all the same.
     return reportNewThreads ("after unload", false) > 0 ? 3 : 0;
 }
 } // namespace
