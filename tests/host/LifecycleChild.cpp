@@ -77,8 +77,14 @@ int reportNewThreads (const char* when, bool oursOnly)
     return (int) left.size();
 }
 
+} // namespace
+
 //==============================================================================
 // The VST3 interfaces this host calls (vtable order as the interface headers declare them).
+// Outside the anonymous namespace: the compiler would take a polymorphic type declared there
+// to have no implementation but ours, and call its pure functions.
+namespace vst3abi
+{
 using tresult = std::int32_t;
 using TUID = char[16];
 constexpr tresult kResultOk = 0;
@@ -120,6 +126,12 @@ struct IComponent : FUnknown
     virtual tresult setActive (std::uint8_t state) = 0;
 };
 
+} // namespace vst3abi
+
+namespace
+{
+using namespace vst3abi;
+
 /** Big-endian words, as a non-COM platform lays out an interface id. */
 struct Uid
 {
@@ -144,7 +156,14 @@ struct NoHost final : FUnknown
     }
     std::uint32_t addRef() override { return 1; }
     std::uint32_t release() override { return 1; }
-} noHost;
+};
+
+/** Never destroyed: the module may still hold it while the process ends. */
+NoHost& noHost()
+{
+    static auto* host = new NoHost();
+    return *host;
+}
 
 struct Vst3Round
 {
@@ -170,7 +189,7 @@ struct Vst3Round
                 factory->createInstance (info.cid, componentIid.bytes, reinterpret_cast<void**> (&component));
         }
         factory->release();
-        if (component == nullptr || component->initialize (&noHost) != kResultOk)
+        if (component == nullptr || component->initialize (&noHost()) != kResultOk)
             return fail ("no component");
         component->setActive (1);
         return true;
