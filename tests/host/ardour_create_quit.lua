@@ -1,6 +1,7 @@
 -- Headless Ardour session, run by ardour7-lua on the dummy audio backend: one stereo track
 -- with the plug-in under test, then the interpreter quits while the plug-in is still in the
--- session, at once or after a short wait, as a user who opens a session and quits does.
+-- session, at once or after a short wait, as a user who opens a session and quits does
+-- (the engine stopped, the session never closed).
 --
 -- Arguments: session folder, plug-in type ("VST3" or "LXVST"), plug-in unique id, seconds
 -- to wait before quitting. Prints "KG done=1" before it quits.
@@ -18,7 +19,9 @@ assert (tracks:front ():add_processor_by_index (proc, 0, nil, true) == 0, "could
 if wait > 0 then
 	sleep (wait)
 end
+-- Ardour's own quit stops the engine first: left running, its process thread meets Ardour's
+-- destroyed tempo map during exit(). The plug-in stays in the session, alive at exit().
+AudioEngine:stop (false)
 print ("KG done=1")
 io.stdout:flush ()
--- The plug-in is still alive: the process's exit handlers run with it.
 os.exit (0, false)
