@@ -96,14 +96,14 @@ def plant_view(home, props, scale):
         text = path.read_text(encoding="utf-8", errors="replace")
         if "<GlobalSettings" in text:
             text = re.sub(r'view_scale="[^"]*"', f'view_scale="{scale}"', text)
-            text = re.sub(r'view_mode="[^"]*"', 'view_mode="0"', text)
+            text = re.sub(r'view_mode="[^"]*"', 'view_mode="1"', text)
             path.write_text(text, encoding="utf-8")
     text = props.read_text(encoding="utf-8")
     match = re.search(r'<VALUE name="filterState" val="([^"]*)"', text)
     if match:
         xml = decode_state(match.group(1))
         xml = re.sub(r'view_scale="[^"]*"', f'view_scale="{scale}"', xml)
-        xml = re.sub(r'view_mode="[^"]*"', 'view_mode="0"', xml)
+        xml = re.sub(r'view_mode="[^"]*"', 'view_mode="1"', xml)
         planted = base64.b64encode(xml.encode("utf-8")).decode("ascii")
         text = text.replace(match.group(0), f'<VALUE name="filterState" val="{planted}"')
         props.write_text(text, encoding="utf-8")
