@@ -45,13 +45,15 @@ void clickAt (juce::Point<int> screen)
 
 constexpr juce::uint32 bubbleFill = 0xff17212b;
 
-/** The bounds of the value bubble's body in the snapshot (its fill colour), empty when none. */
-juce::Rectangle<int> findBubble (const juce::Image& image)
+/** The bounds of the value bubble's body: the pixels of its fill colour that were not so
+    before it showed. Empty when none. */
+juce::Rectangle<int> findBubble (const juce::Image& image, const juce::Image& before)
 {
+    const auto fill = bubbleFill & 0xffffff;
     int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if ((image.getPixelAt (x, y).getARGB() & 0xffffff) == (bubbleFill & 0xffffff))
+    for (int y = 0; y < juce::jmin (image.getHeight(), before.getHeight()); ++y)
+        for (int x = 0; x < juce::jmin (image.getWidth(), before.getWidth()); ++x)
+            if ((image.getPixelAt (x, y).getARGB() & 0xffffff) == fill && (before.getPixelAt (x, y).getARGB() & 0xffffff) != fill)
             {
                 left = juce::jmin (left, x);
                 right = juce::jmax (right, x);
@@ -113,9 +115,10 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
     const auto origin = editor->getScreenPosition();
     const auto snapshot = [&] { return juce::createSnapshotOfNativeWindow (editor->getWindowHandle()); };
 
+    const auto before = snapshot();
     clickAt (origin + juce::Point<int> (506, 141));
     pump (300);
-    const auto bubble = findBubble (snapshot());
+    const auto bubble = findBubble (snapshot(), before);
     ASSERT_FALSE (bubble.isEmpty()) << "no value bubble after a click on the knob";
 
     // Its field opens on a click, holding the value text, selected.
@@ -130,9 +133,9 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
 
     // The bubble stays for its delay (2000 ms) after the edit, then goes.
     pump (juce::jmax (0, 1200 - (int) (juce::Time::getMillisecondCounter() - entered)));
-    EXPECT_FALSE (findBubble (snapshot()).isEmpty()) << "the bubble went before its delay";
+    EXPECT_FALSE (findBubble (snapshot(), before).isEmpty()) << "the bubble went before its delay";
     pump (juce::jmax (0, 3000 - (int) (juce::Time::getMillisecondCounter() - entered)));
-    EXPECT_TRUE (findBubble (snapshot()).isEmpty()) << "the bubble stayed past its delay";
+    EXPECT_TRUE (findBubble (snapshot(), before).isEmpty()) << "the bubble stayed past its delay";
 
     editor->removeFromDesktop();
     editor.reset();
