@@ -34,7 +34,8 @@ TEST (PluginToolbarScaleMenu, ScalesWhoseWindowWouldLeaveTheScreenAreShownDisabl
         EXPECT_FLOAT_EQ (cmn::PluginEditor::largestScaleFitting (compact, c.area), c.largest) << c.area.toString();
 
     juce::Array<int> enabled;
-    for (juce::PopupMenu::MenuItemIterator it (cmn::PluginToolbar::createScaleMenu (1.0f, 1.25f)); it.next();)
+    const auto menu = cmn::PluginToolbar::createScaleMenu (1.0f, 1.25f);
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         if (it.getItem().isEnabled)
             enabled.add (it.getItem().itemID);
     EXPECT_EQ (enabled, (juce::Array<int> { 1, 2, 3 })) << "150 % offered, but disabled";
