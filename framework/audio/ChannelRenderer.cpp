@@ -1,5 +1,7 @@
 #include "framework/audio/ChannelRenderer.h"
 
+#include <pthread.h>
+
 #if JUCE_INTEL
  #include <immintrin.h>
 #endif
@@ -172,6 +174,8 @@ void ChannelRenderer::RenderThreadPool::setNumThreads (int numThreads)
         return;
 
     stopAllThreads();
+    if (! shutdown.isActive() || ThreadShutdown::hasBegun())
+        return;
 
     const juce::ScopedLock sl (lock);
     for (int i = 0; i < numThreads; ++i)
@@ -253,6 +257,10 @@ ChannelRenderer::RenderThreadPool::RenderThread::RenderThread (RenderThreadPool&
 
 void ChannelRenderer::RenderThreadPool::RenderThread::run()
 {
+    // The kernel keeps 15 characters of a thread's name and refuses a longer one, which would
+    // leave the workers listed under the host's name.
+    pthread_setname_np (pthread_self(), "MultiCPUChannel");
+
     // Flush denormals here as the audio thread does, or decaying filter tails
     // would run far slower on the workers.
     juce::FloatVectorOperations::disableDenormalisedNumberSupport (true);

@@ -6,6 +6,7 @@
 #include <juce_core/juce_core.h>
 
 #include "framework/audio/IChannelRenderer.h"
+#include "framework/core/ThreadShutdown.h"
 
 namespace cmn
 {
@@ -118,6 +119,9 @@ private:
     juce::OwnedArray<RenderThread> threads;
     RenderBatch* batches = nullptr;
     int nextToWake = 0;
+    // Last: gone first. A host that exits with instances alive meets no worker of ours; the
+    // callers then render every job themselves.
+    ThreadShutdown::Registration shutdown { [this] { stopAllThreads(); } };
 
     JUCE_DECLARE_NON_COPYABLE (RenderThreadPool)
 };

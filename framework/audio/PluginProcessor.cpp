@@ -117,6 +117,9 @@ void PluginProcessor::prepareToPlay (double sampleRate, int newBlockSize)
         inputAnalyser->prepare (sampleRate, newBlockSize);
     if (outputAnalyser != nullptr)
         outputAnalyser->prepare (sampleRate, newBlockSize);
+    // A host preparing while the module goes away gets no new thread of ours.
+    if (ThreadShutdown::hasBegun())
+        stopAnalyserThreads();
 
     midiDeviceManager.prepare (sampleRate);
     setRateAndBufferSizeDetails (sampleRate, newBlockSize);
@@ -137,6 +140,11 @@ void PluginProcessor::releaseResources()
     if (outputMeter != nullptr)
         outputMeter->reset();
 
+    stopAnalyserThreads();
+}
+
+void PluginProcessor::stopAnalyserThreads()
+{
     if (inputAnalyser != nullptr)
         inputAnalyser->stopThread (FftAnalyser<float>::stopTimeoutMs);
     if (outputAnalyser != nullptr)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/audio/FftAnalyser.h"
+#include "framework/core/ThreadShutdown.h"
 #include "framework/audio/IEffectsChain.h"
 #include "framework/audio/IPluginState.h"
 #include "framework/audio/LevelMeasurer.h"
@@ -189,6 +190,11 @@ private:
 
     MidiDeviceManager midiDeviceManager;
     std::shared_ptr<SettingsFile> settingsFile;
+
+    /** The analysers' threads, stopped when the module's statics go with this still alive. */
+    void stopAnalyserThreads();
+    // Last: gone first, while the analysers still exist.
+    ThreadShutdown::Registration analyserShutdown { [this] { stopAnalyserThreads(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PluginProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

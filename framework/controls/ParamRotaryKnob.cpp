@@ -1,6 +1,7 @@
 #include "framework/controls/ParamRotaryKnob.h"
 
 #include "framework/resources/Fonts.h"
+#include "framework/look/HostedKeyboardFocus.h"
 #include "framework/audio/PluginProcessor.h"
 
 namespace cmn
@@ -277,6 +278,13 @@ ParamRotaryKnob::PopupDisplayComponent::PopupDisplayComponent (juce::Component& 
             editor->applyFontToAllText (font);
             editor->setBorder ({});
             editor->setIndents (2, 0);
+            // In a host's window the field may get no keys at first; one that never gets them
+            // closes, so that the bubble still goes after its delay.
+            HostedKeyboardFocus::request (*editor, [safeLabel = juce::Component::SafePointer<juce::Label> (&label)]
+                                          {
+                                              if (safeLabel != nullptr)
+                                                  safeLabel->hideEditor (true);
+                                          });
         }
     };
     label.onEditorHide = [this] { startTimer (hideDelay()); };

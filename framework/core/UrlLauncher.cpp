@@ -97,6 +97,17 @@ UrlLauncher::Result UrlLauncher::openWebPage (const juce::String& address)
     return startOpener (address) ? Result::started : Result::cannotStart;
 }
 
+juce::String UrlLauncher::describeFailure (Result result)
+{
+    switch (result)
+    {
+        case Result::started:        return {};
+        case Result::invalidAddress: return invalidAddressText;
+        case Result::cannotStart:    return cannotStartText;
+    }
+    return cannotStartText;
+}
+
 bool UrlLauncher::startOpener (const juce::String& argument)
 {
     const auto opener = findOnPath ("xdg-open", juce::SystemStats::getEnvironmentVariable ("PATH", {}));

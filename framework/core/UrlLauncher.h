@@ -31,6 +31,13 @@ public:
     /** Opens the address when isSafeWebAddress accepts it. */
     static Result openWebPage (const juce::String& address);
 
+    /** What a message box tells the user when a page did not open; empty for `started`. */
+    static juce::String describeFailure (Result result);
+
+    static constexpr const char* invalidAddressText = "This page cannot be opened: its address is not valid.";
+    static constexpr const char* cannotStartText =
+        "The page could not be opened: \"xdg-open\" could not be started. Please make sure that xdg-utils is installed.";
+
     /** Starts xdg-open with exactly this one argument, unchecked. */
     static bool startOpener (const juce::String& argument);
 

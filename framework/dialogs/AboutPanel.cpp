@@ -3,6 +3,7 @@
 #include "framework/resources/BinResManager.h"
 #include "framework/core/Fnv1a.h"
 #include "framework/resources/Fonts.h"
+#include "framework/dialogs/FullClientDialog.h"
 #include "framework/core/IAppAdapter.h"
 #include "framework/resources/IconGlyphs.h"
 #include "framework/resources/ImageResizer.h"
@@ -20,7 +21,7 @@ AboutPanel::AboutPanel()
     auto* adapter = IAppAdapter::getInstance();
     logo = loadResourceImage (adapter->getLogoResourceId());
     creditText = creditTextFor (adapter->wrapperType.load());
-    openAddress = [] (const juce::String& address) { UrlLauncher::openWebPage (address); };
+    openAddress = [] (const juce::String& address) { return UrlLauncher::openWebPage (address); };
 
     setInterceptsMouseClicks (false, true);
     setLookAndFeel (look.get());
@@ -32,9 +33,9 @@ AboutPanel::AboutPanel()
     communityButton.setConnectedEdges (juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
     contactButton.setConnectedEdges (juce::Button::ConnectedOnTop);
 
-    websiteButton.onClick = [this] { openAddress (IAppAdapter::getInstance()->getWebsiteUrl().toString (false)); };
-    communityButton.onClick = [this] { openAddress (communityUrl); };
-    contactButton.onClick = [this] { openAddress (IAppAdapter::getInstance()->getContactUrl()); };
+    websiteButton.onClick = [this] { open (IAppAdapter::getInstance()->getWebsiteUrl().toString (false)); };
+    communityButton.onClick = [this] { open (communityUrl); };
+    contactButton.onClick = [this] { open (IAppAdapter::getInstance()->getContactUrl()); };
 
     for (auto* button : { &websiteButton, &communityButton, &contactButton })
         addAndMakeVisible (button);
@@ -47,6 +48,17 @@ AboutPanel::~AboutPanel()
     scaledLogo = {};
     logo = {};
     setLookAndFeel (nullptr);
+}
+
+void AboutPanel::open (const juce::String& address)
+{
+    const auto result = openAddress != nullptr ? openAddress (address) : UrlLauncher::Result::cannotStart;
+    if (result == UrlLauncher::Result::started)
+        return;
+    // Over the editor that shows the about dialog, as the update dialog reports its failures.
+    auto* dialog = findParentComponentOfClass<FullClientDialog>();
+    auto* parent = dialog != nullptr ? dialog->getParentComponent() : getParentComponent();
+    FullClientDialog::showMessage (parent, UrlLauncher::describeFailure (result));
 }
 
 juce::String AboutPanel::creditTextFor (int wrapperType)

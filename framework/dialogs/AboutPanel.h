@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/look/KvLook.h"
+#include "framework/core/UrlLauncher.h"
 #include "framework/look/WidePanelButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,8 +37,9 @@ public:
     const juce::String& getCreditText() const noexcept { return creditText; }
     const juce::Image& getScaledLogo() const noexcept { return scaledLogo; }
 
-    /** Opens an address in the browser; the shared launcher unless a test puts another here. */
-    std::function<void (const juce::String&)> openAddress;
+    /** Opens an address in the browser; the shared launcher unless a test puts another here.
+        What it reports other than `started` is said in a message box over the editor. */
+    std::function<UrlLauncher::Result (const juce::String&)> openAddress;
 
     WidePanelButton websiteButton, communityButton, contactButton;
 
@@ -45,6 +47,8 @@ public:
     void resized() override;
 
 private:
+    void open (const juce::String& address);
+
     juce::Image logo;
     juce::Image scaledLogo;
     juce::String creditText;

@@ -414,6 +414,8 @@ FullClientDialog::MessageBox::MessageBox (const juce::String& message, const But
     const auto font = look->getFonts().getBoldFont().withHeight (textHeight);
     text.append (message, font, look->findColour (ColourKeys::panelText));
     textLayout.createLayout (text, textWidth);
+    // What a screen reader reads out, and what a test can check.
+    setDescription (message);
 
     const auto background = look->findColour (ColourKeys::dialogBackground);
     for (auto it = buttonList.rbegin(); it != buttonList.rend(); ++it)

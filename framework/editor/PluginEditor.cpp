@@ -6,6 +6,7 @@
 #include "framework/dialogs/Dialog.h"
 #include "framework/resources/Fonts.h"
 #include "framework/dialogs/FullClientDialog.h"
+#include "framework/look/HostedKeyboardFocus.h"
 #include "framework/core/IAppAdapter.h"
 #include "framework/meters/IRenderer.h"
 #include "framework/editor/MainMenuContent.h"
@@ -48,6 +49,9 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     // through its ordinary painting: no frame takes the host's message thread, no OpenGL
     // context is made per editor, and a display without OpenGL draws the same.
     renderManager = std::make_unique<RenderManager> (RenderManager::ContextCreatedCallback {}, RenderManager::Backend::software);
+    // In a host's window the fields get the keyboard only once the window asks for it.
+    if (! isStandaloneWrapper())
+        HostedKeyboardFocus::watchEditor (*this);
 
     constrainer = std::make_unique<juce::ComponentBoundsConstrainer>();
     setConstrainer (constrainer.get());
@@ -99,6 +103,7 @@ PluginEditor::PluginEditor (PluginProcessor& p)
 PluginEditor::~PluginEditor()
 {
     settings->removeListener (this);
+    HostedKeyboardFocus::unwatchEditor (*this);
 
     // Only this editor's modal components end: another instance's dialogs stay open. Their
     // contents go now, while the processor they may use still lives.
@@ -391,6 +396,13 @@ void PluginEditor::buildCompactView()
     }
 
     applyCompactSizeLimits();
+    // A scale chosen on a larger screen is kept in the settings but not used where it would
+    // put the window past the screen's edges.
+    if (const auto fitting = getLargestFittingScale(); viewScaleInEffect > fitting)
+    {
+        viewScaleInEffect = fitting;
+        applyEditorScale();
+    }
     createVersionCheckerIfAllowed (true);
 }
 
@@ -431,8 +443,31 @@ void PluginEditor::applyEditorScale()
     juce::AudioProcessorEditor::setScaleFactor (total);
 }
 
+float PluginEditor::largestScaleFitting (juce::Rectangle<int> unscaledSize, juce::Rectangle<int> area)
+{
+    for (auto it = PluginToolbar::menuScales.rbegin(); it != PluginToolbar::menuScales.rend(); ++it)
+        if ((float) unscaledSize.getWidth() * *it <= (float) area.getWidth()
+            && (float) unscaledSize.getHeight() * *it <= (float) area.getHeight())
+            return *it;
+    return PluginToolbar::menuScales.front();
+}
+
+float PluginEditor::getLargestFittingScale() const
+{
+    if (! isStandaloneWrapper() || ! isCompactView())
+        return PluginToolbar::menuScales.back();
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : nullptr;
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return PluginToolbar::menuScales.back();
+    return largestScaleFitting (getLocalBounds(), display->userArea);
+}
+
 void PluginEditor::setViewScale (float scale)
 {
+    scale = juce::jmin (scale, getLargestFittingScale());
     if (! isCompactView() || juce::approximatelyEqual (scale, viewScaleInEffect))
         return;
     pluginProcessor.setViewScale (scale);

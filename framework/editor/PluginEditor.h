@@ -102,8 +102,15 @@ public:
     bool isCompactView() const;
     void setViewMode (bool compact);
     void toggleViewMode();
-    /** Compact view only: stores the scale and applies it to this editor. */
+    /** Compact view only: stores the scale and applies it to this editor (in the standalone, at
+        most the largest scale that fits the screen). */
     void setViewScale (float scale);
+    /** The largest offered scale at which the compact view fits the user area of the screen the
+        standalone window is on (the main one before it shows); in a host, the largest offered. */
+    float getLargestFittingScale() const;
+    /** Of the offered scales, the largest one at which a compact view of this unscaled size fits
+        the area, or the smallest offered when none does. */
+    static float largestScaleFitting (juce::Rectangle<int> unscaledSize, juce::Rectangle<int> area);
     void refitCompactSize();
     /** A screen point as proportions of the main panel, each within 0..1. */
     juce::Point<float> getRelativePositionInMainPanel (juce::Point<int> screenPoint) const;

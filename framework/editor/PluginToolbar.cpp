@@ -264,12 +264,13 @@ void PluginToolbar::paint (juce::Graphics& g)
     g.fillRect (0, getHeight() - line, getWidth(), line);
 }
 
-juce::PopupMenu PluginToolbar::createScaleMenu (float currentScale)
+juce::PopupMenu PluginToolbar::createScaleMenu (float currentScale, float largestFitting)
 {
     static const char* const texts[] = { "75%", "100%", "125%", "150%" };
     juce::PopupMenu menu;
     for (size_t i = 0; i < menuScales.size(); ++i)
-        menu.addItem ((int) i + 1, texts[i], true, juce::approximatelyEqual (menuScales[i], currentScale));
+        menu.addItem ((int) i + 1, texts[i], menuScales[i] <= largestFitting + 1.0e-4f,
+                      juce::approximatelyEqual (menuScales[i], currentScale));
     return menu;
 }
 
@@ -280,7 +281,7 @@ void PluginToolbar::showScaleMenu()
     auto options = juce::PopupMenu::Options()
                        .withParentComponent (&editor)
                        .withTargetComponent (&scaleButton);
-    createScaleMenu (s0).showMenuAsync (options, [safe = juce::Component::SafePointer<PluginToolbar> (this), s0] (int result)
+    createScaleMenu (s0, editor.getLargestFittingScale()).showMenuAsync (options, [safe = juce::Component::SafePointer<PluginToolbar> (this), s0] (int result)
                                         {
                                             if (safe != nullptr)
                                                 safe->applyScaleMenuResult (result, s0);

@@ -43,8 +43,9 @@ public:
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
 
-    /** The scale menu, its items ticked against `currentScale`. */
-    static juce::PopupMenu createScaleMenu (float currentScale);
+    /** The scale menu, its items ticked against `currentScale`; the scales above `largestFitting`
+        are shown but disabled (the window would not fit the screen). */
+    static juce::PopupMenu createScaleMenu (float currentScale, float largestFitting = menuScales.back());
     /** Acts on a choice of the scale menu shown while `shownScale` was in effect. */
     void applyScaleMenuResult (int result, float shownScale);
 

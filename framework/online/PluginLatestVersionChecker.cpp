@@ -51,6 +51,15 @@ PluginLatestVersionChecker::PluginLatestVersionChecker (std::function<Addresses(
 
 PluginLatestVersionChecker::~PluginLatestVersionChecker()
 {
+    stopWorker();
+    stopTimer();
+    cancelPendingUpdate();
+    // The dialog copied what it shows, but it belongs to the editor's life.
+    delete openDialog.getComponent();
+}
+
+void PluginLatestVersionChecker::stopWorker()
+{
     signalThreadShouldExit();
     {
         // A request that drips or never ends would otherwise hold the editor's closing.
@@ -59,10 +68,6 @@ PluginLatestVersionChecker::~PluginLatestVersionChecker()
             activeStream->cancel();
     }
     stopThread (stopTimeoutMs);
-    stopTimer();
-    cancelPendingUpdate();
-    // The dialog copied what it shows, but it belongs to the editor's life.
-    delete openDialog.getComponent();
 }
 
 void PluginLatestVersionChecker::checkForLatestVersion (Listener* listener)
@@ -71,7 +76,7 @@ void PluginLatestVersionChecker::checkForLatestVersion (Listener* listener)
     if (listener != nullptr && ! listeners.contains (listener))
         listeners.add (listener);
 
-    if (isCheckInProgress())
+    if (isCheckInProgress() || ! shutdown.isActive() || ThreadShutdown::hasBegun())
         return;
 
     // Read here: the settings tree belongs to the message thread, and starting the thread

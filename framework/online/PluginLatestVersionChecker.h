@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/core/ThreadShutdown.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -127,6 +129,8 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void notifyListeners();
+    /** Cancels the open request and joins the worker; any thread. */
+    void stopWorker();
 
     /** Fills response and outcome from the answer; the worker's part of the check. */
     void fetchDocument();
@@ -152,6 +156,9 @@ private:
     juce::WebInputStream* activeStream = nullptr;
 
     juce::Component::SafePointer<juce::Component> openDialog;
+
+    // Last: gone first, while what its stop touches exists.
+    ThreadShutdown::Registration shutdown { [this] { stopWorker(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginLatestVersionChecker)
 };

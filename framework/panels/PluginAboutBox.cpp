@@ -2,6 +2,7 @@
 
 #include "framework/resources/BinResManager.h"
 #include "framework/resources/Fonts.h"
+#include "framework/dialogs/FullClientDialog.h"
 #include "framework/core/IAppAdapter.h"
 #include "framework/resources/ImageResizer.h"
 #include "framework/editor/PluginEditor.h"
@@ -18,8 +19,13 @@ PluginAboutBox::PluginAboutBox (PluginEditor& editorIn, juce::Component* extra)
     linkButton.setButtonText ("Website");
     if (auto* fonts = Fonts::getCurrent())
         linkButton.setFont (fonts->getDefaultFont().withHeight (16.0f), false);
-    openAddress = [] (const juce::String& address) { UrlLauncher::openWebPage (address); };
-    linkButton.onClick = [this] { openAddress (IAppAdapter::getInstance()->getWebsiteUrl().toString (false)); };
+    openAddress = [] (const juce::String& address) { return UrlLauncher::openWebPage (address); };
+    linkButton.onClick = [this]
+    {
+        const auto result = openAddress (IAppAdapter::getInstance()->getWebsiteUrl().toString (false));
+        if (result != UrlLauncher::Result::started)
+            FullClientDialog::showMessage (editor, UrlLauncher::describeFailure (result));
+    };
     addAndMakeVisible (linkButton);
     if (extraComponent != nullptr)
         addAndMakeVisible (*extraComponent);

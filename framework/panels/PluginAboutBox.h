@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/core/UrlLauncher.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -48,7 +50,8 @@ public:
     juce::String getVersionLine() const;
 
     /** Opens an address in the browser; the shared launcher unless a test puts another here. */
-    std::function<void (const juce::String&)> openAddress;
+    /** What it reports other than `started` is said in a message box over the editor. */
+    std::function<UrlLauncher::Result (const juce::String&)> openAddress;
 
     juce::HyperlinkButton& getLinkButton() noexcept { return linkButton; }
     const juce::Image& getLogo() const noexcept { return logo; }

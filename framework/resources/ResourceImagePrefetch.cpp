@@ -9,6 +9,8 @@
 #include <mutex>
 #include <system_error>
 
+#include <pthread.h>
+
 namespace cmn
 {
 /** One image to decode, shared by every live prefetch of its id. */
@@ -135,6 +137,10 @@ ResourceImagePrefetch::ResourceImagePrefetch (const std::vector<int>& resourceId
                                                     return job->state == Job::State::queued;
                                                 });
     const auto threads = std::min ((size_t) std::max (1, maxThreads), queued);
+    // None once the module is going away: the images then decode where they are used.
+    const std::lock_guard<std::mutex> guard (workersLock);
+    if (! shutdown.isActive() || stopping.load())
+        return;
     workers.reserve (threads);
     for (size_t i = 0; i < threads; ++i)
     {
@@ -152,9 +158,7 @@ ResourceImagePrefetch::ResourceImagePrefetch (const std::vector<int>& resourceId
 
 ResourceImagePrefetch::~ResourceImagePrefetch()
 {
-    stopping.store (true);
-    for (auto& worker : workers)
-        worker.join();
+    stopWorkers();
 
     // Drop the registry's entries of jobs no other prefetch holds any more.
     auto& reg = registry();
@@ -168,8 +172,20 @@ ResourceImagePrefetch::~ResourceImagePrefetch()
     }
 }
 
+void ResourceImagePrefetch::stopWorkers()
+{
+    // The decodes in progress stop between rows: nobody waits for them any more.
+    stopping.store (true);
+    const std::lock_guard<std::mutex> guard (workersLock);
+    for (auto& worker : workers)
+        if (worker.joinable())
+            worker.join();
+    workers.clear();
+}
+
 void ResourceImagePrefetch::runWorker()
 {
+    pthread_setname_np (pthread_self(), "ImagePrefetch");
     while (! stopping.load())
     {
         const auto index = nextJob.fetch_add (1);

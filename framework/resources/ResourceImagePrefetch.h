@@ -1,9 +1,12 @@
 #pragma once
 
+#include "framework/core/ThreadShutdown.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,6 +20,9 @@ namespace cmn
     decodes is shared, never decoded twice, so any number of prefetches of the same ids (one per
     processor) cost one decode. A caller of `find` whose image no worker has started decodes it
     itself at once; one whose image is being decoded waits for it.
+
+    The workers are named "ImagePrefetch". They are stopped and joined by the destructor, and
+    also when the module's statics go (see `ThreadShutdown`) while a prefetch is still alive.
 
     The prefetch holds its share of every image it decoded until it is destroyed: that is the
     memory the early start costs (`getDecodedBytes`).
@@ -52,11 +58,15 @@ public:
 
 private:
     void runWorker();
+    void stopWorkers();
 
     std::vector<std::shared_ptr<Job>> jobs;
+    std::mutex workersLock;
     std::vector<std::thread> workers;
     std::atomic<size_t> nextJob { 0 };
     std::atomic<bool> stopping { false };
+    // Last: gone first, before anything its stop touches.
+    ThreadShutdown::Registration shutdown { [this] { stopWorkers(); } };
 
     JUCE_DECLARE_NON_COPYABLE (ResourceImagePrefetch)
 };

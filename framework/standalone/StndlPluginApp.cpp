@@ -74,8 +74,11 @@ juce::Point<int> chooseWindowPosition (int windowX, int windowY, juce::Rectangle
     }
     if (const auto* main = displays.getPrimaryDisplay())
     {
+        // Centred, but never with the top-left corner (the toolbar that moves the window and
+        // holds its buttons) off the screen, even for a window larger than the screen.
         const auto a = main->userArea;
-        return { a.getX() + a.getWidth() / 2 - w / 2, a.getY() + a.getHeight() / 2 - h / 2 };
+        return { juce::jmax (a.getX(), a.getX() + a.getWidth() / 2 - w / 2),
+                 juce::jmax (a.getY(), a.getY() + a.getHeight() / 2 - h / 2) };
     }
     return {};
 }

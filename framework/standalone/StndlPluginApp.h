@@ -42,7 +42,8 @@ public:
 };
 
 /** The window's first position: (windowX, windowY) pulled into the display that best holds the
-    window, or centred on the main display when either is unset. */
+    window, or centred on the main display when either is unset; the top-left corner always
+    within the display's user area. */
 juce::Point<int> chooseWindowPosition (int windowX, int windowY, juce::Rectangle<int> windowSize,
                                        const juce::Displays& displays);
 

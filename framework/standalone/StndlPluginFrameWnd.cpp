@@ -97,9 +97,25 @@ void StndlPluginFrameWnd::paintOverChildren (juce::Graphics& g)
     g.drawRect (getLocalBounds(), 1);
 }
 
+void StndlPluginFrameWnd::keepInsideUserArea()
+{
+    if (! isOnDesktop() || isFullScreen() || isMinimised())
+        return;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (getScreenBounds());
+    if (display == nullptr)
+        return;
+    // A view or scale that grew the window past the screen's edges moves it back (and, when it
+    // is larger than the screen, trims it to the screen).
+    const auto fitted = getBounds().constrainedWithin (display->userArea);
+    if (fitted != getBounds())
+        setBounds (fitted);
+}
+
 void StndlPluginFrameWnd::resized()
 {
     juce::ResizableWindow::resized();
+    keepInsideUserArea();
     if (auto* maximise = getMaximiseButton())
         maximise->setToggleState (isFullScreen(), juce::dontSendNotification);
     getLookAndFeel().positionDocumentWindowButtons (*this, 0, buttonsTop, getWidth() - buttonsRightMargin,

@@ -37,6 +37,8 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     bool keyStateChanged (bool isKeyDown) override;
     void resized() override;
+    /** Moves the window into the user area of its screen, trimmed to it when larger. */
+    void keepInsideUserArea();
     void activeWindowStatusChanged() override;
     int getDesktopWindowStyleFlags() const override;
     juce::BorderSize<int> getBorderThickness() override { return {}; }

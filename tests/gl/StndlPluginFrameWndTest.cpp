@@ -135,6 +135,12 @@ TEST (StndlPluginAppWindowPosition, SavedPositionIsPulledOntoADisplayOrCentred)
                            Case { area.getRight() + 5000, area.getBottom() + 5000,
                                   { area.getRight() - 800, area.getBottom() - 600 } } })
         EXPECT_EQ (cmn::chooseWindowPosition (c.x, c.y, size, displays), c.expected) << c.x << ", " << c.y;
+
+    // Wider than the screen (the compact view at 150 % on 1920 pixels): centring would put the
+    // left edge, with the toolbar that moves the window, off the screen.
+    const juce::Rectangle<int> wide (0, 0, area.getWidth() + 75, 501);
+    EXPECT_EQ (cmn::chooseWindowPosition (cmn::StndlPluginApp::unsetPosition, cmn::StndlPluginApp::unsetPosition, wide, displays),
+               juce::Point<int> (area.getX(), area.getY() + area.getHeight() / 2 - 501 / 2));
 }
 
 TEST_F (StndlPluginFrameWndTest, DraggingTheCompactStripMovesTheWindowOnlyInTheStandaloneApp)

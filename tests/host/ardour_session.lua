@@ -87,6 +87,8 @@ AudioEngine:stop (false)
 print ("KG done=1")
 io.stdout:flush ()
 -- Leave without Ardour's session tear-down, once the plug-in is gone and the engine has
--- stopped: that tear-down is not what this test is about, and in this Ardour it can crash
--- at random when the interpreter goes away.
+-- stopped: that tear-down is not what this test is about. The random crashes at this exit
+-- were at least in part the plug-in's own: its image decoders still ran while exit()
+-- destroyed the module's statics; they are now stopped first (ardour_create_quit.lua quits
+-- with the plug-in alive). An engine left running at exit() crashes Ardour by itself.
 os.exit (ok and 0 or 1, false)

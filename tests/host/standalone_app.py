@@ -4,7 +4,9 @@
 
 - one window named after the product appears;
 - SIGINT ends it with exit status 0, and its properties file then holds "filterState";
-- a state planted in that file (as plain XML) is restored by the next run and stored again.
+- a state planted in that file (as plain XML) is restored by the next run and stored again;
+- with the compact view at 150 % (wider than a 1920-pixel screen), the window lies wholly in
+  the screen, on that start and on the next.
 
     standalone_app.py --app <path to the standalone executable>
 """
@@ -31,14 +33,25 @@ def window_ids(env):
 
 
 def window_size(env, wid):
+    return window_geometry(env, wid)[2:]
+
+
+def window_geometry(env, wid):
+    """(x, y, width, height) of a window, in root coordinates."""
     out = subprocess.run(["xwininfo", "-id", wid], env=env, capture_output=True, text=True).stdout
-    width = int(re.search(r"Width: (\d+)", out).group(1))
-    height = int(re.search(r"Height: (\d+)", out).group(1))
-    return width, height
+    values = [int(re.search(pattern, out).group(1)) for pattern in
+              (r"Absolute upper-left X:\s+(-?\d+)", r"Absolute upper-left Y:\s+(-?\d+)", r"Width: (\d+)", r"Height: (\d+)")]
+    return tuple(values)
 
 
-def run_until_sigint(app, env, settle_seconds=3.0):
-    """Starts the app, waits for its window, interrupts it; returns (window sizes, exit code, output)."""
+def screen_size(env):
+    out = subprocess.run(["xwininfo", "-root"], env=env, capture_output=True, text=True).stdout
+    return int(re.search(r"Width: (\d+)", out).group(1)), int(re.search(r"Height: (\d+)", out).group(1))
+
+
+def run_until_sigint(app, env, settle_seconds=3.0, geometries=None):
+    """Starts the app, waits for its window, interrupts it; returns (window sizes, exit code, output).
+    The windows' (x, y, width, height) go to `geometries` when given."""
     proc = subprocess.Popen([app], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     sizes = []
     deadline = time.time() + 60
@@ -48,6 +61,8 @@ def run_until_sigint(app, env, settle_seconds=3.0):
             time.sleep(settle_seconds)
             ids = window_ids(env)
             sizes = [window_size(env, wid) for wid in ids]
+            if geometries is not None:
+                geometries += [window_geometry(env, wid) for wid in ids]
             break
         time.sleep(0.2)
     if proc.poll() is None:
@@ -73,6 +88,44 @@ def decode_state(b64_text):
     if raw[:4] != b"KVPB":
         return raw.decode("utf-8", "replace")
     return zlib.decompress(raw[10:]).decode("utf-8")
+
+
+def plant_view(home, props, scale):
+    """The compact view at this scale, in the global settings and in the stored state."""
+    for path in (home / ".config" / "Korvane").iterdir():
+        text = path.read_text(encoding="utf-8", errors="replace")
+        if "<GlobalSettings" in text:
+            text = re.sub(r'view_scale="[^"]*"', f'view_scale="{scale}"', text)
+            text = re.sub(r'view_mode="[^"]*"', 'view_mode="1"', text)
+            path.write_text(text, encoding="utf-8")
+    text = props.read_text(encoding="utf-8")
+    match = re.search(r'<VALUE name="filterState" val="([^"]*)"', text)
+    if match:
+        xml = decode_state(match.group(1))
+        xml = re.sub(r'view_scale="[^"]*"', f'view_scale="{scale}"', xml)
+        xml = re.sub(r'view_mode="[^"]*"', 'view_mode="1"', xml)
+        planted = base64.b64encode(xml.encode("utf-8")).decode("ascii")
+        text = text.replace(match.group(0), f'<VALUE name="filterState" val="{planted}"')
+        props.write_text(text, encoding="utf-8")
+
+
+def check_compact_view_fits(app, env, home, props, failures):
+    """At 150 % the compact view is wider than a 1920-pixel screen: the window must still lie
+    wholly in the screen, on that start and after a restart."""
+    screen_w, screen_h = screen_size(env)
+    plant_view(home, props, 1.5)
+    for run in ("150 % compact", "150 % compact, restarted"):
+        geometries = []
+        _, code, output = run_until_sigint(app, env, geometries=geometries)
+        if code != 0:
+            failures.append(f"{run}: ended with {code}: {output[-2000:]}")
+        if len(geometries) != 1:
+            failures.append(f"{run}: expected one window, found {len(geometries)}")
+            continue
+        x, y, w, h = geometries[0]
+        print(f"{run}: window at ({x}, {y}), {w} x {h} on a {screen_w} x {screen_h} screen")
+        if x < 0 or y < 0 or x + w > screen_w or y + h > screen_h:
+            failures.append(f"{run}: window ({x}, {y}, {w}, {h}) leaves the {screen_w} x {screen_h} screen")
 
 
 def main():
@@ -124,6 +177,8 @@ def main():
         match = re.search(r'<PARAM id="dry_wet" value="([^"]*)"', restored)
         if not match or abs(float(match.group(1)) - 0.375) > 1e-6:
             failures.append(f"planted dry_wet not restored: {match.group(1) if match else None}")
+
+        check_compact_view_fits(args.app, env, home, props, failures)
     except SystemExit:
         pass
     finally:

@@ -86,7 +86,11 @@ TEST_F (PluginAboutBoxTest, ExtraComponentGoesBelowTheVersionAndTheLinkOpensTheW
     EXPECT_EQ (extra->getBounds(), layout.extra);
 
     juce::StringArray opened;
-    box.openAddress = [&] (const juce::String& a) { opened.add (a); };
+    box.openAddress = [&] (const juce::String& a)
+    {
+        opened.add (a);
+        return cmn::UrlLauncher::Result::started;
+    };
     box.getLinkButton().triggerClick();
     pump();
     EXPECT_EQ (opened, juce::StringArray (cmn::IAppAdapter::getInstance()->getWebsiteUrl().toString (false)));

@@ -19,6 +19,29 @@ juce::Array<int> tickedItems (const juce::PopupMenu& menu)
 }
 } // namespace
 
+TEST (PluginToolbarScaleMenu, ScalesWhoseWindowWouldLeaveTheScreenAreShownDisabled)
+{
+    // The compact view is 1330 x 334 unscaled: 150 % is 1995 pixels wide.
+    const juce::Rectangle<int> compact (0, 0, 1330, 334);
+    struct Case
+    {
+        juce::Rectangle<int> area;
+        float largest;
+    };
+    for (const auto& c : { Case { { 0, 0, 1920, 1050 }, 1.25f }, Case { { 0, 0, 2560, 1400 }, 1.5f },
+                           Case { { 0, 0, 1330, 334 }, 1.0f }, Case { { 0, 0, 1200, 800 }, 0.75f },
+                           Case { { 0, 0, 800, 600 }, 0.75f } })
+        EXPECT_FLOAT_EQ (cmn::PluginEditor::largestScaleFitting (compact, c.area), c.largest) << c.area.toString();
+
+    juce::Array<int> enabled;
+    const auto menu = cmn::PluginToolbar::createScaleMenu (1.0f, 1.25f);
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().isEnabled)
+            enabled.add (it.getItem().itemID);
+    EXPECT_EQ (enabled, (juce::Array<int> { 1, 2, 3 })) << "150 % offered, but disabled";
+    EXPECT_EQ (tickedItems (cmn::PluginToolbar::createScaleMenu (1.0f, 1.25f)), juce::Array<int> { 2 });
+}
+
 TEST_F (PluginToolbarTest, LayoutFigures)
 {
     auto editor = open();

@@ -106,7 +106,11 @@ TEST_F (AboutPanelTest, ButtonsOpenTheirAddresses)
 {
     AboutPanel panel;
     juce::StringArray opened;
-    panel.openAddress = [&] (const juce::String& a) { opened.add (a); };
+    panel.openAddress = [&] (const juce::String& a)
+    {
+        opened.add (a);
+        return cmn::UrlLauncher::Result::started;
+    };
     panel.websiteButton.triggerClick();
     panel.communityButton.triggerClick();
     panel.contactButton.triggerClick();
@@ -116,6 +120,49 @@ TEST_F (AboutPanelTest, ButtonsOpenTheirAddresses)
     expected.add (AboutPanel::communityUrl);
     expected.add (adapter.getContactUrl());
     EXPECT_EQ (opened, expected);
+}
+
+TEST_F (AboutPanelTest, APageThatDidNotOpenIsSaidInABoxOverTheEditor)
+{
+    using Result = cmn::UrlLauncher::Result;
+    const std::pair<Result, const char*> cases[] = {
+        { Result::cannotStart, cmn::UrlLauncher::cannotStartText },
+        { Result::invalidAddress, cmn::UrlLauncher::invalidAddressText },
+        { Result::started, nullptr },
+    };
+    for (const auto& [result, text] : cases)
+    {
+        FakeEditor editor;
+        editor.setSize (400, 300);
+        cmn::FullClientDialog::showAboutPanel (&editor);
+        auto* about = cmn::FullClientDialog::findDialogOn (editor);
+        ASSERT_NE (about, nullptr);
+        auto* panel = dynamic_cast<AboutPanel*> (about->getContent());
+        ASSERT_NE (panel, nullptr);
+        panel->openAddress = [r = result] (const juce::String&) { return r; };
+        panel->communityButton.triggerClick();
+        pump();
+
+        // The about dialog stays; a message box, when there is one, sits over the same editor.
+        juce::Array<cmn::FullClientDialog::MessageBox*> boxes;
+        for (auto* child : editor.getChildren())
+            if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child))
+                if (auto* box = dynamic_cast<cmn::FullClientDialog::MessageBox*> (dialog->getContent()))
+                    boxes.add (box);
+        if (text == nullptr)
+        {
+            EXPECT_TRUE (boxes.isEmpty());
+        }
+        else
+        {
+            ASSERT_EQ (boxes.size(), 1) << text;
+            EXPECT_EQ (boxes[0]->getDescription(), juce::String (text));
+        }
+        for (auto* child : editor.getChildren())
+            if (auto* dialog = dynamic_cast<cmn::FullClientDialog*> (child))
+                cmn::FullClientDialog::postClose (dialog);
+        settle();
+    }
 }
 
 TEST_F (AboutPanelTest, ShownOverTheEditorItEnlargesItAndIsTitledAbout)

@@ -1,0 +1,148 @@
+// Types into the built plug-ins' editors, hosted through JUCE's plug-in hosting on a display of
+// their own, with the X server's test extension (xdotool), as a user does in a host: click the
+// "Gain" knob, click its value bubble, type "30" and Enter. The parameter must read 30 % and the
+// bubble stay for its hide delay after the edit, then go.
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <dlfcn.h>
+
+#include <memory>
+
+namespace
+{
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+void installLoggingXErrorHandler()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
+        if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
+/** xdotool with these arguments, waited for. */
+bool xdotool (juce::StringArray args)
+{
+    args.insert (0, "xdotool");
+    juce::ChildProcess p;
+    if (! p.start (args))
+        return false;
+    p.waitForProcessToFinish (5000);
+    return true;
+}
+
+void clickAt (juce::Point<int> screen)
+{
+    xdotool ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y), "click", "1" });
+}
+
+constexpr juce::uint32 bubbleFill = 0xff17212b;
+
+/** The bounds of the value bubble's body: the pixels of its fill colour that were not so
+    before it showed. Empty when none. */
+juce::Rectangle<int> findBubble (const juce::Image& image, const juce::Image& before)
+{
+    const auto fill = bubbleFill & 0xffffff;
+    int left = image.getWidth(), top = image.getHeight(), right = -1, bottom = -1;
+    for (int y = 0; y < juce::jmin (image.getHeight(), before.getHeight()); ++y)
+        for (int x = 0; x < juce::jmin (image.getWidth(), before.getWidth()); ++x)
+            if ((image.getPixelAt (x, y).getARGB() & 0xffffff) == fill && (before.getPixelAt (x, y).getARGB() & 0xffffff) != fill)
+            {
+                left = juce::jmin (left, x);
+                right = juce::jmax (right, x);
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+            }
+    // A few stray pixels of that colour are no bubble.
+    if (right - left < 20 || bottom - top < 10)
+        return {};
+    return { left, top, right - left + 1, bottom - top + 1 };
+}
+
+struct Format
+{
+    const char* name;
+    const char* file;
+};
+
+class HostedEditorKeyboard : public ::testing::TestWithParam<Format>
+{
+};
+
+TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndTheBubbleKeepsItsDelay)
+{
+    installLoggingXErrorHandler();
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::KnownPluginList list;
+    juce::String path (GetParam().file);
+    if (juce::String (GetParam().name) == "VST3")
+        path = juce::File (path).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+    for (auto* format : formats.getFormats())
+        if (format->getName() == GetParam().name)
+            list.scanAndAddFile (path, true, types, *format);
+    ASSERT_EQ (types.size(), 1);
+    juce::String error;
+    auto instance = formats.createPluginInstance (*types.getFirst(), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    juce::AudioProcessorParameter* gain = nullptr;
+    for (auto* p : instance->getParameters())
+        if (p->getName (64) == "Gain")
+            gain = p;
+    ASSERT_NE (gain, nullptr);
+    gain->setValueNotifyingHost (0.7f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_EQ (editor->getWidth(), 1144) << "the full view, where the Gain knob sits at (506, 141)";
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+    editor->setVisible (true);
+    pump (1500);
+
+    const auto origin = editor->getScreenPosition();
+    const auto snapshot = [&] { return juce::createSnapshotOfNativeWindow (editor->getWindowHandle()); };
+
+    const auto before = snapshot();
+    clickAt (origin + juce::Point<int> (506, 141));
+    pump (300);
+    const auto bubble = findBubble (snapshot(), before);
+    ASSERT_FALSE (bubble.isEmpty()) << "no value bubble after a click on the knob";
+
+    // Its field opens on a click, holding the value text, selected.
+    clickAt (origin + bubble.getCentre());
+    pump (300);
+    xdotool ({ "type", "--delay", "50", "30" });
+    xdotool ({ "key", "Return" });
+    const auto entered = juce::Time::getMillisecondCounter();
+    pump (200);
+
+    EXPECT_EQ (gain->getCurrentValueAsText().retainCharacters ("0123456789"), "30") << gain->getCurrentValueAsText();
+
+    // The bubble stays for its delay (2000 ms) after the edit, then goes.
+    pump (juce::jmax (0, 1200 - (int) (juce::Time::getMillisecondCounter() - entered)));
+    EXPECT_FALSE (findBubble (snapshot(), before).isEmpty()) << "the bubble went before its delay";
+    pump (juce::jmax (0, 3000 - (int) (juce::Time::getMillisecondCounter() - entered)));
+    EXPECT_TRUE (findBubble (snapshot(), before).isEmpty()) << "the bubble stayed past its delay";
+
+    editor->removeFromDesktop();
+    editor.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P (BothFormats,
+                          HostedEditorKeyboard,
+                          ::testing::Values (Format { "VST3", KG_VST3_MODULE_FILE }, Format { "VST", KG_VST2_PLUGIN_FILE }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
