@@ -145,6 +145,13 @@ void Oscilloscope::buildScopePath (juce::Path& path, juce::Rectangle<float> r, c
     path.lineTo (x + w, yOf (s[n - 1]));
 }
 
+void Oscilloscope::glContextClosing (cmn::RenderContext&)
+{
+    glReady = false;
+    layer.reset();
+    layerValid = false;
+}
+
 void Oscilloscope::render (cmn::RenderContext& ctx, juce::Rectangle<int>)
 {
     auto& vg = ctx.vg;
@@ -164,28 +171,39 @@ void Oscilloscope::renderSpectra (cmn::RenderContext& ctx, juce::Rectangle<float
 {
     if (area.isEmpty() || (inputListener == nullptr && outputListener == nullptr))
         return;
-    auto& vg = ctx.vg;
-    vg.save();
-    vg.scissor (area.getWidth() < 5.0f || area.getHeight() < 5.0f ? juce::Rectangle<float>()
-                                                                    : area.reduced ((float) scissorInset));
-
-    const auto curve = [&] (cmn::FftAnalyser<float>::Listener* listener, juce::Path& path, juce::Path& shape,
-                            juce::Colour line, juce::Colour fill, float strokeWidth)
+    const int fillFlags = cmn::SpectrumComp::closeToBottom | cmn::SpectrumComp::gradientFill;
+    bool changed = false;
+    const auto update = [&] (cmn::FftAnalyser<float>::Listener* listener, juce::Path& path, juce::Path& shape, int flags)
     {
-        if (listener == nullptr)
+        if (listener == nullptr || ! (listener->takeNewData() || shape.isEmpty() || area != drawnBounds))
             return;
-        const int fillFlags = fill.isTransparent() ? 0 : cmn::SpectrumComp::closeToBottom | cmn::SpectrumComp::gradientFill;
-        if (listener->takeNewData() || shape.isEmpty())
-        {
-            listener->buildPath (path, area, spectrumCornerRadius, minFreq, maxFreq, spectrumBottomDb, spectrumTopDb);
-            shape = cmn::SpectrumComp::makeCurveShape (path, area, 0.0f, fillFlags, drawCornerRadius);
-        }
-        cmn::SpectrumComp::drawCurveShape (vg, shape, line, fill, fillFlags, strokeWidth);
+        listener->buildPath (path, area, spectrumCornerRadius, minFreq, maxFreq, spectrumBottomDb, spectrumTopDb);
+        shape = cmn::SpectrumComp::makeCurveShape (path, area, 0.0f, flags, drawCornerRadius);
+        changed = true;
     };
-    curve (inputListener.get(), inputPath, inputShape, colours.input.withAlpha (inputLineAlpha),
-           colours.input.withAlpha (inputFillAlpha), 1.0f);
-    curve (outputListener.get(), outputPath, outputShape, colours.output, juce::Colours::transparentBlack, 2.0f);
-    vg.restore();
+    update (inputListener.get(), inputPath, inputShape, fillFlags);
+    update (outputListener.get(), outputPath, outputShape, 0);
+    drawnBounds = area;
+
+    auto& vg = ctx.vg;
+    const auto pixels = area.toNearestInt();
+    const float physicalScale = vg.getPhysicalScale();
+    if (changed || ! layerValid || layer.needsRepaint (pixels, physicalScale))
+    {
+        layer.repaint (pixels, physicalScale, [&] (cmn::vg::Context& c)
+                       {
+                           c.scissor (area.getWidth() < 5.0f || area.getHeight() < 5.0f ? juce::Rectangle<float>()
+                                                                                        : area.reduced ((float) scissorInset));
+                           if (inputListener != nullptr)
+                               cmn::SpectrumComp::drawCurveShape (c, inputShape, colours.input.withAlpha (inputLineAlpha),
+                                                                  colours.input.withAlpha (inputFillAlpha), fillFlags, 1.0f);
+                           if (outputListener != nullptr)
+                               cmn::SpectrumComp::drawCurveShape (c, outputShape, colours.output, juce::Colours::transparentBlack,
+                                                                  0, 2.0f);
+                       });
+        layerValid = true;
+    }
+    layer.draw (vg);
 }
 
 void Oscilloscope::renderScope (cmn::RenderContext& ctx)
@@ -203,22 +221,37 @@ void Oscilloscope::renderScope (cmn::RenderContext& ctx)
         if (n > 0)
             std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, samples.begin());
     }
-    buildScopePath (trace, r, samples.data(), n);
 
+    // The same window in the same place draws the same trace: keep the last one.
+    const bool sameWindow = r == drawnBounds && (int) drawnSamples.size() == n
+                            && std::equal (samples.begin(), samples.begin() + n, drawnSamples.begin());
     auto& vg = ctx.vg;
-    vg.beginPath();
-    vg.addPath (trace);
-    const struct
+    const auto area = ctx.localBounds.withZeroOrigin();
+    const float physicalScale = vg.getPhysicalScale();
+    if (! sameWindow || ! layerValid || layer.needsRepaint (area, physicalScale))
     {
-        int alpha;
-        float width;
-    } glow[] { { 38, 5.0f }, { 102, 3.0f }, { -1, 1.0f } };
-    for (auto& pass : glow)
-    {
-        vg.strokeColour (pass.alpha < 0 ? colours.output : colours.output.withAlpha ((juce::uint8) pass.alpha));
-        vg.strokeWidth (pass.width);
-        vg.stroke();
+        buildScopePath (trace, r, samples.data(), n);
+        drawnSamples.assign (samples.begin(), samples.begin() + n);
+        drawnBounds = r;
+        layer.repaint (area, physicalScale, [this] (cmn::vg::Context& c)
+                       {
+                           c.beginPath();
+                           c.addPath (trace);
+                           const struct
+                           {
+                               int alpha;
+                               float width;
+                           } glow[] { { 38, 5.0f }, { 102, 3.0f }, { -1, 1.0f } };
+                           for (auto& pass : glow)
+                           {
+                               c.strokeColour (pass.alpha < 0 ? colours.output : colours.output.withAlpha ((juce::uint8) pass.alpha));
+                               c.strokeWidth (pass.width);
+                               c.stroke();
+                           }
+                       });
+        layerValid = true;
     }
+    layer.draw (vg);
 }
 
 bool Oscilloscope::hasNewFrame()

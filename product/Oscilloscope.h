@@ -2,6 +2,7 @@
 
 #include "framework/audio/FftAnalyser.h"
 #include "framework/meters/IRenderer.h"
+#include "framework/meters/vg/ImageLayer.h"
 #include "product/GrindstoneProcessor.h"
 
 #include <atomic>
@@ -20,7 +21,9 @@ class GrindstoneEditor;
     the spectrum grid and labels are painted in the component layer on top.
 
     The processor writes the window under the client lock on the audio thread; the render
-    thread only copies it out under that lock and draws outside it. */
+    thread only copies it out under that lock and draws outside it. Trace and spectra are
+    rasterised into an image only when their data, size or pixel scale changed; other frames
+    copy that image. */
 class Oscilloscope : public juce::Component,
                      public cmn::IRenderer,
                      public GrindstoneProcessor::OscilloscopeClient
@@ -45,7 +48,7 @@ public:
     void paint (juce::Graphics&) override;
     void glContextCreated (cmn::RenderContext&) override { glReady = true; }
     void render (cmn::RenderContext&, juce::Rectangle<int>) override;
-    void glContextClosing (cmn::RenderContext&) override { glReady = false; }
+    void glContextClosing (cmn::RenderContext&) override;
     /** A new scope window, or new spectrum data in the compact view. */
     bool hasNewFrame() override;
 
@@ -83,7 +86,10 @@ private:
 
     // Render thread only.
     juce::Path inputPath, outputPath, inputShape, outputShape, trace;
-    std::vector<float> samples;
+    std::vector<float> samples, drawnSamples;
+    juce::Rectangle<float> drawnBounds;
+    cmn::vg::ImageLayer layer;
+    bool layerValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Oscilloscope)
 };

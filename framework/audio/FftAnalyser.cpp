@@ -95,6 +95,10 @@ void FftAnalyser<SampleType>::prepare (double newSampleRate, int samplesPerBlock
     silentBlock.setSize (1, samplesPerBlock);
     silentBlock.clear();
     skipFirst = true;
+    // The average starts flat: nothing to sink until audio arrives.
+    settleSamples = n * (Averager::numHeld + 3) / 2;
+    silentSamplesFed = settleSamples;
+    audioArrived = false;
 
     // One second of audio, and always room for a frame and two blocks: the idle feed's silent
     // block must fit whenever less than a frame is buffered, or the worker would spin.
@@ -137,7 +141,6 @@ int FftAnalyser<SampleType>::writeToRing (const SampleType* const* channels, int
     }
     writeIndex.store (w, std::memory_order_release);
     writing.store (false, std::memory_order_release);
-    notify();
     return n;
 }
 
@@ -145,7 +148,8 @@ template <typename SampleType>
 void FftAnalyser<SampleType>::pushSamples (const juce::AudioBuffer<SampleType>& buffer, int numChannels)
 {
     numChannels = juce::jmin (numChannels, buffer.getNumChannels());
-    writeToRing (buffer.getArrayOfReadPointers(), numChannels, buffer.getNumSamples());
+    if (writeToRing (buffer.getArrayOfReadPointers(), numChannels, buffer.getNumSamples()) > 0)
+        audioArrived.store (true, std::memory_order_release);
 }
 
 template <typename SampleType>
@@ -156,6 +160,7 @@ void FftAnalyser<SampleType>::addListener (Listener* listener)
     numListeners = listeners.size();
     listener->analyser = this;
     listener->reference = this;
+    notify();
 }
 
 template <typename SampleType>
@@ -206,8 +211,17 @@ void FftAnalyser<SampleType>::run()
 {
     while (! threadShouldExit())
     {
+        // Nobody listens: no frames and no wake-ups until a listener comes (or a stop).
+        if (getNumListeners() == 0)
+        {
+            wait (-1);
+            continue;
+        }
+
         const int n = fft.getSize();
         bool progressed = false;
+        if (audioArrived.exchange (false, std::memory_order_acquire))
+            silentSamplesFed = 0;
 
         if (usedSamples() >= n)
         {
@@ -229,15 +243,19 @@ void FftAnalyser<SampleType>::run()
 
         if (usedSamples() < n)
         {
-            // No audio for a while: feed silence so that the curve sinks frame by frame.
-            if (juce::Time::getMillisecondCounter() - lastFrameTime > (juce::uint32) idleTimeoutMs
+            // No audio for a while: feed silence so that the curve sinks frame by frame, until
+            // the average holds nothing but silence.
+            if (silentSamplesFed < settleSamples
+                && juce::Time::getMillisecondCounter() - lastFrameTime > (juce::uint32) idleTimeoutMs
                 && writeToRing (silentBlock.getArrayOfReadPointers(), 1, silentBlock.getNumSamples()) > 0)
+            {
+                silentSamplesFed += silentBlock.getNumSamples();
                 progressed = true;
+            }
 
-            // Nothing taken and nothing written (a zero-length block, or audio holding the ring):
-            // wait rather than spin.
+            // Nothing taken and nothing written: wait for the audio thread's next block.
             if (! progressed)
-                wait (100);
+                wait (silentSamplesFed >= settleSamples ? settledPollMs : pollMs);
         }
     }
 }

@@ -15,7 +15,9 @@ namespace cmn
     samples from a lock-free ring, transforms them and averages the last five; displays build
     their curve from the average with buildSpectrumPath.
 
-    The audio thread only copies into the ring and wakes the worker; a full ring drops the block.
+    The audio thread only copies into the ring and raises a flag; a full ring drops the block.
+    The worker sleeps while nobody listens, polls the ring while someone does, and once a pause
+    in the audio has sunk the curve to silence it stops making frames until audio returns.
 */
 template <typename SampleType>
 class FftAnalyser : public juce::Thread,
@@ -74,10 +76,12 @@ public:
     /** Message thread: stops the worker, sizes everything for the rate, restarts the worker. */
     void prepare (double sampleRate, int samplesPerBlock);
 
-    /** Audio thread: sums the first `numChannels` channels of the whole block into the ring and
-        wakes the worker. Never waits and never allocates; a block that does not fit is dropped. */
+    /** Audio thread: sums the first `numChannels` channels of the whole block into the ring.
+        Never waits, never signals and never allocates (the worker polls an atomic flag); a block
+        that does not fit is dropped. */
     void pushSamples (const juce::AudioBuffer<SampleType>& buffer, int numChannels);
 
+    /** Wakes a worker that sleeps for want of listeners. */
     void addListener (Listener* listener);
     /** Removing the last listener discards whatever the ring holds. */
     void removeListener (Listener* listener);
@@ -94,6 +98,10 @@ public:
     int getRingCapacity() const noexcept { return capacity; }
     /** Frames the worker has taken from the ring since the last prepare. */
     int getFramesTaken() const noexcept { return framesTaken.load(); }
+
+    /** How often a worker with listeners looks at the ring while audio flows, and once the
+        silence after it has settled. */
+    static constexpr int pollMs = 10, settledPollMs = 50;
 
 private:
     void run() override;
@@ -115,6 +123,9 @@ private:
     juce::uint32 lastFrameTime = 0;
     int idleTimeoutMs = 100;
     juce::AudioBuffer<SampleType> silentBlock;
+    // Silent samples fed since audio last arrived; at settleSamples the averaged curve is flat
+    // and more silence would only make identical frames.
+    int silentSamplesFed = 0, settleSamples = 0;
 
     // The ring: the audio thread writes, the worker reads.
     std::vector<SampleType> ring;
@@ -122,6 +133,8 @@ private:
     std::atomic<int> readIndex { 0 }, writeIndex { 0 };
     // The worker's silence and the audio thread's pushes both write; whoever holds this writes.
     std::atomic<bool> writing { false };
+    // Set by the audio thread after a block went into the ring, taken by the worker.
+    std::atomic<bool> audioArrived { false };
     std::atomic<int> framesTaken { 0 };
 
     mutable juce::CriticalSection listenerLock;

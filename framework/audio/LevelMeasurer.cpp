@@ -55,7 +55,12 @@ void LevelMeasurer::deposit (int slot, float db) noexcept
 
 void LevelMeasurer::measureBlock (const juce::AudioBuffer<float>& buffer, int numSamples)
 {
-    const juce::ScopedLock sl (lock);
+    if (numClients.load (std::memory_order_acquire) == 0 && ! measureWithoutClients.load (std::memory_order_relaxed))
+        return;
+    // The message thread holds the lock only to change the list: that block goes unmeasured.
+    const juce::ScopedTryLock sl (lock);
+    if (! sl.isLocked())
+        return;
     const int currentMode = mode.load (std::memory_order_relaxed);
     if (currentMode != peak && currentMode != rms)
     {
@@ -133,10 +138,12 @@ void LevelMeasurer::addClient (Client* client)
 {
     const juce::ScopedLock sl (lock);
     clients.add (client);
+    numClients.store (clients.size(), std::memory_order_release);
 }
 
 void LevelMeasurer::removeClient (Client* client)
 {
     const juce::ScopedLock sl (lock);
     clients.removeFirstMatchingValue (client);
+    numClients.store (clients.size(), std::memory_order_release);
 }

@@ -6,6 +6,7 @@
     registered client, where displays pick up the loudest level since their last visit.
 
     The audio thread and a display share only the client record, guarded by its spin lock.
+    With no client a block is not measured at all, unless measuring without clients is asked for.
 */
 class LevelMeasurer : public juce::ReferenceCountedObject
 {
@@ -53,13 +54,18 @@ public:
     LevelMeasurer() = default;
 
     /** Audio thread: measures the first `numSamples` samples of up to six channels (every channel
-        in mode 2). No allocation. */
+        in mode 2). No allocation and no waiting: a block that arrives while a client joins or
+        leaves, or while there is no client, is skipped. */
     void measureBlock (const juce::AudioBuffer<float>& buffer, int numSamples);
     /** Sets every client's levels, and the measurer's own, back to -100 dB. */
     void reset();
 
     void addClient (Client* client);
     void removeClient (Client* client);
+
+    /** Measures blocks even with no client, for the last level alone (tests). */
+    void setMeasuresWithoutClients (bool shouldMeasure) noexcept { measureWithoutClients.store (shouldMeasure); }
+    int getNumClients() const noexcept { return numClients.load (std::memory_order_acquire); }
 
     /** The loudest level deposited by the last measured block, or -100 after a reset. */
     float getLastLevelDb() const noexcept { return lastLevelDb.load(); }
@@ -80,4 +86,7 @@ private:
     juce::CriticalSection lock;
     juce::Array<Client*> clients;
     std::atomic<float> lastLevelDb { noLevelDb };
+    // Kept beside the list so that the audio thread can skip a block without the lock.
+    std::atomic<int> numClients { 0 };
+    std::atomic<bool> measureWithoutClients { false };
 };

@@ -667,7 +667,12 @@ void RenderManager::renderPass (bool releaseAll, bool draw, float s, juce::Recta
         vg->save();
         vg->scissor (r);
         vg->transform (juce::AffineTransform::translation ((float) r.getX(), (float) r.getY()));
-        vg->transform (juce::AffineTransform::scale (s));
+        // The component fills its scissor: the device pixels per local unit include any
+        // transform between it and the target (an editor's own scale inside the standalone
+        // window), not only the display's.
+        const auto& local = item.localBounds;
+        vg->transform (juce::AffineTransform::scale (local.getWidth() > 0 ? (float) r.getWidth() / (float) local.getWidth() : s,
+                                                     local.getHeight() > 0 ? (float) r.getHeight() / (float) local.getHeight() : s));
         item.renderer->render (ctx, visibleLocal);
         vg->restore();
     }

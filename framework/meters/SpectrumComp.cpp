@@ -107,6 +107,7 @@ void SpectrumComp::setStrokeWidth (int curve, float width)
 {
     const juce::ScopedLock sl (layoutLock);
     curves[curve].strokeWidth = width;
+    curvesLayerValid = false;
 }
 
 void SpectrumComp::setBackgroundColour (juce::Colour c)
@@ -366,6 +367,36 @@ void SpectrumComp::drawCurveShape (vg::Context& vg, const juce::Path& shape, juc
     }
 }
 
+bool SpectrumComp::updateCurveShapes()
+{
+    const bool rebuildAll = rebuildCurves.exchange (false);
+    bool changed = false;
+    for (auto& c : curves)
+    {
+        if (c.listener == nullptr)
+            continue;
+        if (c.listener->takeNewData() || rebuildAll)
+        {
+            c.listener->buildPath (c.path, plot, c.cornerRadius, minFreq, maxFreq, bottomDb, topDb);
+            c.shapeValid = false;
+        }
+        if (! c.shapeValid)
+        {
+            c.shape = makeCurveShape (c.path, plot, zeroDbY, c.fillFlags, c.cornerRadius);
+            c.shapeValid = true;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void SpectrumComp::glContextClosing (RenderContext&)
+{
+    const juce::ScopedLock sl (layoutLock);
+    curvesLayer.reset();
+    curvesLayerValid = false;
+}
+
 void SpectrumComp::render (RenderContext& ctx, juce::Rectangle<int>)
 {
     const juce::ScopedLock sl (layoutLock);
@@ -387,23 +418,23 @@ void SpectrumComp::render (RenderContext& ctx, juce::Rectangle<int>)
     // The closing edges of filled shapes fall outside this.
     vg.scissor (plot.reduced (juce::jmax (curves[0].strokeWidth, curves[1].strokeWidth)));
 
-    const bool rebuildAll = rebuildCurves.exchange (false);
-    for (auto& c : curves)
+    // The shapes and their image change only with new data or a new layout.
+    const float physicalScale = vg.getPhysicalScale();
+    const auto area = ctx.localBounds.withZeroOrigin();
+    const bool curvesShown = curves[0].listener != nullptr || curves[1].listener != nullptr;
+    if (curvesShown && (updateCurveShapes() || ! curvesLayerValid || curvesLayer.needsRepaint (area, physicalScale)))
     {
-        if (c.listener == nullptr)
-            continue;
-        if (c.listener->takeNewData() || rebuildAll)
-        {
-            c.listener->buildPath (c.path, plot, c.cornerRadius, minFreq, maxFreq, bottomDb, topDb);
-            c.shapeValid = false;
-        }
-        if (! c.shapeValid)
-        {
-            c.shape = makeCurveShape (c.path, plot, zeroDbY, c.fillFlags, c.cornerRadius);
-            c.shapeValid = true;
-        }
-        drawCurveShape (vg, c.shape, c.lineColour, c.fillColour, c.fillFlags, c.strokeWidth);
+        curvesLayer.repaint (area, physicalScale, [this] (vg::Context& layer)
+                             {
+                                 layer.scissor (plot.reduced (juce::jmax (curves[0].strokeWidth, curves[1].strokeWidth)));
+                                 for (auto& c : curves)
+                                     if (c.listener != nullptr)
+                                         drawCurveShape (layer, c.shape, c.lineColour, c.fillColour, c.fillFlags, c.strokeWidth);
+                             });
+        curvesLayerValid = true;
     }
+    if (curvesShown)
+        curvesLayer.draw (vg);
 
     for (auto& t : timelines)
     {

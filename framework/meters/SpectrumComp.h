@@ -6,6 +6,7 @@
 #include "framework/meters/IRenderer.h"
 #include "framework/audio/LevelMeasurer.h"
 #include "framework/meters/LevelMeterTimeline.h"
+#include "framework/meters/vg/ImageLayer.h"
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,9 @@ class RenderManager;
     -96 to +12 dB. The curves (and optionally scrolling level timelines) are drawn by the render
     manager on its thread; the grid is painted in the component layer on top, or by the renderer
     under the curves.
+
+    The spectra are rasterised into an image only when an analyser finished a frame or the
+    layout, colours or pixel scale changed; other frames copy that image.
 
     Layout (message thread) and rendering exclude each other through the layout lock. */
 class SpectrumComp : public juce::Component,
@@ -92,6 +96,7 @@ public:
     void render (RenderContext&, juce::Rectangle<int>) override;
     /** New analyser data, curves to rebuild, or a level timeline scrolling. */
     bool hasNewFrame() override;
+    void glContextClosing (RenderContext&) override;
 
     /** Input (0) or output (1) curve. */
     void setFillFlags (int curve, int fillFlags);
@@ -156,6 +161,8 @@ private:
     void insertDbLine (int depth, float db, float alpha);
     void buildFreqGrid();
     void subdivideFreq (float lo, float hi, int depth, float alpha);
+    /** Render thread: brings the curves' shapes up to date; true when any changed. */
+    bool updateCurveShapes();
     void paintGrid (juce::Graphics&) const;
     void drawGrid (vg::Context&) const;
     juce::Colour backgroundOrDefault() const;
@@ -167,6 +174,9 @@ private:
     Timeline timelines[2];
     std::atomic<juce::uint32> background { 0 };
     std::atomic<bool> rebuildCurves { false };
+    // Render thread: both spectra as last rasterised.
+    vg::ImageLayer curvesLayer;
+    bool curvesLayerValid = false;
 
     juce::CriticalSection layoutLock;
     juce::Rectangle<float> plot;

@@ -54,7 +54,8 @@ void PresetSearchWindow::ResultsListModel::paintListBoxItem (int row, juce::Grap
     const auto line = owner.findColour (cmn::ColourKeys::outline);
     if (selected)
     {
-        g.setColour (line.withAlpha ((juce::uint8) 128));
+        // The look's highlight, as on a menu's chosen item.
+        g.setColour (owner.findColour (cmn::ColourKeys::popupMenuBackgroundActive));
         g.fillAll();
     }
     g.setColour (line.withAlpha ((juce::uint8) 102));

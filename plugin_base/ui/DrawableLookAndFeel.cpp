@@ -136,4 +136,74 @@ void DrawableLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButto
                       juce::Justification::centredLeft, 10);
 }
 
+void DrawableLookAndFeel::drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool, bool)
+{
+    const auto area = button.getActiveArea();
+    const auto orientation = button.getTabbedButtonBar().getOrientation();
+    const auto background = button.getTabBackgroundColour();
+
+    if (button.getToggleState())
+    {
+        g.setColour (background);
+    }
+    else
+    {
+        // Brighter at the side next to the bar's edge.
+        juce::Point<int> edge, opposite;
+        switch (orientation)
+        {
+            case juce::TabbedButtonBar::TabsAtBottom: edge = area.getBottomLeft(); opposite = area.getTopLeft(); break;
+            case juce::TabbedButtonBar::TabsAtRight: edge = area.getTopRight(); opposite = area.getTopLeft(); break;
+            case juce::TabbedButtonBar::TabsAtLeft: edge = area.getTopLeft(); opposite = area.getTopRight(); break;
+            case juce::TabbedButtonBar::TabsAtTop:
+            default: edge = area.getTopLeft(); opposite = area.getBottomLeft(); break;
+        }
+        g.setGradientFill (juce::ColourGradient (background.brighter (0.2f), edge.toFloat(), background.darker (0.1f),
+                                                 opposite.toFloat(), false));
+    }
+    g.fillRect (area);
+
+    g.setColour (button.findColour (juce::TabbedButtonBar::tabOutlineColourId));
+    g.fillRect (area.withTop (area.getBottom() - 1));
+
+    const auto textColour = button.getToggleState() ? juce::Colour (0xffffffff)
+                                                    : background.contrasting().withMultipliedAlpha (0.6f);
+    const auto textArea = button.getTextArea().toFloat();
+    float length = textArea.getWidth(), depth = textArea.getHeight();
+    if (button.getTabbedButtonBar().isVertical())
+        std::swap (length, depth);
+
+    juce::TextLayout layout;
+    createTabTextLayout (button, length, depth, textColour, layout);
+
+    juce::AffineTransform t;
+    switch (orientation)
+    {
+        case juce::TabbedButtonBar::TabsAtLeft:
+            t = t.rotated (juce::MathConstants<float>::pi * -0.5f).translated (textArea.getX(), textArea.getBottom());
+            break;
+        case juce::TabbedButtonBar::TabsAtRight:
+            t = t.rotated (juce::MathConstants<float>::pi * 0.5f).translated (textArea.getRight(), textArea.getY());
+            break;
+        case juce::TabbedButtonBar::TabsAtTop:
+        case juce::TabbedButtonBar::TabsAtBottom:
+        default: t = t.translated (textArea.getX(), textArea.getY()); break;
+    }
+    const juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (t);
+    layout.draw (g, { length, depth });
+}
+
+void DrawableLookAndFeel::createTabTextLayout (const juce::TabBarButton& button, float length, float depth,
+                                               juce::Colour colour, juce::TextLayout& layout)
+{
+    juce::Font font (juce::Font::getDefaultSansSerifFontName(), juce::jlimit (0.1f, 10000.0f, depth * 0.45f),
+                     juce::Font::bold);
+    font.setUnderline (button.hasKeyboardFocus (false));
+    juce::AttributedString text;
+    text.setJustification (juce::Justification::centred);
+    text.append (button.getButtonText().trim(), font, colour);
+    layout.createLayout (text, length);
+}
+
 } // namespace kvb

@@ -25,6 +25,14 @@ public:
     juce::Slider::SliderLayout getSliderLayout (juce::Slider&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    /** A flat tab: the front tab in its colour with white text, the others in a gradient away
+        from the bar's edge with dimmed text; one outline line along the bottom; the text turned
+        for tabs at the left and right. */
+    void drawTabButton (juce::TabBarButton&, juce::Graphics&, bool isMouseOver, bool isMouseDown) override;
+    /** The tab's trimmed text, centred, bold, 0.45 of the depth high and underlined while the
+        tab has the keyboard focus, laid out for `length`. */
+    static void createTabTextLayout (const juce::TabBarButton&, float length, float depth, juce::Colour colour,
+                                     juce::TextLayout& layout);
     /** The registered provider's typeface, else JUCE's own choice. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 

@@ -165,3 +165,117 @@ TEST (Oscilloscope, SpectrumModeGridAndRegistration)
     EXPECT_EQ (processor.getInputAnalyser()->getNumListeners(), 0);
     EXPECT_EQ (processor.getOutputAnalyser()->getNumListeners(), 0);
 }
+
+namespace
+{
+/** One frame of the scope as the render manager draws it, at a pixel ratio, into `image`. */
+void renderFrame (Oscilloscope& scope, juce::Image& image, float scale)
+{
+    juce::Graphics g (image);
+    cmn::vg::Context vg;
+    vg.beginFrame (g, scale);
+    vg.transform (juce::AffineTransform::scale (scale));
+    cmn::RenderContext ctx { vg, nullptr, scope.getLocalBounds() };
+    scope.render (ctx, scope.getLocalBounds());
+    vg.endFrame();
+}
+
+/** The same frame with the trace stroked straight into it, three glow passes. */
+juce::Image straightFrame (Oscilloscope& scope, float scale)
+{
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (scope.getWidth() * scale), juce::roundToInt (scope.getHeight() * scale), true);
+    juce::Path trace;
+    {
+        const juce::ScopedLock sl (scope.lock);
+        Oscilloscope::buildScopePath (trace, scope.getLocalBounds().toFloat(), scope.buffer.getReadPointer (0),
+                                      scope.buffer.getNumSamples());
+    }
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    g.fillAll (juce::Colour (Oscilloscope::backgroundColour));
+    const std::pair<int, float> glow[] { { 38, 5.0f }, { 102, 3.0f }, { -1, 1.0f } };
+    for (auto [alpha, width] : glow)
+    {
+        g.setColour (alpha < 0 ? colours.output : colours.output.withAlpha ((juce::uint8) alpha));
+        g.strokePath (trace, juce::PathStrokeType (width));
+    }
+    return image;
+}
+
+/** Over the whole pixels both images cover (a fractional edge is half background in one). */
+int largestDifference (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area = {})
+{
+    if (area.isEmpty())
+        area = a.getBounds().getIntersection (b.getBounds());
+    int largest = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            largest = juce::jmax (largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()));
+        }
+    return largest;
+}
+} // namespace
+
+// The trace is kept as an image between windows: each frame must show the latest window, as
+// stroking it straight would, at every pixel ratio and after a resize.
+TEST (Oscilloscope, KeptTraceShowsTheLatestWindowAsStrokingItStraightWould)
+{
+    GrindstoneProcessor processor;
+    processor.prepareHook (48000.0, 512);
+    Oscilloscope scope (processor, nullptr, {}, false, colours);
+    int phase = 0;
+    for (auto size : { juce::Point<int> (271, 103), juce::Point<int> (200, 80) })
+    {
+        scope.setBounds (0, 0, size.x, size.y);
+        for (float scale : { 1.0f, 1.5f, 2.0f })
+        {
+            SCOPED_TRACE (juce::String (size.x) + " px at " + juce::String (scale));
+            juce::Image previous;
+            for (double hz : { 100.0, 100.0, 330.0 })
+            {
+                for (int i = 0; i < 4; ++i)
+                    feed (processor, hz, 512, phase);
+                juce::Image kept (juce::Image::ARGB, juce::roundToInt (size.x * scale), juce::roundToInt (size.y * scale), true);
+                renderFrame (scope, kept, scale);
+                renderFrame (scope, kept, scale); // the second frame copies the kept trace
+                const juce::Rectangle<int> whole (0, 0, (int) std::floor (size.x * scale), (int) std::floor (size.y * scale));
+                EXPECT_LE (largestDifference (kept, straightFrame (scope, scale), whole), 3) << hz << " Hz";
+                if (previous.isValid() && hz == 330.0)
+                    EXPECT_GT (largestDifference (kept, previous), 50) << "a new window shows";
+                previous = kept;
+            }
+        }
+    }
+}
+
+TEST (Oscilloscope, KeptSpectraFollowNewAnalyserFrames)
+{
+    GrindstoneProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    Oscilloscope scope (processor, nullptr, {}, true, colours);
+    scope.setBounds (0, 0, 240, 90);
+    juce::Image first (juce::Image::ARGB, 240, 90, true);
+    renderFrame (scope, first, 1.0f);
+
+    // A loud tone through the processor: the analysers finish frames and the curves rise.
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    int phase = 0;
+    const int wanted = processor.getOutputAnalyser()->getFramesTaken() + 8;
+    for (int b = 0; b < 400 && processor.getOutputAnalyser()->getFramesTaken() < wanted; ++b)
+    {
+        for (int i = 0; i < 512; ++i, ++phase)
+            for (int ch = 0; ch < 2; ++ch)
+                block.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * phase / 48000.0));
+        processor.processBlock (block, midi);
+        juce::Thread::sleep (3);
+    }
+    juce::Thread::sleep (50);
+    juce::Image second (juce::Image::ARGB, 240, 90, true);
+    renderFrame (scope, second, 1.0f);
+    EXPECT_GT (largestDifference (first, second), 50) << "the new spectra show";
+    processor.releaseResources();
+}

@@ -440,5 +440,22 @@ TEST_F (PresetBarTest, BarSaveFormAndSearchResultsPaint)
     EXPECT_TRUE (search.getFoundLabel().getText().startsWith ("Found: "));
     const auto results = screenshots::render (search, 1.0f);
     EXPECT_GT (maxAlpha (results, { 2, 1, 32, 32 }), 100) << "the magnifier";
+
+    // The selected row stands out in the look's highlight; the others keep the window's colour.
+    auto& list = search.getResultList();
+    list.selectRow (0);
+    settle();
+    const auto selected = screenshots::render (search, 1.0f);
+    const auto rowPixel = [&] (int row)
+    {
+        const auto r = search.getLocalArea (&list, list.getRowPosition (row, true));
+        return selected.getPixelAt (r.getX() + 3, r.getCentreY());
+    };
+    EXPECT_EQ (rowPixel (0), key (cmn::ColourKeys::popupMenuBackgroundActive));
+    const auto other = rowPixel (1);
+    EXPECT_GT (std::abs (rowPixel (0).getPerceivedBrightness() - other.getPerceivedBrightness())
+                   + std::abs (rowPixel (0).getHue() - other.getHue()),
+               0.2f)
+        << "clearly apart from an unselected row in the Default theme";
     screenshots::writeScaled (bar->searchWindow, "preset_search_results");
 }

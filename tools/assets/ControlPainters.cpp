@@ -397,8 +397,9 @@ juce::Image paintToggle (int width, int height)
             g.setGradientFill (radial (juce::Colour (0xff9aa1a8), c.translated (-nut * 0.2f, -nut * 0.2f), juce::Colour (0xff2a2e33), nut * 0.7f));
             fillCircle (g, c, nut * 0.45f);
 
-            // The bat lever, foreshortened; its tip is a ball.
-            const float dir = on ? -1.0f : 1.0f;
+            // The bat lever, foreshortened; its tip is a ball. On, it points down at the "ON"
+            // legend the panel prints below the toggle.
+            const float dir = on ? 1.0f : -1.0f;
             const float len = h * 0.40f;
             const juce::Point<float> tip { c.x, c.y + dir * len };
             const float baseW = nut * 0.42f, tipW = nut * 0.26f;

@@ -38,7 +38,8 @@ juce::Image paintPushButton (int width, int height, const juce::String& text, co
 /** A row of n segment buttons: frame i has segment i pressed and lit. */
 juce::Image paintSegmentSelector (int width, int height, const juce::StringArray& labels, const juce::Font& font);
 
-/** A bat-handle toggle seen from above: frame 0 lever down (off), frame 1 lever up (on). */
+/** A bat-handle toggle seen from above: frame 0 lever up (off), frame 1 lever down (on), towards
+    the legend below it. */
 juce::Image paintToggle (int width, int height);
 
 /** A red LED in a chrome bezel: frame 0 off, frame 1 lit. */

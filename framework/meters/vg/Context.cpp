@@ -18,6 +18,24 @@ void Context::endFrame()
     graphics = nullptr;
 }
 
+float Context::getPhysicalScale() const
+{
+    return graphics != nullptr ? graphics->getInternalContext().getPhysicalPixelScaleFactor() : 1.0f;
+}
+
+void Context::drawImage (const juce::Image& image, const juce::AffineTransform& t)
+{
+    if (graphics == nullptr || ! image.isValid())
+        return;
+    graphics->saveState();
+    graphics->setOpacity (1.0f);
+    // A kept layer lands on whole device pixels: the plain copy, never a resampling pass over
+    // a translation a rounding error away from whole.
+    graphics->setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    graphics->drawImageTransformed (image, t);
+    graphics->restoreState();
+}
+
 void Context::save()
 {
     if (graphics == nullptr)

@@ -22,6 +22,9 @@ public:
     void beginFrame (juce::Graphics& g, float devicePixelRatio);
     void endFrame();
     float getDevicePixelRatio() const noexcept { return pixelRatio; }
+    /** Device pixels per unit of the current coordinates (the frame's ratio and every transform
+        added since); 1 outside a frame. */
+    float getPhysicalScale() const;
 
     void save();
     void restore();
@@ -48,6 +51,9 @@ public:
     void strokeColour (juce::Colour c);
     void strokeWidth (float width);
     void stroke();
+
+    /** Draws `image` through `t` and the current transform, at full opacity. */
+    void drawImage (const juce::Image& image, const juce::AffineTransform& t);
 
     /** Returns an id above 0, or -1 for an invalid image. */
     int createImage (const juce::Image& image);

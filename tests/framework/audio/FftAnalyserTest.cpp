@@ -183,15 +183,14 @@ TEST (FftAnalyser, SpectrumPathColumnsAndFrequencyLimits)
     EXPECT_EQ (points.back().y, 120.0f);
 }
 
-TEST (FftAnalyser, IdleWorkersFeedSilenceWithoutSpinning)
+TEST (FftAnalyser, WorkersWithoutListenersSleepAndMakeNoFrames)
 {
     struct Case
     {
         double rate;
         int block;
-        bool framesExpected;
     };
-    const Case cases[] { { 44100.0, 512, true }, { 8000.0, 4096, true }, { 48000.0, 0, false } };
+    const Case cases[] { { 44100.0, 512 }, { 8000.0, 4096 }, { 48000.0, 0 } };
     std::vector<Analyser::Ptr> analysers;
     for (auto c : cases)
     {
@@ -201,20 +200,56 @@ TEST (FftAnalyser, IdleWorkersFeedSilenceWithoutSpinning)
 
     juce::Thread::sleep (50); // the workers name themselves once running
     const auto before = analyserCpuMs();
-    juce::Thread::sleep (2000);
+    juce::Thread::sleep (1500);
     const auto after = analyserCpuMs();
     ASSERT_EQ (after.size(), 3u);
     ASSERT_EQ (before.size(), 3u);
     for (auto [tid, ms] : after)
-        EXPECT_LT (ms - before.at (tid), 40.0) << "an idle worker uses under 2 % of a core";
-
+        EXPECT_LT (ms - before.at (tid), 5.0) << "a worker nobody listens to sleeps";
     for (size_t i = 0; i < analysers.size(); ++i)
+        EXPECT_EQ (analysers[i]->getFramesTaken(), 0) << cases[i].rate << ": no silent frames for nobody";
+
+    // A listener wakes the worker; audio then forms frames without any signal from the pusher.
+    Analyser::Listener listener (analysers[0].get());
+    juce::AudioBuffer<float> block (1, 4096);
+    block.clear();
+    analysers[0]->pushSamples (block, 1);
+    analysers[0]->pushSamples (block, 1);
+    EXPECT_TRUE (waitUntil ([&] { return analysers[0]->getFramesTaken() >= 3; }));
+}
+
+TEST (FftAnalyser, SilenceAfterAudioSinksTheCurveThenTheFramesStop)
+{
+    Analyser::Ptr a (new Analyser());
+    Analyser::Listener listener (a.get());
+    a->prepare (44100.0, 512);
+    juce::Thread::sleep (300);
+    EXPECT_EQ (a->getFramesTaken(), 0) << "the average starts flat: no silence to feed";
+
+    juce::AudioBuffer<float> block (1, 2048);
+    for (int b = 0; b < 8; ++b)
     {
-        if (cases[i].framesExpected)
-            EXPECT_GT (analysers[i]->getFramesTaken(), 0) << cases[i].rate << ": silence forms frames";
-        else
-            EXPECT_EQ (analysers[i]->getFramesTaken(), 0) << "an empty silent block forms nothing";
+        for (int i = 0; i < 2048; ++i)
+            block.setSample (0, i, 0.5f * (float) std::sin (0.1 * (b * 2048 + i)));
+        a->pushSamples (block, 1);
+        juce::Thread::sleep (5);
     }
+    ASSERT_TRUE (waitUntil ([&] { return a->getFramesTaken() >= 7; }));
+
+    // The audio stops: silent frames sink the curve to the floor, then no more frames come.
+    const juce::Rectangle<float> area (0.0f, 0.0f, 400.0f, 108.0f);
+    juce::Path path;
+    const auto atFloor = [&]
+    {
+        listener.buildPath (path, area, 0.0f, 20.0f, 20000.0f, -96.0f, 12.0f);
+        return path.getBounds().getY() >= 107.0f;
+    };
+    EXPECT_TRUE (waitUntil (atFloor, 5000)) << "silence sinks the curve";
+    juce::Thread::sleep (300);
+    const int settled = a->getFramesTaken();
+    juce::Thread::sleep (700);
+    EXPECT_EQ (a->getFramesTaken(), settled) << "a flat average makes no more frames";
+    EXPECT_GT (settled, 8);
 }
 
 TEST (FftAnalyser, PrepareSwitchesRatesWhileAnotherThreadBuildsPaths)

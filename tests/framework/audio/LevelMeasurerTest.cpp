@@ -164,3 +164,25 @@ TEST (LevelMeasurer, ModeChangesWhileTheAudioThreadMeasures)
     audio.join();
     m->removeClient (&client);
 }
+
+TEST (LevelMeasurer, WithoutAClientABlockIsSkippedUnlessAsked)
+{
+    LevelMeasurer::Ptr m (new LevelMeasurer());
+    m->measureBlock (constantBlock (2, 16, 0.5f), 16);
+    EXPECT_FLOAT_EQ (m->getLastLevelDb(), -100.0f) << "nobody reads it: not measured";
+
+    m->setMeasuresWithoutClients (true);
+    m->measureBlock (constantBlock (2, 16, 0.5f), 16);
+    EXPECT_NEAR (m->getLastLevelDb(), 20.0f * std::log10 (0.5f), 1e-4f);
+    m->setMeasuresWithoutClients (false);
+
+    LevelMeasurer::Client client;
+    m->addClient (&client);
+    EXPECT_EQ (m->getNumClients(), 1);
+    m->measureBlock (constantBlock (1, 16, 0.25f), 16);
+    EXPECT_NEAR (m->getLastLevelDb(), 20.0f * std::log10 (0.25f), 1e-4f) << "a client: measured again";
+    m->removeClient (&client);
+    EXPECT_EQ (m->getNumClients(), 0);
+    m->measureBlock (constantBlock (1, 16, 1.0f), 16);
+    EXPECT_NEAR (m->getLastLevelDb(), 20.0f * std::log10 (0.25f), 1e-4f) << "the last client gone: skipped";
+}

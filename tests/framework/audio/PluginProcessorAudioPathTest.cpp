@@ -227,6 +227,12 @@ TEST_F (ProcessorAudioPath, PrepareAndReleaseDriveHooksMetersAndAnalysers)
 
     auto buffer = block (0.5f, 0.25f);
     processor.processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (processor.getOutputMeter()->getLastLevelDb(), -100.0f) << "no display: the block is not measured";
+
+    processor.getInputMeter()->setMeasuresWithoutClients (true);
+    processor.getOutputMeter()->setMeasuresWithoutClients (true);
+    buffer = block (0.5f, 0.25f);
+    processor.processBlock (buffer, midi);
     EXPECT_NEAR (processor.getOutputMeter()->getLastLevelDb(), 20.0f * std::log10 (0.5f), 0.01f);
     EXPECT_GT (processor.getInputMeter()->getLastLevelDb(), -96.0f) << "the chain feeds the input meter";
 

@@ -217,3 +217,80 @@ TEST_F (SpectrumRender, PanelSnapshotsAtScaleOneAndTwo)
     }
     target.removeChildComponent (&panel);
 }
+
+// The curves are kept as an image between analyser frames: what a frame shows must be what
+// filling and stroking the curves straight into it showed, at every pixel ratio.
+TEST_F (SpectrumRender, TheKeptCurveImageShowsWhatDrawingThePathsStraightShowed)
+{
+    cmn::FftAnalyser<float>::Ptr in (new cmn::FftAnalyser<float>()), out (new cmn::FftAnalyser<float>());
+    in->prepare (48000.0, 512);
+    out->prepare (48000.0, 512);
+    const auto settings = productSettings();
+    SpectrumComp comp ({ in.get(), out.get(), nullptr, nullptr }, &manager, settings);
+    comp.setStrokeWidth (1, 4.0f);
+    comp.setFillFlags (1, 0);
+    comp.setBounds (12, 10, 1176, 620);
+    target.addAndMakeVisible (comp);
+    manager.attachTo (target);
+    feedSine (*in, 220.0, 0.3f);
+    feedSine (*out, 440.0, 0.9f);
+
+    const auto plot = comp.getPlotArea();
+    struct Curve
+    {
+        cmn::FftAnalyser<float>* analyser;
+        juce::Colour colour;
+        int fillFlags;
+        float strokeWidth;
+    };
+    const Curve curves[] { { in.get(), settings.inputColour, SpectrumComp::closeToBottom | SpectrumComp::gradientFill, 2.0f },
+                           { out.get(), settings.outputColour, 0, 4.0f } };
+
+    for (float scale : { 1.0f, 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        comp.invalidateCurves();
+        const auto kept = frames (3, scale);
+
+        juce::Image straight (juce::Image::ARGB, kept.getWidth(), kept.getHeight(), true);
+        {
+            juce::Graphics g (straight);
+            g.fillAll (juce::Colour (cmn::RenderManager::clearColour));
+            cmn::vg::Context vg;
+            vg.beginFrame (g, scale);
+            const auto r = cmn::RenderManager::scaledBounds (comp.getBounds(), scale);
+            vg.scissor (r);
+            vg.transform (juce::AffineTransform::translation ((float) r.getX(), (float) r.getY()));
+            vg.transform (juce::AffineTransform::scale ((float) r.getWidth() / 1176.0f, (float) r.getHeight() / 620.0f));
+            vg.beginPath();
+            vg.rect ({ 0.0f, 0.0f, 1176.0f, 620.0f });
+            vg.fillColour (juce::Colour (SpectrumComp::defaultBackground));
+            vg.fill();
+            vg.scissor (plot.reduced (4.0f));
+            for (auto& c : curves)
+            {
+                juce::Path path;
+                c.analyser->buildSpectrumPath (path, plot, 20.0f, SpectrumComp::minFreq, SpectrumComp::maxFreq,
+                                               SpectrumComp::bottomDb, SpectrumComp::topDb);
+                const auto shape = SpectrumComp::makeCurveShape (path, plot, comp.getZeroDbY(), c.fillFlags, 20.0f);
+                SpectrumComp::drawCurveShape (vg, shape, c.colour, c.colour.withAlpha (settings.fillAlpha), c.fillFlags,
+                                              c.strokeWidth);
+            }
+            vg.endFrame();
+        }
+
+        int differing = 0, largest = 0;
+        for (int y = 0; y < kept.getHeight(); ++y)
+            for (int x = 0; x < kept.getWidth(); ++x)
+            {
+                const auto a = kept.getPixelAt (x, y), b = straight.getPixelAt (x, y);
+                const int d = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                          std::abs (a.getBlue() - b.getBlue()));
+                largest = juce::jmax (largest, d);
+                differing += d > 3 ? 1 : 0;
+            }
+        EXPECT_EQ (differing, 0) << "largest channel difference " << largest;
+        EXPECT_NE (kept.getPixelAt (kept.getWidth() / 2, kept.getHeight() / 2), juce::Colour (cmn::RenderManager::clearColour));
+    }
+    target.removeChildComponent (&comp);
+}
