@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin_base/PresetFolderIndex.h"
 #include "plugin_base/PresetManager.h"
 
 #include <functional>
@@ -15,8 +16,15 @@ class EffectsChain;
 
 /** The product's preset manager: presets hold the effect graph's state; factory presets come
     from the application adapter, user presets are files below the presets root folder, named
-    <vendor>/<category>/<name><extension>. Message thread. */
-class PresetManager : public kvb::PresetManager
+    <vendor>/<category>/<name><extension>. Message thread.
+
+    The user presets come from the process's shared kvb::PresetFolderIndex: a new manager takes
+    the folder's last result at once when there is one, and has the folder read again on the
+    index's thread (only changed files are read); until that first read of a process ends, a
+    new manager lists the factory presets alone. Every new result of its folder (another
+    instance's save, a change found by a later read) replaces its user presets. */
+class PresetManager : public kvb::PresetManager,
+                      private kvb::PresetFolderIndex::Client
 {
 public:
     static constexpr const char* makerName = "Korvane";
@@ -25,11 +33,15 @@ public:
         given). */
     PresetManager (EffectsChain& chain, juce::AudioProcessorValueTreeState& parameters,
                    const juce::File& presetsRoot = {});
+    ~PresetManager() override;
 
     void parameterChanged (const juce::String&, float) override {}
     juce::String getPresetFileExtension() const override;
     juce::File getUserPresetFolder() override;
+    /** Reads the folder now (through the shared index) and lists what it holds. */
     void rescanPresets (const juce::File& folder) override;
+    /** Inside the home folder, or the presets root and what lies below it. */
+    bool isAcceptableUserFolder (const juce::File& folder) const override;
     /** Renames without a component to report a failure over. */
     void setUserVendorName (const juce::String& newName) override;
 
@@ -73,11 +85,17 @@ private:
     bool equalsFactoryPreset (const kvb::Preset& preset) const;
     void reportFailure (juce::Component* parent, const juce::String& message);
     void removeEmptyFolders (const juce::File& folder);
+    void presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& snapshot) override;
+    /** Replaces the user presets with a scan's result. */
+    void applyUserPresets (const kvb::PresetFolderIndex::Snapshot& snapshot);
 
     EffectsChain& chain;
     juce::File presetsRoot;
     /** The factory presets as read at construction (vendor set, graph states only, sorted). */
     std::vector<kvb::Preset> factoryList;
+    /** The folder whose scans this manager lists, and the last result it took. */
+    juce::File listedFolder;
+    juce::uint64 listedGeneration = 0;
 };
 
 } // namespace gsc

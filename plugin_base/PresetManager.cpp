@@ -1,4 +1,5 @@
 #include "plugin_base/PresetManager.h"
+#include "plugin_base/PresetFolderIndex.h"
 
 #include <filesystem>
 
@@ -10,16 +11,6 @@ namespace
 const juce::Identifier presetStateTag { "Preset_State" };
 const juce::Identifier presetDirtyAttr { "preset_dirty" };
 
-juce::Array<juce::File> listFilesBelow (const juce::File& folder, const juce::String& wildcard)
-{
-    if (folder == juce::File() || ! folder.isDirectory())
-        return {};
-
-    auto files = folder.findChildFiles (juce::File::findFiles, true, wildcard, juce::File::FollowSymlinks::noCycles);
-    // The file system gives no order; keep rescans reproducible.
-    files.sort();
-    return files;
-}
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree)
@@ -354,7 +345,24 @@ juce::File PresetManager::getUserPresetFolder()
         return {};
 
     const auto path = text.toString();
-    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    if (! juce::File::isAbsolutePath (path))
+        return {};
+
+    const juce::File folder (path);
+    if (! isAcceptableUserFolder (folder))
+    {
+        if (path != lastRejectedFolder)
+            juce::Logger::writeToLog ("The preset folder named in " + getFolderPointerFile().getFullPathName() + " ("
+                                      + path + ") is not inside the home folder; it is ignored.");
+        lastRejectedFolder = path;
+        return {};
+    }
+    return folder;
+}
+
+bool PresetManager::isAcceptableUserFolder (const juce::File& folder) const
+{
+    return resolvesInside (folder, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
 }
 
 void PresetManager::setUserPresetFolder (const juce::File& folder)
@@ -382,7 +390,7 @@ bool PresetManager::setFolderPointerPath (const juce::String& path)
 void PresetManager::rescanPresets (const juce::File& folder)
 {
     std::vector<Preset> found;
-    for (auto& f : listFilesBelow (folder, "*"))
+    for (auto& f : PresetFolderIndex::listFiles (folder, {}))
         found.push_back (loadPresetFromFile (f));
 
     removeUserPresets();

@@ -3,6 +3,8 @@
 #include "pedalboard/OutputProcessor.h"
 #include "pedalboard/PresetManager.h"
 #include "plugin_base/PresetBlob.h"
+#include "plugin_base/PresetFolderIndex.h"
+#include "support/MessagePump.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -488,4 +490,46 @@ TEST_F (ProductPresetTest, ADeviceNamedAsAPresetIsNotRead)
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (userFolder().getChildFile ("User/zero.grindstone_preset"), true));
     manager->rescanPresets (userFolder());
     EXPECT_EQ (userNames(), juce::StringArray ({ "One" }));
+}
+
+// A host creates instances one after another: the first reads the user folder on the index's
+// thread (its creation does not wait for it), the next ones list it at once, and a save in one
+// reaches the others.
+TEST_F (ProductPresetTest, InstancesShareOneReadOfTheUserFolder)
+{
+    writeUserFile ("User/A.grindstone_preset", makePreset ("A", { 1 }));
+    writeUserFile ("User/B.grindstone_preset", makePreset ("B", { 2 }));
+    manager.reset();
+    kvb::PresetFolderIndex::getInstance()->clear();
+
+    manager = std::make_unique<gsc::PresetManager> (chain, owner.tree, root());
+    EXPECT_EQ (manager->getNumPresets(), factoryCount);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return manager->getNumPresets() == factoryCount + 2; }));
+
+    ChainOwner otherOwner;
+    gsc::EffectsChain otherChain { otherOwner.tree, [] (int) {} };
+    otherChain.prepareToPlay (48000.0, 64);
+    gsc::PresetManager other (otherChain, otherOwner.tree, root());
+    EXPECT_EQ (other.getNumPresets(), factoryCount + 2);
+
+    ASSERT_TRUE (other.saveNewPreset ("C", {}));
+    EXPECT_EQ (other.getNumPresets(), factoryCount + 3);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return manager->getNumPresets() == factoryCount + 3; }));
+    EXPECT_EQ (userNames(), juce::StringArray ({ "C", "B", "A" }));
+}
+
+// A pointer file naming a folder outside the home folder (a system folder would be walked
+// whole) is ignored: the presets root stays the user folder and nothing reads the named one.
+TEST_F (ProductPresetTest, APointerOutsideTheHomeFolderIsIgnored)
+{
+    manager.reset();
+    kvb::PresetFolderIndex::getInstance()->clear();
+    ASSERT_TRUE (juce::File (root().getFullPathName() + ".folder").replaceWithText ("/usr"));
+
+    manager = std::make_unique<gsc::PresetManager> (chain, owner.tree, root());
+    EXPECT_EQ (userFolder(), root());
+    EXPECT_FALSE (manager->setFolderPointerPath (root().getFullPathName() + ".folder"));
+    pumpMessagesUntil ([] { return false; }, 100);
+    EXPECT_EQ (kvb::PresetFolderIndex::getInstance()->find (juce::File ("/usr"), ".grindstone_preset"), nullptr);
+    EXPECT_EQ (manager->getNumPresets(), factoryCount);
 }
