@@ -33,8 +33,6 @@ PluginProcessor::PluginProcessor (const PartCreators& creators)
     forwardingManager = creators.forwardingManager (*this);
     presetManager = creators.presetManager (*this);
     pluginState = creators.pluginState (*this);
-    // Every parameter exists now, the forwarding slots included.
-    hostValueCorrector = std::make_unique<kvb::HostValueCorrector> (*this);
 
     setViewMode (settingsFile->getIntValue ("view_mode"));
     setViewScale (settingsFile->getFloatValue ("view_scale", 1.0f));
@@ -55,8 +53,6 @@ PluginProcessor::~PluginProcessor()
     outputMeter = nullptr;
     inputAnalyser = nullptr;
     outputAnalyser = nullptr;
-
-    hostValueCorrector.reset();
 
     // The forwarding parameters and the state holder refer to the chain: they go before it.
     forwardingManager.reset();

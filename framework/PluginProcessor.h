@@ -7,7 +7,6 @@
 #include "framework/MidiDeviceManager.h"
 #include "framework/SettingsFile.h"
 #include "plugin_base/DelayLine.h"
-#include "plugin_base/HostValueCorrector.h"
 #include "plugin_base/PluginBase.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -182,7 +181,6 @@ private:
     std::unique_ptr<IEffectsChain> effectsChain;
     std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
     std::unique_ptr<IPluginState> pluginState;
-    std::unique_ptr<kvb::HostValueCorrector> hostValueCorrector;
 
     juce::AudioBuffer<float> dryBuffer;
     // Its delay is set on the message thread while the audio thread runs it; the line takes

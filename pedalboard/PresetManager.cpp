@@ -71,7 +71,7 @@ PresetManager::PresetManager (EffectsChain& c, juce::AudioProcessorValueTreeStat
     // Reading the user folder is left to the shared index's thread: a host creating an
     // instance must not wait for a folder of thousands of presets, and no instance after the
     // first reads what is unchanged.
-    auto folder = kvb::PresetManager::getUserPresetFolder();
+    auto folder = pointedUserFolder();
     if (folder == juce::File() || ! folder.isDirectory())
     {
         folder = getUserPresetFolder();
@@ -96,8 +96,21 @@ PresetManager::~PresetManager()
 
 bool PresetManager::isAcceptableUserFolder (const juce::File& folder) const
 {
-    return kvb::PresetManager::isAcceptableUserFolder (folder) || folder == presetsRoot
-           || resolvesInside (folder, presetsRoot);
+    return resolvesInside (folder, juce::File::getSpecialLocation (juce::File::userHomeDirectory))
+           || folder == presetsRoot || resolvesInside (folder, presetsRoot);
+}
+
+juce::File PresetManager::pointedUserFolder()
+{
+    const auto folder = kvb::PresetManager::getUserPresetFolder();
+    if (folder == juce::File() || isAcceptableUserFolder (folder))
+        return folder;
+
+    if (folder.getFullPathName() != lastRejectedFolder)
+        juce::Logger::writeToLog ("The preset folder named in " + getFolderPointerFile().getFullPathName() + " ("
+                                  + folder.getFullPathName() + ") is not inside the home folder; it is ignored.");
+    lastRejectedFolder = folder.getFullPathName();
+    return {};
 }
 
 std::vector<kvb::Preset> PresetManager::makeFactoryList() const
@@ -143,7 +156,7 @@ juce::String PresetManager::getPresetFileExtension() const
 
 juce::File PresetManager::getUserPresetFolder()
 {
-    const auto pointed = kvb::PresetManager::getUserPresetFolder();
+    const auto pointed = pointedUserFolder();
     if (pointed != juce::File() && pointed.isDirectory())
         return pointed;
 

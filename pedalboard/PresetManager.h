@@ -40,8 +40,10 @@ public:
     juce::File getUserPresetFolder() override;
     /** Reads the folder now (through the shared index) and lists what it holds. */
     void rescanPresets (const juce::File& folder) override;
-    /** Inside the home folder, or the presets root and what lies below it. */
-    bool isAcceptableUserFolder (const juce::File& folder) const override;
+    /** Whether the pointer file may name this folder: one inside the home folder, or the
+        presets root and what lies below it. A pointer naming anything else (a system folder,
+        the root) is ignored with a message, so that no scan walks a whole file system. */
+    bool isAcceptableUserFolder (const juce::File& folder) const;
     /** Renames without a component to report a failure over. */
     void setUserVendorName (const juce::String& newName) override;
 
@@ -85,6 +87,8 @@ private:
     bool equalsFactoryPreset (const kvb::Preset& preset) const;
     void reportFailure (juce::Component* parent, const juce::String& message);
     void removeEmptyFolders (const juce::File& folder);
+    /** The folder the pointer file names when it may be used, else none. */
+    juce::File pointedUserFolder();
     void presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& snapshot) override;
     /** Replaces the user presets with a scan's result. */
     void applyUserPresets (const kvb::PresetFolderIndex::Snapshot& snapshot);
@@ -96,6 +100,7 @@ private:
     /** The folder whose scans this manager lists, and the last result it took. */
     juce::File listedFolder;
     juce::uint64 listedGeneration = 0;
+    juce::String lastRejectedFolder;
 };
 
 } // namespace gsc

@@ -48,7 +48,6 @@ public:
         return p;
     }
 
-private:
     void timerCallback() override
     {
         // A handler may delete the last updater, and with it this poller: it lives on until
@@ -59,6 +58,7 @@ private:
             updaters[next++]->handleUpdateNowIfNeeded();
     }
 
+private:
     juce::CriticalSection lock;
     std::vector<PolledAsyncUpdater*> updaters;
     size_t next = 0;
@@ -73,6 +73,11 @@ PolledAsyncUpdater::~PolledAsyncUpdater()
 {
     cancelPendingUpdate();
     poller->remove (this);
+}
+
+void PolledAsyncUpdater::handleAllPendingUpdates()
+{
+    Poller::getShared()->timerCallback();
 }
 
 void PolledAsyncUpdater::handleUpdateNowIfNeeded()

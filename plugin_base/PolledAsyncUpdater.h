@@ -33,6 +33,8 @@ public:
     bool isUpdatePending() const noexcept { return pending.load (std::memory_order_acquire); }
     /** Message thread: runs the handler now when a trigger is waiting. */
     void handleUpdateNowIfNeeded();
+    /** Message thread: runs every updater's waiting handler now, as the next poll would. */
+    static void handleAllPendingUpdates();
 
     class Poller;
 

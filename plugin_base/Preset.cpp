@@ -40,7 +40,7 @@ Preset::Preset (const juce::XmlElement* element) : Preset()
 
 Preset::Preset (const Preset& other)
     : uid (other.uid), name (other.name), vendor (other.vendor), category (other.category),
-      version (other.version), state (other.state), file (other.file)
+      version (other.version), state (deepCopy (other.state.get())), file (other.file)
 {
 }
 
@@ -151,10 +151,9 @@ void Preset::fromXml (const juce::XmlElement* e, bool checkPlugin, FileAttribute
 
     if (auto* first = e->getFirstChildElement())
     {
-        auto read = std::make_unique<juce::XmlElement> (*first);
-        if (read->getStringAttribute (pluginAttr) != pluginName)
-            read->setAttribute (pluginAttr, pluginName);
-        state = std::move (read);
+        state = std::make_unique<juce::XmlElement> (*first);
+        if (state->getStringAttribute (pluginAttr) != pluginName)
+            state->setAttribute (pluginAttr, pluginName);
     }
 }
 

@@ -23,7 +23,7 @@ public:
     /** Reads a "Preset" element with the plugin check on. */
     explicit Preset (const juce::XmlElement* element);
 
-    /** Copies everything but extraInfo; the state is shared. */
+    /** Copies everything but extraInfo. */
     Preset (const Preset& other);
     Preset (Preset&& other) noexcept;
     /** Copies extraInfo and version and exchanges the other fields. */
@@ -78,9 +78,7 @@ public:
     juce::String vendor;
     juce::String category;
     Version version;
-    /** Never changed once made, so copies of a preset share it: every instance of a process
-        lists the same user presets, and each would otherwise hold its own copy of each. */
-    std::shared_ptr<const juce::XmlElement> state;
+    std::unique_ptr<juce::XmlElement> state;
     juce::File file;
 
 private:

@@ -146,6 +146,8 @@ PresetFolderIndex::PresetFolderIndex() = default;
 
 PresetFolderIndex::~PresetFolderIndex()
 {
+    // A scan under way gives up at its next file rather than hold up the host's shutdown.
+    closing = true;
     worker.reset();
     cancelPendingUpdate();
     clearSingletonInstance();
@@ -192,6 +194,9 @@ std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::scan (cons
     bool changed = last == nullptr || last->truncated == complete || previous.size() != listed.size();
     for (const auto& l : listed)
     {
+        if (closing)
+            return last != nullptr ? last : std::make_shared<const Snapshot>();
+
         if (const auto it = previous.find (l.path);
             it != previous.end() && it->second.size == l.size && it->second.modified == l.modified
                 && it->second.inode == l.inode)

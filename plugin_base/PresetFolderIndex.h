@@ -4,6 +4,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -94,6 +95,7 @@ private:
     juce::Array<Client*> clients;
     std::vector<std::shared_ptr<const Snapshot>> toAnnounce;
     std::unique_ptr<Worker> worker;
+    std::atomic<bool> closing { false };
 
     JUCE_DECLARE_NON_COPYABLE (PresetFolderIndex)
 };

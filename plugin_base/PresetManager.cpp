@@ -345,24 +345,7 @@ juce::File PresetManager::getUserPresetFolder()
         return {};
 
     const auto path = text.toString();
-    if (! juce::File::isAbsolutePath (path))
-        return {};
-
-    const juce::File folder (path);
-    if (! isAcceptableUserFolder (folder))
-    {
-        if (path != lastRejectedFolder)
-            juce::Logger::writeToLog ("The preset folder named in " + getFolderPointerFile().getFullPathName() + " ("
-                                      + path + ") is not inside the home folder; it is ignored.");
-        lastRejectedFolder = path;
-        return {};
-    }
-    return folder;
-}
-
-bool PresetManager::isAcceptableUserFolder (const juce::File& folder) const
-{
-    return resolvesInside (folder, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 
 void PresetManager::setUserPresetFolder (const juce::File& folder)

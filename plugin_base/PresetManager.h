@@ -99,11 +99,6 @@ public:
         user preset folder; anything else is left alone and false returned. */
     bool deletePresetFile (const juce::File& file);
 
-    /** Whether a folder named by the pointer file may be used: one inside the user's home.
-        A pointer naming anything else (a system folder, the root) is ignored with a message,
-        so that no scan walks a whole file system. */
-    virtual bool isAcceptableUserFolder (const juce::File& folder) const;
-
     /** True when `path`, with every link on its way resolved, lies inside `folder` (itself
         resolved). Parts of the path that do not exist yet are taken as written. A text
         comparison of the paths would let a linked vendor or category folder lead outside. */
@@ -142,7 +137,6 @@ protected:
     juce::String folderPointerPath;
 
 private:
-    juce::String lastRejectedFolder;
     juce::StringArray listenedParameterIds;
 
     JUCE_DECLARE_NON_COPYABLE (PresetManager)

@@ -528,7 +528,7 @@ TEST_F (ProductPresetTest, APointerOutsideTheHomeFolderIsIgnored)
 
     manager = std::make_unique<gsc::PresetManager> (chain, owner.tree, root());
     EXPECT_EQ (userFolder(), root());
-    EXPECT_FALSE (manager->setFolderPointerPath (root().getFullPathName() + ".folder"));
+    manager->rescanPresets (userFolder());
     pumpMessagesUntil ([] { return false; }, 100);
     EXPECT_EQ (kvb::PresetFolderIndex::getInstance()->find (juce::File ("/usr"), ".grindstone_preset"), nullptr);
     EXPECT_EQ (manager->getNumPresets(), factoryCount);

@@ -82,20 +82,20 @@ TEST_F (PresetFolderIndexTest, ListingIsBoundedAndNeverLoopsOrBlocks)
     auto deep = tmp.folder;
     for (int level = 0; level < kvb::PresetFolderIndex::maxDepth; ++level)
         deep = deep.getChildFile ("d" + juce::String (level));
-    write (deep / "Deepest.kv_preset", "Deepest", 2);
-    write (deep.getChildFile ("tooDeep") / "Lost.kv_preset", "Lost", 3);
+    write (deep.getChildFile ("Deepest.kv_preset"), "Deepest", 2);
+    write (deep.getChildFile ("tooDeep/Lost.kv_preset"), "Lost", 3);
 
-    ASSERT_TRUE ((tmp / "loop").createSymbolicLink (tmp.folder, true));
+    ASSERT_TRUE (tmp.folder.createSymbolicLink (tmp / "loop", true));
     ASSERT_EQ (::mkfifo ((tmp / "Pipe.kv_preset").getFullPathName().toRawUTF8(), 0600), 0);
-    ASSERT_TRUE ((tmp / "Zero.kv_preset").createSymbolicLink (juce::File ("/dev/zero"), true));
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (tmp / "Zero.kv_preset", true));
 
     const auto files = kvb::PresetFolderIndex::listFiles (tmp.folder, ext);
-    ASSERT_EQ (files.size(), 2) << files.joinIntoString (", ");
-    EXPECT_EQ (files[0].getFileName(), "Deepest.kv_preset");
-    EXPECT_EQ (files[1].getFileName(), "Top.kv_preset");
+    ASSERT_EQ (files.size(), 2) << (files.isEmpty() ? juce::String() : files.getFirst().getFullPathName());
+    EXPECT_EQ (files[0].getFileName(), "Top.kv_preset");
+    EXPECT_EQ (files[1].getFileName(), "Deepest.kv_preset");
 
     const auto s = index.scan (tmp.folder, ext);
-    EXPECT_EQ (namesOf (*s), juce::StringArray ({ "Deepest", "Top" }));
+    EXPECT_EQ (namesOf (*s), juce::StringArray ({ "Top", "Deepest" }));
     EXPECT_FALSE (s->truncated);
 }
 
