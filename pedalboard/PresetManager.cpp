@@ -83,13 +83,23 @@ PresetManager::PresetManager (EffectsChain& c, juce::AudioProcessorValueTreeStat
     auto& index = *kvb::PresetFolderIndex::getInstance();
     index.addClient (this);
     listedFolder = folder;
-    if (const auto known = index.find (folder, getPresetFileExtension()))
-        applyUserPresets (*known);
+    // Even a result at hand is taken after the constructor: copying thousands of presets
+    // would make every instance's creation wait for it.
+    knownAtCreation = index.find (folder, getPresetFileExtension());
+    if (knownAtCreation != nullptr)
+        triggerAsyncUpdate();
     index.scanInBackground (folder, getPresetFileExtension());
+}
+
+void PresetManager::handleAsyncUpdate()
+{
+    const auto known = std::move (knownAtCreation);
+    presetFolderScanned (known);
 }
 
 PresetManager::~PresetManager()
 {
+    cancelPendingUpdate();
     if (auto* index = kvb::PresetFolderIndex::getInstanceWithoutCreating())
         index->removeClient (this);
 }
@@ -193,6 +203,7 @@ juce::File PresetManager::getPresetFilePath (const kvb::Preset& preset)
 //==============================================================================
 void PresetManager::rescanPresets (const juce::File& folder)
 {
+    knownAtCreation.reset();
     listedFolder = folder;
     if (folder == juce::File() || ! folder.isDirectory())
     {

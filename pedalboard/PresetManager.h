@@ -24,7 +24,8 @@ class EffectsChain;
     new manager lists the factory presets alone. Every new result of its folder (another
     instance's save, a change found by a later read) replaces its user presets. */
 class PresetManager : public kvb::PresetManager,
-                      private kvb::PresetFolderIndex::Client
+                      private kvb::PresetFolderIndex::Client,
+                      private juce::AsyncUpdater
 {
 public:
     static constexpr const char* makerName = "Korvane";
@@ -90,6 +91,8 @@ private:
     /** The folder the pointer file names when it may be used, else none. */
     juce::File pointedUserFolder();
     void presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& snapshot) override;
+    /** Takes the index's result known at creation. */
+    void handleAsyncUpdate() override;
     /** Replaces the user presets with a scan's result. */
     void applyUserPresets (const kvb::PresetFolderIndex::Snapshot& snapshot);
 
@@ -101,6 +104,7 @@ private:
     juce::File listedFolder;
     juce::uint64 listedGeneration = 0;
     juce::String lastRejectedFolder;
+    std::shared_ptr<const kvb::PresetFolderIndex::Snapshot> knownAtCreation;
 };
 
 } // namespace gsc

@@ -53,6 +53,16 @@ protected:
     }
     ~ProductPresetTest() override { manager.reset(); }
 
+    /** A new manager, as a new instance of a process whose preset index has read nothing. */
+    void renewManager()
+    {
+        chain.setPresetLink ({});
+        manager.reset();
+        kvb::PresetFolderIndex::getInstance()->clear();
+        manager = std::make_unique<gsc::PresetManager> (chain, owner.tree, root());
+        chain.setPresetLink ({ [this] { return manager->isDirty(); }, [this] (bool d) { manager->setDirty (d); } });
+    }
+
     juce::File root() const { return tmp.folder.getChildFile ("Korvane/Plugin_Presets/Korvane-Grindstone"); }
     juce::File userFolder() const { return manager->getUserPresetFolder(); }
 
@@ -493,16 +503,13 @@ TEST_F (ProductPresetTest, ADeviceNamedAsAPresetIsNotRead)
 }
 
 // A host creates instances one after another: the first reads the user folder on the index's
-// thread (its creation does not wait for it), the next ones list it at once, and a save in one
-// reaches the others.
+// thread, the next ones take what it read; none waits for it while it is created, and a save in
+// one reaches the others.
 TEST_F (ProductPresetTest, InstancesShareOneReadOfTheUserFolder)
 {
     writeUserFile ("User/A.grindstone_preset", makePreset ("A", { 1 }));
     writeUserFile ("User/B.grindstone_preset", makePreset ("B", { 2 }));
-    manager.reset();
-    kvb::PresetFolderIndex::getInstance()->clear();
-
-    manager = std::make_unique<gsc::PresetManager> (chain, owner.tree, root());
+    renewManager();
     EXPECT_EQ (manager->getNumPresets(), factoryCount);
     EXPECT_TRUE (pumpMessagesUntil ([this] { return manager->getNumPresets() == factoryCount + 2; }));
 
@@ -510,7 +517,8 @@ TEST_F (ProductPresetTest, InstancesShareOneReadOfTheUserFolder)
     gsc::EffectsChain otherChain { otherOwner.tree, [] (int) {} };
     otherChain.prepareToPlay (48000.0, 64);
     gsc::PresetManager other (otherChain, otherOwner.tree, root());
-    EXPECT_EQ (other.getNumPresets(), factoryCount + 2);
+    EXPECT_EQ (other.getNumPresets(), factoryCount) << "nothing is copied while the instance is made";
+    EXPECT_TRUE (pumpMessagesUntil ([&other, this] { return other.getNumPresets() == factoryCount + 2; }));
 
     ASSERT_TRUE (other.saveNewPreset ("C", {}));
     EXPECT_EQ (other.getNumPresets(), factoryCount + 3);
@@ -522,11 +530,8 @@ TEST_F (ProductPresetTest, InstancesShareOneReadOfTheUserFolder)
 // whole) is ignored: the presets root stays the user folder and nothing reads the named one.
 TEST_F (ProductPresetTest, APointerOutsideTheHomeFolderIsIgnored)
 {
-    manager.reset();
-    kvb::PresetFolderIndex::getInstance()->clear();
     ASSERT_TRUE (juce::File (root().getFullPathName() + ".folder").replaceWithText ("/usr"));
-
-    manager = std::make_unique<gsc::PresetManager> (chain, owner.tree, root());
+    renewManager();
     EXPECT_EQ (userFolder(), root());
     manager->rescanPresets (userFolder());
     pumpMessagesUntil ([] { return false; }, 100);
