@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pedalboard/processor/ParamForwardManager.h"
+#include "plugin_base/params/HostValueCorrector.h"
 #include "product/ForwardedParamDesc.h"
 #include "product/GrindstoneProcessor.h"
 
@@ -27,6 +28,8 @@ public:
 private:
     cmn::PluginProcessor& owner;
     bool listeningToRampage = false;
+    /** Every host parameter exists once the slots do: the main tree's and the slots. */
+    kvb::HostValueCorrector hostValueCorrector { owner };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParamForwardManager)
 };

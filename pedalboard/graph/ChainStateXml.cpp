@@ -64,9 +64,21 @@ std::unique_ptr<juce::XmlElement> ChainStateXml::create (const EffectsChain& cha
     return root;
 }
 
-void ChainStateXml::restore (EffectsChain& chain, juce::UndoManager* um, const juce::XmlElement& element,
+bool ChainStateXml::restore (EffectsChain& chain, juce::UndoManager* um, const juce::XmlElement& element,
                              const kvb::Version& stateVersion, bool presetLoad)
 {
+    int blockCount = 0;
+    for (auto* e : element.getChildWithTagNameIterator (effectTag.toString()))
+    {
+        const auto uid = e->getStringAttribute (uidId);
+        if (uid != InputProcessor::typeUid && uid != OutputProcessor::typeUid && ++blockCount > maxBlocks)
+        {
+            juce::Logger::writeToLog ("A stored effect graph holds more than " + juce::String (maxBlocks)
+                                      + " blocks, the most a graph may hold; it was not loaded.");
+            return false;
+        }
+    }
+
     auto& effects = chain.effects;
     auto& inputNode = chain.inputNode;
     auto& outputNode = chain.outputNode;
@@ -193,6 +205,7 @@ void ChainStateXml::restore (EffectsChain& chain, juce::UndoManager* um, const j
         forwardingLink.setSuppressed (wasSuppressed);
     if (! wasSuppressed && forwardingLink.tellHostParametersChanged != nullptr)
         forwardingLink.tellHostParametersChanged();
+    return true;
 }
 
 } // namespace gsc

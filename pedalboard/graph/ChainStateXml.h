@@ -19,10 +19,18 @@ struct ChainStateXml
     /** A preset's copy leaves out the forwarding slots. */
     static std::unique_ptr<juce::XmlElement> create (const EffectsChain& chain, bool forPreset);
 
+    /** The most blocks a stored graph may hold: the storage the chain reserves for its
+        blocks. Every block is built, prepared at the largest oversampling and settled on the
+        message thread (about 10 ms each), so a state of thousands would hold up the host for
+        tens of seconds. */
+    static constexpr int maxBlocks = 100;
+
     /** Rebuilds the graph as actions on `undoManager` (in a new transaction unless this is a
         preset load, which runs inside its caller's). Skipped or unknown elements keep their
-        stored position, so later connections still find their blocks. */
-    static void restore (EffectsChain& chain, juce::UndoManager* undoManager, const juce::XmlElement& element,
+        stored position, so later connections still find their blocks. A graph of more than
+        maxBlocks blocks is not loaded: the present graph stays, a message goes to the log and
+        false is returned. */
+    static bool restore (EffectsChain& chain, juce::UndoManager* undoManager, const juce::XmlElement& element,
                          const kvb::Version& stateVersion, bool presetLoad);
 };
 

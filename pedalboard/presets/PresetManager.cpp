@@ -8,6 +8,7 @@
 #include "pedalboard/graph/OutputProcessor.h"
 
 #include <algorithm>
+#include <map>
 
 namespace gsc
 {
@@ -67,11 +68,59 @@ PresetManager::PresetManager (EffectsChain& c, juce::AudioProcessorValueTreeStat
     // The pointer file that may name another user folder sits beside the presets root.
     folderPointerPath = presetsRoot.getFullPathName() + ".folder";
 
+    // Reading the user folder is left to the shared index's thread: a host creating an
+    // instance must not wait for a folder of thousands of presets, and no instance after the
+    // first reads what is unchanged.
+    auto folder = pointedUserFolder();
+    if (folder == juce::File() || ! folder.isDirectory())
+    {
+        folder = getUserPresetFolder();
+        const auto pointer = getFolderPointerFile();
+        if (pointer != juce::File() && pointer.getParentDirectory().createDirectory())
+            pointer.replaceWithText (folder.getFullPathName(), false, false, "\r\n");
+    }
+
+    auto& index = *kvb::PresetFolderIndex::getInstance();
+    index.addClient (this);
+    listedFolder = folder;
+    // Even a result at hand is taken after the constructor: copying thousands of presets
+    // would make every instance's creation wait for it.
+    knownAtCreation = index.find (folder, getPresetFileExtension());
+    if (knownAtCreation != nullptr)
+        triggerAsyncUpdate();
+    index.scanInBackground (folder, getPresetFileExtension());
+}
+
+void PresetManager::handleAsyncUpdate()
+{
+    const auto known = std::move (knownAtCreation);
+    presetFolderScanned (known);
+}
+
+PresetManager::~PresetManager()
+{
+    cancelPendingUpdate();
+    if (auto* index = kvb::PresetFolderIndex::getInstanceWithoutCreating())
+        index->removeClient (this);
+}
+
+bool PresetManager::isAcceptableUserFolder (const juce::File& folder) const
+{
+    return resolvesInside (folder, juce::File::getSpecialLocation (juce::File::userHomeDirectory))
+           || folder == presetsRoot || resolvesInside (folder, presetsRoot);
+}
+
+juce::File PresetManager::pointedUserFolder()
+{
     const auto folder = kvb::PresetManager::getUserPresetFolder();
-    if (folder != juce::File() && folder.isDirectory())
-        rescanPresets (folder);
-    else
-        setUserPresetFolder (getUserPresetFolder());
+    if (folder == juce::File() || isAcceptableUserFolder (folder))
+        return folder;
+
+    if (folder.getFullPathName() != lastRejectedFolder)
+        juce::Logger::writeToLog ("The preset folder named in " + getFolderPointerFile().getFullPathName() + " ("
+                                  + folder.getFullPathName() + ") is not inside the home folder; it is ignored.");
+    lastRejectedFolder = folder.getFullPathName();
+    return {};
 }
 
 std::vector<kvb::Preset> PresetManager::makeFactoryList() const
@@ -117,7 +166,7 @@ juce::String PresetManager::getPresetFileExtension() const
 
 juce::File PresetManager::getUserPresetFolder()
 {
-    const auto pointed = kvb::PresetManager::getUserPresetFolder();
+    const auto pointed = pointedUserFolder();
     if (pointed != juce::File() && pointed.isDirectory())
         return pointed;
 
@@ -154,31 +203,56 @@ juce::File PresetManager::getPresetFilePath (const kvb::Preset& preset)
 //==============================================================================
 void PresetManager::rescanPresets (const juce::File& folder)
 {
-    std::vector<kvb::Preset> found;
-    if (folder != juce::File() && folder.isDirectory())
+    knownAtCreation.reset();
+    listedFolder = folder;
+    if (folder == juce::File() || ! folder.isDirectory())
     {
-        auto files = folder.findChildFiles (juce::File::findFiles, true, "*" + getPresetFileExtension(),
-                                            juce::File::FollowSymlinks::noCycles);
-        files.sort();
-        for (auto& f : files)
-            if (auto p = loadPresetFromFile (f); p.isValid())
-                found.push_back (std::move (p));
+        applyUserPresets ({});
+        return;
     }
+    applyUserPresets (*kvb::PresetFolderIndex::getInstance()->scan (folder, getPresetFileExtension()));
+}
+
+void PresetManager::presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& snapshot)
+{
+    if (snapshot != nullptr && snapshot->folder == listedFolder && snapshot->extension == getPresetFileExtension()
+        && snapshot->generation != listedGeneration)
+        applyUserPresets (*snapshot);
+}
+
+void PresetManager::applyUserPresets (const kvb::PresetFolderIndex::Snapshot& snapshot)
+{
+    listedGeneration = snapshot.generation;
+
+    // A file that equals a factory preset is already listed as that preset.
+    std::vector<const kvb::Preset*> found;
+    found.reserve (snapshot.presets.size());
+    for (const auto& p : snapshot.presets)
+        if (p != nullptr && p->isValid() && EffectsChain::isChainStateXml (p->state.get()) && ! equalsFactoryPreset (*p))
+            found.push_back (p.get());
+    std::stable_sort (found.begin(), found.end(), [] (const kvb::Preset* a, const kvb::Preset* b) { return comesBefore (*a, *b); });
 
     for (auto it = presets.begin(); it != presets.end();)
         it = equalsFactoryPreset (it->second) ? std::next (it) : presets.erase (it);
 
     removeUserPresets();
 
-    // A file that equals a factory preset is already listed as that preset.
-    found.erase (std::remove_if (found.begin(), found.end(),
-                                 [this] (const kvb::Preset& p)
-                                 { return ! EffectsChain::isChainStateXml (p.state.get()) || equalsFactoryPreset (p); }),
-                 found.end());
-    std::sort (found.begin(), found.end(), comesBefore);
-
-    for (auto& p : found)
-        addPreset (std::move (p));
+    // Each vendor's run grows from the key after its last insert: searching from the run's base
+    // for every preset would make a large folder cost the square of its size.
+    std::map<juce::String, int> nextKey;
+    for (const auto* p : found)
+    {
+        auto [at, isNew] = nextKey.try_emplace (p->vendor, 0);
+        if (isNew)
+            at->second = getBaseKey (p->vendor);
+        auto key = at->second;
+        while (presets.count (key) != 0)
+            ++key;
+        kvb::Preset copy (*p);
+        copy.extraInfo = p->extraInfo;
+        presets.emplace (key, std::move (copy));
+        at->second = key + 1;
+    }
 
     listeners.call ([] (Listener& l) { l.presetListChanged(); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "plugin_base/presets/PresetFolderIndex.h"
 #include "plugin_base/presets/PresetManager.h"
 
 #include <functional>
@@ -15,8 +16,16 @@ class EffectsChain;
 
 /** The product's preset manager: presets hold the effect graph's state; factory presets come
     from the application adapter, user presets are files below the presets root folder, named
-    <vendor>/<category>/<name><extension>. Message thread. */
-class PresetManager : public kvb::PresetManager
+    <vendor>/<category>/<name><extension>. Message thread.
+
+    The user presets come from the process's shared kvb::PresetFolderIndex: a new manager takes
+    the folder's last result at once when there is one, and has the folder read again on the
+    index's thread (only changed files are read); until that first read of a process ends, a
+    new manager lists the factory presets alone. Every new result of its folder (another
+    instance's save, a change found by a later read) replaces its user presets. */
+class PresetManager : public kvb::PresetManager,
+                      private kvb::PresetFolderIndex::Client,
+                      private juce::AsyncUpdater
 {
 public:
     static constexpr const char* makerName = "Korvane";
@@ -25,11 +34,17 @@ public:
         given). */
     PresetManager (EffectsChain& chain, juce::AudioProcessorValueTreeState& parameters,
                    const juce::File& presetsRoot = {});
+    ~PresetManager() override;
 
     void parameterChanged (const juce::String&, float) override {}
     juce::String getPresetFileExtension() const override;
     juce::File getUserPresetFolder() override;
+    /** Reads the folder now (through the shared index) and lists what it holds. */
     void rescanPresets (const juce::File& folder) override;
+    /** Whether the pointer file may name this folder: one inside the home folder, or the
+        presets root and what lies below it. A pointer naming anything else (a system folder,
+        the root) is ignored with a message, so that no scan walks a whole file system. */
+    bool isAcceptableUserFolder (const juce::File& folder) const;
     /** Renames without a component to report a failure over. */
     void setUserVendorName (const juce::String& newName) override;
 
@@ -73,11 +88,23 @@ private:
     bool equalsFactoryPreset (const kvb::Preset& preset) const;
     void reportFailure (juce::Component* parent, const juce::String& message);
     void removeEmptyFolders (const juce::File& folder);
+    /** The folder the pointer file names when it may be used, else none. */
+    juce::File pointedUserFolder();
+    void presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& snapshot) override;
+    /** Takes the index's result known at creation. */
+    void handleAsyncUpdate() override;
+    /** Replaces the user presets with a scan's result. */
+    void applyUserPresets (const kvb::PresetFolderIndex::Snapshot& snapshot);
 
     EffectsChain& chain;
     juce::File presetsRoot;
     /** The factory presets as read at construction (vendor set, graph states only, sorted). */
     std::vector<kvb::Preset> factoryList;
+    /** The folder whose scans this manager lists, and the last result it took. */
+    juce::File listedFolder;
+    juce::uint64 listedGeneration = 0;
+    juce::String lastRejectedFolder;
+    std::shared_ptr<const kvb::PresetFolderIndex::Snapshot> knownAtCreation;
 };
 
 } // namespace gsc

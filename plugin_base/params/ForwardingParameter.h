@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin_base/params/ParamUtils.h"
+#include "plugin_base/threads/PolledAsyncUpdater.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -95,16 +96,18 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ForwardingParameter)
 };
 
-/** Ties one slot to one target: listens to the target and applies the host's writes. */
+/** Ties one slot to one target: listens to the target and applies the host's writes. A write
+    from another thread (the audio thread, under automation) raises a polled flag, so that it
+    reaches the target on the message thread without posting a message. */
 class ForwardingParameter::ForwardingAttachment : public juce::AudioProcessorParameter::Listener,
-                                                  public juce::AsyncUpdater
+                                                  public PolledAsyncUpdater
 {
 public:
     ForwardingAttachment (juce::RangedAudioParameter& target, ForwardingParameter& slot);
     ~ForwardingAttachment() override;
 
     /** Stores the value to apply; applies at once on the message thread, otherwise
-        on the message thread shortly after. */
+        on the message thread shortly after. Real-time safe off the message thread. */
     void setPendingValue (float v);
 
     void parameterValueChanged (int parameterIndex, float newValue) override;

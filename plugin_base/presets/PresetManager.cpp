@@ -1,4 +1,5 @@
 #include "plugin_base/presets/PresetManager.h"
+#include "plugin_base/presets/PresetFolderIndex.h"
 
 #include <filesystem>
 
@@ -10,16 +11,6 @@ namespace
 const juce::Identifier presetStateTag { "Preset_State" };
 const juce::Identifier presetDirtyAttr { "preset_dirty" };
 
-juce::Array<juce::File> listFilesBelow (const juce::File& folder, const juce::String& wildcard)
-{
-    if (folder == juce::File() || ! folder.isDirectory())
-        return {};
-
-    auto files = folder.findChildFiles (juce::File::findFiles, true, wildcard, juce::File::FollowSymlinks::noCycles);
-    // The file system gives no order; keep rescans reproducible.
-    files.sort();
-    return files;
-}
 } // namespace
 
 PresetManager::PresetManager (juce::AudioProcessorValueTreeState& tree)
@@ -382,7 +373,7 @@ bool PresetManager::setFolderPointerPath (const juce::String& path)
 void PresetManager::rescanPresets (const juce::File& folder)
 {
     std::vector<Preset> found;
-    for (auto& f : listFilesBelow (folder, "*"))
+    for (auto& f : PresetFolderIndex::listFiles (folder, {}))
         found.push_back (loadPresetFromFile (f));
 
     removeUserPresets();

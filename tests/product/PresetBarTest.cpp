@@ -10,6 +10,7 @@
 #include "product/GrindstoneProcessor.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace
@@ -264,6 +265,10 @@ TEST_F (PresetBarFolderTest, AHostileFolderNameReachesTheOpenerAsOneArgument)
     const auto oldFolder = manager.getUserPresetFolder();
     const auto hostile = temp.folder.getChildFile ("$(touch x) `touch y`");
     ASSERT_TRUE (hostile.createDirectory());
+    // A pointed-to folder must lie inside the home folder: make the scratch folder the home.
+    const juce::String home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    setenv ("HOME", temp.folder.getFullPathName().toRawUTF8(), 1);
+    const juce::ScopeGuard homeBack { [&home] { setenv ("HOME", home.toRawUTF8(), 1); } };
     manager.setUserPresetFolder (hostile);
     ASSERT_EQ (manager.getUserPresetFolder(), hostile);
 

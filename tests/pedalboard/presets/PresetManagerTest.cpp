@@ -3,6 +3,8 @@
 #include "pedalboard/graph/OutputProcessor.h"
 #include "pedalboard/presets/PresetManager.h"
 #include "plugin_base/presets/PresetBlob.h"
+#include "plugin_base/presets/PresetFolderIndex.h"
+#include "support/MessagePump.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -50,6 +52,16 @@ protected:
         factoryCount = manager->getNumPresets();
     }
     ~ProductPresetTest() override { manager.reset(); }
+
+    /** A new manager, as a new instance of a process whose preset index has read nothing. */
+    void renewManager()
+    {
+        chain.setPresetLink ({});
+        manager.reset();
+        kvb::PresetFolderIndex::getInstance()->clear();
+        manager = std::make_unique<gsc::PresetManager> (chain, owner.tree, root());
+        chain.setPresetLink ({ [this] { return manager->isDirty(); }, [this] (bool d) { manager->setDirty (d); } });
+    }
 
     juce::File root() const { return tmp.folder.getChildFile ("Korvane/Plugin_Presets/Korvane-Grindstone"); }
     juce::File userFolder() const { return manager->getUserPresetFolder(); }
@@ -488,4 +500,41 @@ TEST_F (ProductPresetTest, ADeviceNamedAsAPresetIsNotRead)
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (userFolder().getChildFile ("User/zero.grindstone_preset"), true));
     manager->rescanPresets (userFolder());
     EXPECT_EQ (userNames(), juce::StringArray ({ "One" }));
+}
+
+// A host creates instances one after another: the first reads the user folder on the index's
+// thread, the next ones take what it read; none waits for it while it is created, and a save in
+// one reaches the others.
+TEST_F (ProductPresetTest, InstancesShareOneReadOfTheUserFolder)
+{
+    writeUserFile ("User/A.grindstone_preset", makePreset ("A", { 1 }));
+    writeUserFile ("User/B.grindstone_preset", makePreset ("B", { 2 }));
+    renewManager();
+    EXPECT_EQ (manager->getNumPresets(), factoryCount);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return manager->getNumPresets() == factoryCount + 2; }));
+
+    ChainOwner otherOwner;
+    gsc::EffectsChain otherChain { otherOwner.tree, [] (int) {} };
+    otherChain.prepareToPlay (48000.0, 64);
+    gsc::PresetManager other (otherChain, otherOwner.tree, root());
+    EXPECT_EQ (other.getNumPresets(), factoryCount) << "nothing is copied while the instance is made";
+    EXPECT_TRUE (pumpMessagesUntil ([&other, this] { return other.getNumPresets() == factoryCount + 2; }));
+
+    ASSERT_TRUE (other.saveNewPreset ("C", {}));
+    EXPECT_EQ (other.getNumPresets(), factoryCount + 3);
+    EXPECT_TRUE (pumpMessagesUntil ([this] { return manager->getNumPresets() == factoryCount + 3; }));
+    EXPECT_EQ (userNames(), juce::StringArray ({ "C", "B", "A" }));
+}
+
+// A pointer file naming a folder outside the home folder (a system folder would be walked
+// whole) is ignored: the presets root stays the user folder and nothing reads the named one.
+TEST_F (ProductPresetTest, APointerOutsideTheHomeFolderIsIgnored)
+{
+    ASSERT_TRUE (juce::File (root().getFullPathName() + ".folder").replaceWithText ("/usr"));
+    renewManager();
+    EXPECT_EQ (userFolder(), root());
+    manager->rescanPresets (userFolder());
+    pumpMessagesUntil ([] { return false; }, 100);
+    EXPECT_EQ (kvb::PresetFolderIndex::getInstance()->find (juce::File ("/usr"), ".grindstone_preset"), nullptr);
+    EXPECT_EQ (manager->getNumPresets(), factoryCount);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin_base/params/ParamUtils.h"
+#include "plugin_base/threads/PolledAsyncUpdater.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -69,4 +70,6 @@ struct ValueRecorder : juce::AudioProcessorParameter::Listener
 inline void runMessageLoop (int ms = 30)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    // Writes from other threads wait for a poll; a loaded machine may delay its timer.
+    kvb::PolledAsyncUpdater::handleAllPendingUpdates();
 }

@@ -1,0 +1,89 @@
+#include "plugin_base/threads/PolledAsyncUpdater.h"
+
+#include <mutex>
+#include <vector>
+
+namespace kvb
+{
+
+/** The process's one polling timer, alive while any updater is. */
+class PolledAsyncUpdater::Poller : private juce::Timer,
+                                   public std::enable_shared_from_this<PolledAsyncUpdater::Poller>
+{
+public:
+    Poller() { startTimer (pollIntervalMs); }
+    ~Poller() override { stopTimer(); }
+
+    void add (PolledAsyncUpdater* u)
+    {
+        const juce::ScopedLock sl (lock);
+        updaters.push_back (u);
+    }
+
+    void remove (PolledAsyncUpdater* u)
+    {
+        const juce::ScopedLock sl (lock);
+        for (size_t i = 0; i < updaters.size(); ++i)
+            if (updaters[i] == u)
+            {
+                updaters.erase (updaters.begin() + (std::ptrdiff_t) i);
+                // A handler that deletes updaters must not make the running poll skip one.
+                if (i < next)
+                    --next;
+                break;
+            }
+    }
+
+    static std::shared_ptr<Poller> getShared()
+    {
+        static std::mutex m;
+        static std::weak_ptr<Poller> shared;
+        const std::lock_guard<std::mutex> guard (m);
+        auto p = shared.lock();
+        if (p == nullptr)
+        {
+            p = std::make_shared<Poller>();
+            shared = p;
+        }
+        return p;
+    }
+
+    void timerCallback() override
+    {
+        // A handler may delete the last updater, and with it this poller: it lives on until
+        // the poll ends. The lock is re-entrant: a handler may create or delete updaters.
+        const auto self = shared_from_this();
+        const juce::ScopedLock sl (lock);
+        for (next = 0; next < updaters.size();)
+            updaters[next++]->handleUpdateNowIfNeeded();
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::vector<PolledAsyncUpdater*> updaters;
+    size_t next = 0;
+};
+
+PolledAsyncUpdater::PolledAsyncUpdater() : poller (Poller::getShared())
+{
+    poller->add (this);
+}
+
+PolledAsyncUpdater::~PolledAsyncUpdater()
+{
+    cancelPendingUpdate();
+    poller->remove (this);
+}
+
+void PolledAsyncUpdater::handleAllPendingUpdates()
+{
+    Poller::getShared()->timerCallback();
+}
+
+void PolledAsyncUpdater::handleUpdateNowIfNeeded()
+{
+    if (pending.exchange (false, std::memory_order_acq_rel))
+        handleAsyncUpdate();
+}
+
+} // namespace kvb

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+namespace kvb
+{
+
+/** An asynchronous updater whose trigger never posts a message: it only raises a flag that
+    lives in the object, which one timer shared by every updater of the process polls on the
+    message thread (every pollIntervalMs). juce::AsyncUpdater posts a message when none is
+    pending, and posting allocates, so the audio thread must not use it; this one it may.
+
+    triggerAsyncUpdate: any thread, real-time safe (one atomic store). handleAsyncUpdate runs
+    on the message thread, once for any number of triggers since the last run. Construct and
+    destroy on the message thread, or where no handler can run meanwhile. */
+class PolledAsyncUpdater
+{
+public:
+    static constexpr int pollIntervalMs = 5;
+
+    PolledAsyncUpdater();
+    virtual ~PolledAsyncUpdater();
+
+    virtual void handleAsyncUpdate() = 0;
+
+    /** Any thread, never blocks or allocates. */
+    void triggerAsyncUpdate() noexcept { pending.store (true, std::memory_order_release); }
+    /** Any thread: forgets a trigger that has not been handled yet. */
+    void cancelPendingUpdate() noexcept { pending.store (false, std::memory_order_release); }
+    bool isUpdatePending() const noexcept { return pending.load (std::memory_order_acquire); }
+    /** Message thread: runs the handler now when a trigger is waiting. */
+    void handleUpdateNowIfNeeded();
+    /** Message thread: runs every updater's waiting handler now, as the next poll would. */
+    static void handleAllPendingUpdates();
+
+    class Poller;
+
+private:
+    std::atomic<bool> pending { false };
+    std::shared_ptr<Poller> poller;
+
+    JUCE_DECLARE_NON_COPYABLE (PolledAsyncUpdater)
+};
+
+} // namespace kvb

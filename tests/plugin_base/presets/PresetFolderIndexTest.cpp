@@ -1,0 +1,120 @@
+#include "plugin_base/presets/PresetFolderIndex.h"
+#include "support/MessagePump.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+kvb::Preset presetAt (const juce::String& name, int level)
+{
+    juce::XmlElement state ("effect_chain");
+    state.setAttribute ("level", level);
+    return kvb::Preset (name, "User", &state);
+}
+
+void write (const juce::File& file, const juce::String& name, int level)
+{
+    auto p = presetAt (name, level);
+    ASSERT_TRUE (p.saveToFile (file)) << file.getFullPathName();
+}
+
+juce::StringArray namesOf (const kvb::PresetFolderIndex::Snapshot& s)
+{
+    juce::StringArray names;
+    for (const auto& p : s.presets)
+        names.add (p->name);
+    return names;
+}
+
+struct PresetFolderIndexTest : ::testing::Test
+{
+    PresetFolderIndexTest() { index.clear(); }
+    ~PresetFolderIndexTest() override { index.clear(); }
+
+    kvb::PresetFolderIndex& index = *kvb::PresetFolderIndex::getInstance();
+    TempFolder tmp;
+    const juce::String ext = ".kv_preset";
+};
+
+struct RecordingClient : kvb::PresetFolderIndex::Client
+{
+    void presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& s) override { seen.push_back (s); }
+    std::vector<std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>> seen;
+};
+} // namespace
+
+// A second instance must not read again what the first one read: unchanged files keep their
+// records, and a scan that finds nothing new gives the same result.
+TEST_F (PresetFolderIndexTest, ReadsOnlyNewOrChangedFiles)
+{
+    write (tmp / "A.kv_preset", "A", 1);
+    write (tmp / "sub/B.kv_preset", "B", 2);
+    write (tmp / "sub/deeper/C.kv_preset", "C", 3);
+    (tmp / "notes.txt").replaceWithText ("not a preset");
+
+    const auto first = index.scan (tmp.folder, ext);
+    ASSERT_EQ (namesOf (*first), juce::StringArray ({ "A", "B", "C" }));
+    EXPECT_FALSE (first->truncated);
+    EXPECT_EQ (index.find (tmp.folder, ext), first);
+    EXPECT_EQ (index.scan (tmp.folder, ext), first) << "nothing changed";
+
+    write (tmp / "sub/B.kv_preset", "B2", 22); // saved again: a new file in its place
+    write (tmp / "D.kv_preset", "D", 4);
+    const auto second = index.scan (tmp.folder, ext);
+    ASSERT_NE (second, first);
+    EXPECT_GT (second->generation, first->generation);
+    ASSERT_EQ (namesOf (*second), juce::StringArray ({ "A", "D", "B2", "C" }));
+    EXPECT_EQ (second->presets[0], first->presets[0]) << "A was not read again";
+    EXPECT_EQ (second->presets[3], first->presets[2]) << "C was not read again";
+
+    (tmp / "A.kv_preset").deleteFile();
+    EXPECT_EQ (namesOf (*index.scan (tmp.folder, ext)), juce::StringArray ({ "D", "B2", "C" }));
+}
+
+// A linked folder that leads back up is followed once; folders deeper than the bound, and
+// devices or pipes named as presets, are never entered or opened.
+TEST_F (PresetFolderIndexTest, ListingIsBoundedAndNeverLoopsOrBlocks)
+{
+    write (tmp / "Top.kv_preset", "Top", 1);
+    auto deep = tmp.folder;
+    for (int level = 0; level < kvb::PresetFolderIndex::maxDepth; ++level)
+        deep = deep.getChildFile ("d" + juce::String (level));
+    write (deep.getChildFile ("Deepest.kv_preset"), "Deepest", 2);
+    write (deep.getChildFile ("tooDeep/Lost.kv_preset"), "Lost", 3);
+
+    ASSERT_TRUE (tmp.folder.createSymbolicLink (tmp / "loop", true));
+    ASSERT_EQ (::mkfifo ((tmp / "Pipe.kv_preset").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (tmp / "Zero.kv_preset", true));
+
+    const auto files = kvb::PresetFolderIndex::listFiles (tmp.folder, ext);
+    ASSERT_EQ (files.size(), 2) << (files.isEmpty() ? juce::String() : files.getFirst().getFullPathName());
+    EXPECT_EQ (files[0].getFileName(), "Top.kv_preset");
+    EXPECT_EQ (files[1].getFileName(), "Deepest.kv_preset");
+
+    const auto s = index.scan (tmp.folder, ext);
+    EXPECT_EQ (namesOf (*s), juce::StringArray ({ "Top", "Deepest" }));
+    EXPECT_FALSE (s->truncated);
+}
+
+// A scan on the index's thread reaches every client on the message thread; a client may
+// leave meanwhile.
+TEST_F (PresetFolderIndexTest, BackgroundScansReachClientsOnTheMessageThread)
+{
+    write (tmp / "A.kv_preset", "A", 1);
+    RecordingClient stays, leaves;
+    index.addClient (&stays);
+    index.addClient (&leaves);
+    index.removeClient (&leaves);
+
+    index.scanInBackground (tmp.folder, ext);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ! stays.seen.empty(); }));
+    index.removeClient (&stays);
+
+    ASSERT_EQ (stays.seen.size(), 1u);
+    EXPECT_EQ (namesOf (*stays.seen[0]), juce::StringArray ({ "A" }));
+    EXPECT_EQ (stays.seen[0]->folder, tmp.folder);
+    EXPECT_TRUE (leaves.seen.empty());
+}
