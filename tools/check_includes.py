@@ -19,7 +19,7 @@ import tempfile
 
 LAYERS = ["plugin_base", "framework", "pedalboard", "product"]
 FOLDERS = {
-    "plugin_base": ["dsp", "wdft", "io", "params", "state", "presets", "processor", "ui"],
+    "plugin_base": ["threads", "dsp", "wdft", "io", "params", "state", "presets", "processor", "ui"],
     "framework": ["core", "resources", "look", "dialogs", "audio", "standalone", "meters", "controls",
                   "online", "editor", "panels"],
     "pedalboard": ["graph", "blocks", "presets", "processor"],
