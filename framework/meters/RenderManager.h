@@ -60,6 +60,13 @@ public:
     bool isAttached() const noexcept { return target != nullptr; }
     /** The backend in use: openGL falls back to software where the display has no OpenGL. */
     Backend getBackend() const noexcept { return backend; }
+    /** Chooses the backend while detached: the editor draws in software, a test may read the
+        same renderers through OpenGL frames. */
+    void setBackend (Backend newBackend) noexcept
+    {
+        jassert (! isAttached());
+        backend = newBackend;
+    }
 
     void registerComponent (juce::Component* c);
     /** Blocks until the render thread has released the component's resources. */

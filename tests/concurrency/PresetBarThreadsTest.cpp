@@ -106,7 +106,11 @@ TEST (PresetBarThreads, AThreadThatCannotWaitPostsTheRebuild)
     auto* bar = dynamic_cast<gsc::PresetsComp*> (&dynamic_cast<cmn::PluginEditor&> (*editor).getToolbar()->getPresetsComp());
     ASSERT_NE (bar, nullptr);
 
-    // A preset the menu has not heard of yet: only a rebuild shows it.
+    // The user folder's listing from the shared index first, so that its arrival cannot
+    // replace the list while the test waits; then a preset the menu has not heard of yet: only
+    // a rebuild shows it.
+    manager.rescanPresets (manager.getUserPresetFolder());
+    pumpMessagesUntil ([] { return false; }, 100);
     const auto state = manager.getCurrentStateXml();
     manager.addPreset (kvb::Preset ("Posted", "Third", state.get(), {}));
     ASSERT_EQ (findMenuItem (*bar->getComboBox().getRootMenu(), "Posted"), nullptr);

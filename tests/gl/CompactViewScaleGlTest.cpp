@@ -162,6 +162,7 @@ TEST_F (CompactViewScale, TheSpectrumScreenDrawsExactlyInsideItsBezelAtEveryScal
     FrameReader reader;
     auto& manager = editor->getRenderManager();
     manager.detach();
+    manager.setBackend (cmn::RenderManager::Backend::openGL);
     manager.setFrameEndCallback ([&reader] (juce::OpenGLContext& gl) { reader.read (gl); });
     manager.attachTo (*editor->getTopLevelComponent());
 

@@ -106,6 +106,10 @@ TEST_F (PresetBarWindowTest, AClickOnTheMenusRowRunsItsActionOnceAndClosesTheMen
         void presetLoaded() override { ++count; }
     } loads;
     auto* manager = processor->getPresetManager();
+    // The user folder's listing from the shared index first: its arrival would replace the list
+    // under the open menu.
+    manager->rescanPresets (manager->getUserPresetFolder());
+    pumpMessagesUntil ([] { return false; }, 100);
     manager->loadPresetAt (1);
 
     bar->getComboBox().showPopup();

@@ -270,7 +270,8 @@ const std::vector<Row>& rows()
                   userFolder = manager->getUserPresetFolder();
               }
               write (userFolder.getChildFile ("User/Nested.grindstone_preset"), nested (200000, "Preset"));
-              GrindstoneProcessor second; // rescans the folder
+              GrindstoneProcessor second; // hands the folder to the shared index, read in the background
+              second.getPresetManager()->rescanPresets (userFolder); // and reads it here, now
               const auto& presets = second.getPresetManager()->getPresets();
               EXPECT_TRUE (std::any_of (presets.begin(), presets.end(), [] (const auto& p) { return p.second.name == "Good"; }));
           },
