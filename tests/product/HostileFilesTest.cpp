@@ -404,7 +404,13 @@ const std::vector<Row>& rows()
           {
               // 2 MB of escaped markup in one value: JUCE's parser copies the value once per entity.
               plantStandalone (home, [] (const juce::File& f)
-                               { write (f, "<PROPERTIES><VALUE name=\"x\" val=\"" + nested (100000).replace ("<", "&lt;").replace (">", "&gt;") + "\"/></PROPERTIES>"); });
+                               {
+                                   // Escaped in one pass: juce::String::replace copies the text once per hit.
+                                   std::string escaped;
+                                   for (const char c : nested (100000).toStdString())
+                                       escaped += c == '<' ? "&lt;" : c == '>' ? "&gt;" : std::string (1, c);
+                                   write (f, "<PROPERTIES><VALUE name=\"x\" val=\"" + juce::String (escaped) + "\"/></PROPERTIES>");
+                               });
           },
           [] { openStandaloneInChild(); }, [] (const juce::File& home) { expectStandaloneMovedAside (home); } },
         { "Standalone200MB",
