@@ -49,6 +49,9 @@ TEST_F (ThreadShutdownTest, StopsAndJoinsTheWorkersOfALivePrefetchAndStartsNoMor
     EXPECT_EXIT (
         {
             auto* alive = new cmn::ResourceImagePrefetch (largeImages, 2);
+            // A worker names itself once it runs: give a slow start (a sanitizer build) a moment.
+            for (int i = 0; i < 100 && threadsNamed ("ImagePrefetch") == 0; ++i)
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
             if (threadsNamed ("ImagePrefetch") == 0)
                 std::_Exit (10); // decoded already: nothing shown
             cmn::ThreadShutdown::begin();
