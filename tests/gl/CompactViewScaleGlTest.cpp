@@ -9,6 +9,7 @@
 #include "product/Oscilloscope.h"
 #include "support/FakeAudioDeviceType.h"
 #include "support/MessagePump.h"
+#include "support/ToneFeeder.h"
 
 #include <gtest/gtest.h>
 #include <juce_opengl/juce_opengl.h>
@@ -53,37 +54,6 @@ struct FrameReader
     std::vector<juce::uint8> pixels;
     int width = 0, height = 0;
     std::atomic<int> frames { 0 };
-};
-
-/** A steady 1 kHz sine through the processor in real time, as a host's audio thread would. */
-struct ToneFeeder
-{
-    explicit ToneFeeder (juce::AudioProcessor& p) : processor (p)
-    {
-        thread = std::thread ([this]
-                              {
-                                  juce::AudioBuffer<float> block (2, 512);
-                                  juce::MidiBuffer midi;
-                                  long phase = 0;
-                                  while (! stop)
-                                  {
-                                      for (int i = 0; i < 512; ++i, ++phase)
-                                          for (int ch = 0; ch < 2; ++ch)
-                                              block.setSample (ch, i, 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) phase / 48000.0));
-                                      processor.processBlock (block, midi);
-                                      std::this_thread::sleep_for (std::chrono::milliseconds (10));
-                                  }
-                              });
-    }
-    ~ToneFeeder()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::thread thread;
 };
 
 void save (const juce::Image& image, const juce::String& name)

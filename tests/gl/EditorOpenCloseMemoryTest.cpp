@@ -4,6 +4,7 @@
 #include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/MessagePump.h"
+#include "support/ToneFeeder.h"
 
 #include <atomic>
 #include <cmath>
@@ -23,41 +24,6 @@ long residentKb()
     return -1;
 }
 
-/** A host's audio thread: a 1 kHz tone through the processor in real time. */
-struct ToneFeeder
-{
-    explicit ToneFeeder (GrindstoneProcessor& p) : processor (p)
-    {
-        thread = std::thread ([this] { run(); });
-    }
-    ~ToneFeeder()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    void run()
-    {
-        juce::AudioBuffer<float> block (2, 512);
-        juce::MidiBuffer midi;
-        long phase = 0;
-        while (! stop)
-        {
-            for (int i = 0; i < 512; ++i, ++phase)
-            {
-                const auto x = 0.3f * (float) std::sin (juce::MathConstants<double>::twoPi * 1000.0 * (double) phase / 48000.0);
-                block.setSample (0, i, x);
-                block.setSample (1, i, x);
-            }
-            processor.processBlock (block, midi);
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    }
-
-    GrindstoneProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::thread thread;
-};
 } // namespace
 
 // A host opens and closes editors all day: each cycle must give back what it took.
