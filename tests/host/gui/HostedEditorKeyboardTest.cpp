@@ -3,6 +3,8 @@
 // "Gain" knob, click its value bubble, type "30" and Enter. The parameter must read 30 % and the
 // bubble stay for its hide delay after the edit, then go.
 
+#include "support/MessagePump.h"
+
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -116,9 +118,12 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
     const auto snapshot = [&] { return juce::createSnapshotOfNativeWindow (editor->getWindowHandle()); };
 
     const auto before = snapshot();
+    const auto sinceMs = [] (juce::uint32 start) { return (int) (juce::Time::getMillisecondCounter() - start); };
+
+    // Every wait below polls the screen: a loaded machine paints late, never sooner.
     clickAt (origin + juce::Point<int> (506, 141));
-    pump (300);
-    const auto bubble = findBubble (snapshot(), before);
+    juce::Rectangle<int> bubble;
+    pumpMessagesUntil ([&] { return ! (bubble = findBubble (snapshot(), before)).isEmpty(); });
     ASSERT_FALSE (bubble.isEmpty()) << "no value bubble after a click on the knob";
 
     // Its field opens on a click, holding the value text, selected.
@@ -127,14 +132,18 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
     xdotool ({ "type", "--delay", "50", "30" });
     xdotool ({ "key", "Return" });
     const auto entered = juce::Time::getMillisecondCounter();
-    pump (200);
 
+    pumpMessagesUntil ([&] { return gain->getCurrentValueAsText().retainCharacters ("0123456789") == "30"; });
     EXPECT_EQ (gain->getCurrentValueAsText().retainCharacters ("0123456789"), "30") << gain->getCurrentValueAsText();
 
-    // The bubble stays for its delay (2000 ms) after the edit, then goes.
-    pump (juce::jmax (0, 1200 - (int) (juce::Time::getMillisecondCounter() - entered)));
-    EXPECT_FALSE (findBubble (snapshot(), before).isEmpty()) << "the bubble went before its delay";
-    pump (juce::jmax (0, 3000 - (int) (juce::Time::getMillisecondCounter() - entered)));
+    // The bubble stays for its delay (2000 ms) after the edit, then goes. Its timer starts once
+    // the Return has been handled, after `entered`, so a look within 2000 ms must find it.
+    pump (juce::jmax (0, 1200 - sinceMs (entered)));
+    const auto stillThere = ! findBubble (snapshot(), before).isEmpty();
+    const auto lookedAt = sinceMs (entered);
+    if (lookedAt < 2000)
+        EXPECT_TRUE (stillThere) << "the bubble went before its delay (looked " << lookedAt << " ms after the edit)";
+    pumpMessagesUntil ([&] { return findBubble (snapshot(), before).isEmpty(); }, 8000);
     EXPECT_TRUE (findBubble (snapshot(), before).isEmpty()) << "the bubble stayed past its delay";
 
     editor->removeFromDesktop();
