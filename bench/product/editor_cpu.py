@@ -16,9 +16,8 @@ dummy server through the processor, full view), noglx (an Xvfb without GLX, full
 Targets: silence <= 2 % of a core; unmapped and collapsed <= 1 % with no frame; tone <= 25 %.
 Not a test: it prints a table (and JSON with --json).
 
-Known gaps: the compact and 150 % states edit view_mode/view_scale in the settings file, but the
-restored plug-in state sets the view again, so they still show the full view at 100 %; the
-tone state's routing of the tone client to the application's inputs is not checked (its
+The compact and 150 % states edit view_mode/view_scale in the settings file and drop the saved
+plug-in state (which would set the view again). Known gap: the tone state's routing of the tone client to the application's inputs is not checked (its
 screenshot showed no spectrum curve).
 """
 import argparse
@@ -180,9 +179,17 @@ def set_view(home, mode, scale):
             text = p.read_text(encoding="utf-8")
         except (UnicodeDecodeError, OSError):
             continue
+        changed = False
         if 'view_mode="' in text:
             text = re.sub(r'view_mode="[^"]*"', f'view_mode="{mode}"', text)
             text = re.sub(r'view_scale="[^"]*"', f'view_scale="{scale}"', text)
+            changed = True
+        # The standalone's saved plug-in state carries its own view, restored over the
+        # settings: without it the application starts in the view the settings name.
+        if 'name="filterState"' in text:
+            text = re.sub(r'<VALUE name="filterState"[^>]*/>', "", text)
+            changed = True
+        if changed:
             p.write_text(text, encoding="utf-8")
 
 
@@ -262,6 +269,9 @@ def measure(app, state, seconds, screens, label):
             "renderer_wakeups_per_s": round((r1[1] - r0[1]) / wall, 1) if "Renderer" in th1 else None,
             "gl_thread_percent": round(100.0 * (g1[0] - g0[0]) / CLOCK_TICKS / wall, 1) if "OpenGL Renderer" in th1 else None,
             "alive": proc.poll() is None,
+            # Where the time went: the busiest threads, % of a core each.
+            "threads": {n: round(100.0 * (thread_totals(th1, n)[0] - thread_totals(th0, n)[0]) / CLOCK_TICKS / wall, 1)
+                        for n in sorted(th1, key=lambda n: thread_totals(th0, n)[0] - thread_totals(th1, n)[0])[:4]},
         }
         if screens:
             pathlib.Path(screens).mkdir(parents=True, exist_ok=True)
@@ -301,13 +311,13 @@ def main():
     args = parser.parse_args()
 
     results = [measure(os.path.abspath(args.app), s, args.seconds, args.screens, args.label) for s in args.states.split(",")]
-    print(f"| state | CPU % of a core | renderer wake-ups/s | GL thread % | alive | exit |")
-    print("|---|---|---|---|---|---|")
+    print(f"| state | CPU % of a core | renderer wake-ups/s | GL thread % | alive | exit | busiest threads (%) |")
+    print("|---|---|---|---|---|---|---|")
     for r in results:
         if "error" in r:
             print(f"| {r['state']} | {r['error']} | | | | |")
             continue
-        print(f"| {r['state']} | {r['cpu_percent']} | {r['renderer_wakeups_per_s']} | {r['gl_thread_percent']} | {r['alive']} | {r['exit']} |")
+        print(f"| {r['state']} | {r['cpu_percent']} | {r['renderer_wakeups_per_s']} | {r['gl_thread_percent']} | {r['alive']} | {r['exit']} | {', '.join(f'{k} {v}' for k, v in r['threads'].items())} |")
     if args.json:
         pathlib.Path(args.json).write_text(json.dumps(results, indent=1))
     return 0

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "framework/meters/IRenderer.h"
+#include "plugin_base/ui/VBlankTimer.h"
 
 #include <limits>
 #include "framework/audio/LevelMeasurer.h"
@@ -87,16 +88,6 @@ public:
         std::atomic<bool> glReady { false };
     };
 
-    class UpdateTimer : public juce::Timer
-    {
-    public:
-        explicit UpdateTimer (LevelFader& f) : fader (f) {}
-        void timerCallback() override { fader.updateLevels(); }
-
-    private:
-        LevelFader& fader;
-    };
-
     explicit LevelFader (RenderManager* manager);
     ~LevelFader() override;
 
@@ -119,7 +110,8 @@ public:
     std::atomic<juce::uint32> barBackground { 0xff000000 };
 
 protected:
-    UpdateTimer timer { *this };
+    // Rides the window's v-blank: the meters' ticks add no wake-ups of their own.
+    kvb::VBlankTimer timer { *this, [this] { updateLevels(); } };
 
 private:
     RenderManager* renderManager;

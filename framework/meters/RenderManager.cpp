@@ -111,7 +111,7 @@ RenderManager::RenderManager (ContextCreatedCallback callback, Backend wanted)
 
 RenderManager::~RenderManager()
 {
-    stopTimer();
+    ticker.reset();
     detach();
     const juce::ScopedLock fl (frameLock);
     const juce::ScopedLock sl (listLock);
@@ -246,14 +246,17 @@ void RenderManager::attachTo (juce::Component& newTarget)
     else
         createContext();
     if (backend != Backend::manual)
+    {
+        ticker = std::make_unique<kvb::VBlankTimer> (newTarget, [this] { timerCallback(); });
         setTimerRate (framesPerSecond);
+    }
 }
 
 void RenderManager::detach()
 {
     if (target == nullptr)
         return;
-    stopTimer();
+    ticker.reset();
     timerHz = 0;
     windowsShowing.clear();
     {
@@ -279,11 +282,11 @@ void RenderManager::detach()
 
 void RenderManager::setTimerRate (int hz)
 {
-    if (hz != timerHz)
+    if (hz != timerHz && ticker != nullptr)
     {
         timerHz = hz;
         // Rounded up: startTimerHz would round 16.7 ms down to 16, 62 ticks a second.
-        startTimer ((int) std::ceil (1000.0 / hz));
+        ticker->startTimer ((int) std::ceil (1000.0 / hz));
     }
 }
 
@@ -455,8 +458,10 @@ void RenderManager::timerCallback()
         else if (renderThread != nullptr)
             renderThread->wakeUp();
     }
-    // With nothing showing only a slow look for a renderer coming into view.
-    setTimerRate (anyShowing ? framesPerSecond : idlePollsPerSecond);
+    // With nothing showing only a slow look for a renderer coming into view; with nothing new
+    // for a while, a slower look for news.
+    quietTicks = work ? 0 : quietTicks + 1;
+    setTimerRate (! anyShowing ? idlePollsPerSecond : quietTicks >= quietAfterTicks ? quietPollsPerSecond : framesPerSecond);
 }
 
 void RenderManager::componentVisibilityChanged (juce::Component&)

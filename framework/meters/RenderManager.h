@@ -4,6 +4,7 @@
 
 #include "framework/meters/IRenderer.h"
 #include "framework/meters/vg/Context.h"
+#include "plugin_base/ui/VBlankTimer.h"
 
 #include <functional>
 #include <map>
@@ -15,7 +16,7 @@ namespace cmn
 /** Draws every registered IRenderer that is showing inside the target component.
 
     A frame is drawn only when something is new: a renderer says so (IRenderer::hasNewFrame,
-    polled by a message-thread timer at most 60 times a second), its component was laid out
+    polled on the message thread at most 60 times a second, on the window's v-blank), its component was laid out
     anew or repainted, or it came into view. Nothing is drawn for a component that is not
     showing (a hidden ancestor, an unmapped or minimised window); with nothing showing the
     timer slows down and no render thread wakes.
@@ -32,8 +33,7 @@ namespace cmn
     - manual: frames are drawn only by renderFrame on the calling thread (tests, benchmarks);
       renderers count as shown while they and their ancestors up to the target are visible. */
 class RenderManager : private juce::ComponentListener,
-                      private juce::OpenGLRenderer,
-                      private juce::Timer
+                      private juce::OpenGLRenderer
 {
 public:
     using ContextCreatedCallback = std::function<void (RenderContext&)>;
@@ -49,6 +49,10 @@ public:
     static constexpr int framesPerSecond = 60;
     /** How often the timer looks for a renderer coming into view while none is showing. */
     static constexpr int idlePollsPerSecond = 4;
+    /** How often it looks for news once the showing renderers have had none for quietAfterTicks
+        ticks: a still screen then costs few wake-ups, and the first news waits one slow tick. */
+    static constexpr int quietPollsPerSecond = 20;
+    static constexpr int quietAfterTicks = framesPerSecond / 2;
 
     explicit RenderManager (ContextCreatedCallback onContextCreated = {}, Backend backend = Backend::openGL);
     /** `useOpenGL` false: the manual backend. */
@@ -143,7 +147,7 @@ private:
     void componentVisibilityChanged (juce::Component&) override;
     void componentParentHierarchyChanged (juce::Component&) override;
     void componentBeingDeleted (juce::Component&) override;
-    void timerCallback() override;
+    void timerCallback();
 
     void createContext();
     void destroyContext();
@@ -170,7 +174,10 @@ private:
     std::atomic<bool> contextAlive { false };
     std::atomic<int> frameCount { 0 };
     juce::Rectangle<int> targetBounds; // recorded, logical
+    // Ticks on the target window's v-blank: looking for news adds no wake-ups of its own.
+    std::unique_ptr<kvb::VBlankTimer> ticker;
     int timerHz = 0;
+    int quietTicks = 0;
     static constexpr double windowCheckMs = 100.0;
     std::map<juce::ComponentPeer*, bool> windowsShowing; // message thread, refreshed every windowCheckMs
     double windowCheckTime = 0.0;

@@ -54,14 +54,23 @@ public:
         // the poll ends. The lock is re-entrant: a handler may create or delete updaters.
         const auto self = shared_from_this();
         const juce::ScopedLock sl (lock);
+        bool handled = false;
         for (next = 0; next < updaters.size();)
-            updaters[next++]->handleUpdateNowIfNeeded();
+            handled = updaters[next++]->handleUpdateNowIfNeeded() || handled;
+
+        // Fast while triggers come; after a quiet spell a slow poll, the first trigger after it
+        // waits at most idlePollIntervalMs.
+        quietPolls = handled ? 0 : quietPolls + 1;
+        const auto interval = quietPolls * pollIntervalMs >= idleAfterMs ? idlePollIntervalMs : pollIntervalMs;
+        if (interval != getTimerInterval())
+            startTimer (interval);
     }
 
 private:
     juce::CriticalSection lock;
     std::vector<PolledAsyncUpdater*> updaters;
     size_t next = 0;
+    int quietPolls = 0;
 };
 
 PolledAsyncUpdater::PolledAsyncUpdater() : poller (Poller::getShared())
@@ -80,10 +89,12 @@ void PolledAsyncUpdater::handleAllPendingUpdates()
     Poller::getShared()->timerCallback();
 }
 
-void PolledAsyncUpdater::handleUpdateNowIfNeeded()
+bool PolledAsyncUpdater::handleUpdateNowIfNeeded()
 {
-    if (pending.exchange (false, std::memory_order_acq_rel))
-        handleAsyncUpdate();
+    if (! pending.exchange (false, std::memory_order_acq_rel))
+        return false;
+    handleAsyncUpdate();
+    return true;
 }
 
 } // namespace kvb

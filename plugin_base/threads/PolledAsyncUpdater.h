@@ -10,7 +10,8 @@ namespace kvb
 
 /** An asynchronous updater whose trigger never posts a message: it only raises a flag that
     lives in the object, which one timer shared by every updater of the process polls on the
-    message thread (every pollIntervalMs). juce::AsyncUpdater posts a message when none is
+    message thread (every pollIntervalMs while triggers come, every idlePollIntervalMs once none
+    has come for idleAfterMs: an idle editor then costs the process few timer wake-ups). juce::AsyncUpdater posts a message when none is
     pending, and posting allocates, so the audio thread must not use it; this one it may.
 
     triggerAsyncUpdate: any thread, real-time safe (one atomic store). handleAsyncUpdate runs
@@ -20,6 +21,8 @@ class PolledAsyncUpdater
 {
 public:
     static constexpr int pollIntervalMs = 5;
+    static constexpr int idlePollIntervalMs = 50;
+    static constexpr int idleAfterMs = 500;
 
     PolledAsyncUpdater();
     virtual ~PolledAsyncUpdater();
@@ -31,8 +34,8 @@ public:
     /** Any thread: forgets a trigger that has not been handled yet. */
     void cancelPendingUpdate() noexcept { pending.store (false, std::memory_order_release); }
     bool isUpdatePending() const noexcept { return pending.load (std::memory_order_acquire); }
-    /** Message thread: runs the handler now when a trigger is waiting. */
-    void handleUpdateNowIfNeeded();
+    /** Message thread: runs the handler now when a trigger is waiting; says whether it ran. */
+    bool handleUpdateNowIfNeeded();
     /** Message thread: runs every updater's waiting handler now, as the next poll would. */
     static void handleAllPendingUpdates();
 

@@ -7,34 +7,29 @@ DeferredAction::DeferredAction (int capacity)
     : queue ((size_t) juce::jmax (capacity, 1)),
       consumer (queue)
 {
-    startTimer (10);
 }
 
 DeferredAction::~DeferredAction()
 {
-    stopTimer();
+    cancelPendingUpdate();
 }
 
 bool DeferredAction::post (Callable callable)
 {
     const bool queued = queue.enqueue (std::move (callable));
-    pending.store (true);
+    triggerAsyncUpdate();
     return queued;
 }
 
 bool DeferredAction::tryPost (Callable callable)
 {
     const bool queued = queue.try_enqueue (std::move (callable));
-    pending.store (true);
+    triggerAsyncUpdate();
     return queued;
 }
 
-void DeferredAction::timerCallback()
+void DeferredAction::handleAsyncUpdate()
 {
-    bool expected = true;
-    if (! pending.compare_exchange_strong (expected, false))
-        return;
-
     Callable next;
     while (queue.try_dequeue (consumer, next))
     {

@@ -4,16 +4,17 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_events/juce_events.h>
 
-#include <atomic>
+#include "plugin_base/threads/PolledAsyncUpdater.h"
 
 namespace kvb
 {
 
 /** Moves work from any thread to the message thread: a poster enqueues a small
-    callable into a lock-free queue and raises a flag; a 10 ms timer on the
-    message thread runs what is queued, in each poster's order. Work still
+    callable into a lock-free queue and raises a flag; the process's shared poll
+    (PolledAsyncUpdater) runs what is queued on the message thread, in each
+    poster's order, so an idle object costs no timer of its own. Work still
     queued when the object dies is dropped without being called. */
-class DeferredAction : private juce::Timer
+class DeferredAction : private PolledAsyncUpdater
 {
 public:
     using Callable = juce::dsp::FixedSizeFunction<256, void()>;
@@ -29,15 +30,14 @@ public:
         grows the queue, drops the callable (returning false) when it is full. */
     bool tryPost (Callable callable);
 
-    /** Message thread: runs everything queued now, as the timer would. */
-    void runPending() { timerCallback(); }
+    /** Message thread: runs everything queued now, as the poll would. */
+    void runPending() { handleUpdateNowIfNeeded(); }
 
 private:
-    void timerCallback() override;
+    void handleAsyncUpdate() override;
 
     moodycamel::ConcurrentQueue<Callable> queue;
     moodycamel::ConsumerToken consumer;
-    std::atomic<bool> pending { false };
 };
 
 } // namespace kvb
