@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using cmn::StndlPluginHolder;
@@ -210,10 +213,34 @@ TEST_F (StndlPluginHolderTest, JackDeviceTypeOpensAndTheProcessorGetsBlocks)
             setenv ("JACK_DEFAULT_SERVER", previousServer.toRawUTF8(), 1);
     };
     setenv ("JACK_DEFAULT_SERVER", serverName.toRawUTF8(), 1);
-    juce::ChildProcess jackd;
-    juce::StringArray command { "jackd", "--no-realtime", "-n" };
-    command.addArray (juce::StringArray { serverName, "-d", "dummy", "-r", "48000", "-p", "512" });
-    if (! jackd.start (command, 0))
+    /** The server, stopped with SIGTERM and waited for: killed outright, jackd leaves its entry
+        in JACK's shared registry, and eight such entries stop every later server on the machine. */
+    struct JackServer
+    {
+        pid_t pid = -1;
+        bool start (const juce::String& name)
+        {
+            const char* argv[] = { "jackd", "--no-realtime", "-n", name.toRawUTF8(), "-d", "dummy", "-r", "48000", "-p", "512", nullptr };
+            return posix_spawnp (&pid, "jackd", nullptr, nullptr, const_cast<char* const*> (argv), environ) == 0;
+        }
+        bool isRunning() const { return pid > 0 && waitpid (pid, nullptr, WNOHANG) == 0; }
+        void stop()
+        {
+            if (pid <= 0)
+                return;
+            kill (pid, SIGTERM);
+            for (int i = 0; i < 100 && waitpid (pid, nullptr, WNOHANG) == 0; ++i)
+                juce::Thread::sleep (50);
+            if (kill (pid, 0) == 0)
+            {
+                kill (pid, SIGKILL);
+                waitpid (pid, nullptr, 0);
+            }
+            pid = -1;
+        }
+        ~JackServer() { stop(); }
+    } jackd;
+    if (! jackd.start (serverName))
     {
         restoreServer();
         GTEST_SKIP() << "jackd could not be started (Debian package jackd2 missing?)";
@@ -237,9 +264,9 @@ TEST_F (StndlPluginHolderTest, JackDeviceTypeOpensAndTheProcessorGetsBlocks)
     }
     if (! serverUp)
     {
-        jackd.kill();
+        jackd.stop();
         restoreServer();
-        GTEST_SKIP() << "jackd did not come up: " << jackd.readAllProcessOutput();
+        GTEST_SKIP() << "jackd did not come up";
     }
 
     devices.setCurrentAudioDeviceType ("JACK", true);
@@ -255,6 +282,6 @@ TEST_F (StndlPluginHolderTest, JackDeviceTypeOpensAndTheProcessorGetsBlocks)
     EXPECT_EQ (processor->getPreparedSampleRate(), 48000.0);
 
     holder.reset();
-    jackd.kill();
+    jackd.stop();
     restoreServer();
 }
