@@ -17,8 +17,8 @@ Targets: silence <= 2 % of a core; unmapped and collapsed <= 1 % with no frame; 
 Not a test: it prints a table (and JSON with --json).
 
 The compact and 150 % states edit view_mode/view_scale in the settings file and drop the saved
-plug-in state (which would set the view again). Known gap: the tone state's routing of the tone client to the application's inputs is not checked (its
-screenshot showed no spectrum curve).
+plug-in state (which would set the view again). The tone state fails unless the tone client's
+port reaches one of the application's inputs.
 """
 import argparse
 import ctypes
@@ -225,8 +225,9 @@ def measure(app, state, seconds, screens, label):
             jack.append(subprocess.Popen(["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "512"],
                                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             time.sleep(2)
-            # 1 kHz beeps of 100 ms at 600 per minute: a steady tone.
-            jack.append(subprocess.Popen(["jack_metro", "-n", "tone", "-f", "1000", "-b", "600", "-D", "100", "-A", "0.5", "-a", "1", "-d", "1"],
+            # 1 kHz beeps of 99 ms at 600 per minute: a near-steady tone (jack_metro refuses a
+            # beep as long as its period).
+            jack.append(subprocess.Popen(["jack_metro", "-n", "tone", "-f", "1000", "-b", "600", "-D", "99", "-A", "0.5", "-a", "1", "-d", "1"],
                                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             plant_jack_setup(home)
 
@@ -242,9 +243,12 @@ def measure(app, state, seconds, screens, label):
             ports = subprocess.run(["jack_lsp"], env=env, capture_output=True, text=True).stdout.split()
             tone_out = [p for p in ports if p.startswith("tone:")]
             ins = [p for p in ports if not p.startswith(("tone:", "system:")) and re.search(r"in", p, re.I)]
+            connected = 0
             for src in tone_out:
                 for dst in ins:
-                    subprocess.run(["jack_connect", src, dst], env=env, capture_output=True)
+                    connected += subprocess.run(["jack_connect", src, dst], env=env, capture_output=True).returncode == 0
+            if connected == 0:
+                return {"state": state, "error": f"tone not routed (ports: {' '.join(ports)})"}
             time.sleep(2)
         if state == "unmapped":
             subprocess.run(["xdotool", "windowunmap", ids[0]], env=env)
