@@ -10,7 +10,8 @@ context switches of the "Renderer" thread, the software render manager's, and CP
     editor_cpu.py --app build-test/Grindstone_artefacts/Release/Standalone/Grindstone \
                   [--seconds 10] [--states full100,compact150,...] [--screens DIR] [--label after]
 
-States: full100 full150 compact100 compact150 (silence), unmapped (window unmapped),
+States: full100 full150 compact100 compact150 (no audio device), silence (a JACK dummy server's
+silent inputs through the processor, full view), unmapped (window unmapped),
 collapsed (control panel collapsed with Ctrl+Up), tone (a steady 1 kHz tone from a JACK
 dummy server through the processor, full view), noglx (an Xvfb without GLX, full view).
 Targets: silence <= 2 % of a core; unmapped and collapsed <= 1 % with no frame; tone <= 25 %.
@@ -219,17 +220,18 @@ def measure(app, state, seconds, screens, label):
         mode = 1 if state.startswith("compact") else 0
         scale = 1.5 if state.endswith("150") else 1.0
         set_view(home, mode, scale)
-        if state == "tone":
+        if state in ("tone", "silence"):
             server = f"kgcpu{os.getpid()}"
             env["JACK_DEFAULT_SERVER"] = server
             jack.append(subprocess.Popen(["jackd", "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "512"],
                                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
             time.sleep(2)
+            plant_jack_setup(home)
+        if state == "tone":
             # 1 kHz beeps of 99 ms at 600 per minute: a near-steady tone (jack_metro refuses a
             # beep as long as its period).
             jack.append(subprocess.Popen(["jack_metro", "-n", "tone", "-f", "1000", "-b", "600", "-D", "99", "-A", "0.5", "-a", "1", "-d", "1"],
                                          env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-            plant_jack_setup(home)
 
         proc = subprocess.Popen([app], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 60
@@ -308,7 +310,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--seconds", type=float, default=10.0)
-    parser.add_argument("--states", default="full100,full150,compact100,compact150,unmapped,collapsed,tone,noglx")
+    parser.add_argument("--states", default="full100,full150,compact100,compact150,unmapped,collapsed,silence,tone,noglx")
     parser.add_argument("--screens")
     parser.add_argument("--label", default="run")
     parser.add_argument("--json")

@@ -74,6 +74,8 @@ void FftAnalyser<SampleType>::prepare (double newSampleRate, int samplesPerBlock
     frame.assign ((size_t) (2 * n), 0.0f);
     fft.prepare (n);
     magnitudes.assign ((size_t) n, 0.0f);
+    previousMagnitudes.assign ((size_t) n, -1.0f);
+    steadyFrames = 0;
     window.assign ((size_t) n, 0.0f);
     juce::dsp::WindowingFunction<float>::fillWindowingTables (window.data(), (size_t) n,
                                                               juce::dsp::WindowingFunction<float>::hann, true);
@@ -197,10 +199,21 @@ void FftAnalyser<SampleType>::analyseFrame()
     const int n = fft.getSize();
     juce::FloatVectorOperations::multiply (frame.data(), window.data(), juce::jmin ((int) window.size(), n));
     fft.magnitudes (frame.data(), magnitudes.data());
+
+    // Equal within a millionth of full scale (-120 dB, far under the displays' floor).
+    const float tolerance = 1.0e-6f * (float) n;
+    bool same = true;
+    for (int i = 0; i < n && same; ++i)
+        same = std::abs (magnitudes[(size_t) i] - previousMagnitudes[(size_t) i]) <= tolerance;
+    steadyFrames = same ? steadyFrames + 1 : 0;
+    std::copy (magnitudes.begin(), magnitudes.begin() + n, previousMagnitudes.begin());
+
     {
         const juce::ScopedLock sl (dataLock);
         averager.push (magnitudes.data(), n, 1.0f / ((float) n * (float) Averager::numHeld));
     }
+    if (steadyFrames > Averager::numHeld)
+        return;
     const juce::ScopedLock sl (listenerLock);
     for (auto* l : listeners)
         l->newData = true;

@@ -119,7 +119,10 @@ private:
     // Worker side, replaced only while the worker is stopped.
     bool skipFirst = true;
     FftImpl fft;
-    std::vector<float> frame, window, magnitudes;
+    std::vector<float> frame, window, magnitudes, previousMagnitudes;
+    // Frames in a row equal to the one before (silence, a constant offset): once the average
+    // holds only such frames it cannot change, and listeners are not told of more.
+    int steadyFrames = 0;
     juce::uint32 lastFrameTime = 0;
     int idleTimeoutMs = 100;
     juce::AudioBuffer<SampleType> silentBlock;

@@ -226,7 +226,8 @@ void LevelFader::setLevelMeasurer (LevelMeasurer* m)
 LevelFader::BarState LevelFader::nextBarState (float db, BarState current) noexcept
 {
     const float target = positionOfDb (db);
-    return { target > current.level ? target : (current.level > levelFloor ? current.level * release : 0.0f),
+    // A steady level holds: the bar falls only to the new target, never below it.
+    return { juce::jmax (target, current.level > levelFloor ? current.level * release : 0.0f),
              target > clipPosition ? 1.0f : current.clip * release };
 }
 

@@ -4,11 +4,13 @@ case (the plug-in's settings file or the application's own properties file: nest
 link to /dev/zero, a FIFO, a folder, values out of range, garbage). Each start must show a
 usable window (at least 200 x 150) within 10 s and still be running 20 s after the start; the
 settings backup must still hold the good settings afterwards (a later good load may refresh it
-from the repaired file, never from the hostile one).
+from the repaired file, never from the hostile one). The cases wait on time, not work: they run
+side by side, each on an X display of its own.
 
     standalone_hostile_files.py --app <path to the standalone executable> [--only NAME]
 """
 import argparse
+import concurrent.futures
 import os
 import pathlib
 import re
@@ -98,9 +100,24 @@ def backup_problem(backup):
     return ""
 
 
+def start_display():
+    """A private Xvfb, on the display number it picks itself; returns (process, ":N")."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        xvfb.kill()
+        raise RuntimeError("Xvfb did not start")
+    return xvfb, ":" + number
+
+
 def run_case(app, name, target, plant):
     failures = []
     home = pathlib.Path(tempfile.mkdtemp(prefix="kg_hostile_home_"))
+    xvfb, display = start_display()
     try:
         folder = home / ".config" / "Korvane"
         folder.mkdir(parents=True)
@@ -109,6 +126,7 @@ def run_case(app, name, target, plant):
         plant(folder / target)
         env = dict(os.environ)
         env["HOME"] = str(home)
+        env["DISPLAY"] = display
         env.pop("XDG_CONFIG_HOME", None)
 
         start = time.time()
@@ -144,6 +162,8 @@ def run_case(app, name, target, plant):
             failures.append("output: " + output[-1500:])
         print(f"{name}: window {size} after {shown:.1f} s" + ("" if not failures else " FAILED"), flush=True)
     finally:
+        xvfb.terminate()
+        xvfb.wait()
         shutil.rmtree(home, ignore_errors=True)
     return [f"{name}: {f}" for f in failures]
 
@@ -153,11 +173,11 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--only", default=None)
     args = parser.parse_args()
+    cases = [(name, target, plant) for name, (target, plant) in CASES.items() if not args.only or args.only == name]
     failures = []
-    for name, (target, plant) in CASES.items():
-        if args.only and args.only != name:
-            continue
-        failures += run_case(args.app, name, target, plant)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        for result in pool.map(lambda case: run_case(args.app, *case), cases):
+            failures += result
     for f in failures:
         print("FAIL:", f)
     return 1 if failures else 0

@@ -252,6 +252,47 @@ TEST (FftAnalyser, SilenceAfterAudioSinksTheCurveThenTheFramesStop)
     EXPECT_GT (settled, 8);
 }
 
+// A running device with nothing plugged in sends blocks of silence (or of a constant offset) all
+// the time: once the average holds only such frames, listeners hear of no new data, so the
+// displays draw nothing, while a change in the input is news again at once.
+TEST (FftAnalyser, ASteadyInputStopsTheNewsOnceTheAverageSettles)
+{
+    Analyser::Ptr a (new Analyser());
+    Analyser::Listener listener (a.get());
+    a->prepare (44100.0, 512);
+
+    juce::AudioBuffer<float> block (1, 2048);
+    const auto push = [&] (int blocks, float value)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int i = 0; i < block.getNumSamples(); ++i)
+                block.setSample (0, i, value);
+            a->pushSamples (block, 1);
+            juce::Thread::sleep (5);
+        }
+    };
+
+    for (const float value : { 0.0f, 0.25f })
+    {
+        // Settling takes the averager's frames, plus one each side.
+        push (2 * (Analyser::Averager::numHeld + 3), value);
+        ASSERT_TRUE (waitUntil ([&] { return a->getFramesTaken() >= 10; }));
+        juce::Thread::sleep (100);
+        listener.newData = false;
+        const int before = a->getFramesTaken();
+        push (12, value);
+        ASSERT_TRUE (waitUntil ([&] { return a->getFramesTaken() >= before + 10; })) << "the frames go on";
+        EXPECT_FALSE (listener.newData.load()) << "steady input at " << value << " is no news";
+    }
+
+    for (int i = 0; i < block.getNumSamples(); ++i)
+        block.setSample (0, i, 0.5f * (float) std::sin (0.1 * i));
+    a->pushSamples (block, 1);
+    a->pushSamples (block, 1);
+    EXPECT_TRUE (waitUntil ([&] { return listener.newData.load(); })) << "a change is news";
+}
+
 TEST (FftAnalyser, PrepareSwitchesRatesWhileAnotherThreadBuildsPaths)
 {
     Analyser::Ptr a (new Analyser());

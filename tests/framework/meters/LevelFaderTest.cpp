@@ -89,6 +89,15 @@ TEST (LevelFader, BarsRiseAtOnceFallThreePercentPerTickAndHoldTheClipMark)
     EXPECT_EQ (ticksToZero, 153) << "0.97 per tick down to 0.01, then 0";
     EXPECT_EQ (clipTicks, 23) << "the clip mark shows for about 0.9 s";
 
+    // A steady level holds still from tick to tick (falling by the release and rising back
+    // again would flicker the bar, and ask for a frame every tick).
+    for (int tick = 0; tick < 4; ++tick)
+    {
+        m->measureBlock (blockAtDb (1, -12.0f), 64);
+        fader.updateLevels();
+        EXPECT_NEAR (bar->level.load(), LevelFader::positionOfDb (-12.0f), 1e-4f) << "tick " << tick;
+    }
+
     // +5.5 dB lies at position 0.9753: no clip; +5.7 dB lights it.
     m->measureBlock (blockAtDb (2, 5.5f), 64);
     fader.updateLevels();
