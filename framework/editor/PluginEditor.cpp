@@ -16,6 +16,9 @@
 #include "plugin_base/state/UIState.h"
 
 #include <cmath>
+#if defined(__GLIBC__)
+    #include <malloc.h>
+#endif
 
 namespace cmn
 {
@@ -131,6 +134,12 @@ PluginEditor::~PluginEditor()
     // Last: every component that registered with it is gone now.
     renderManager.reset();
     lookHolder.reset();
+
+#if defined(__GLIBC__)
+    // What the editor held is freed, but glibc keeps freed pages in its arenas (one per thread
+    // that allocated): hosts open and close editors all day, so the pages go back once it is gone.
+    juce::MessageManager::callAsync ([] { malloc_trim (0); });
+#endif
 }
 
 //==============================================================================

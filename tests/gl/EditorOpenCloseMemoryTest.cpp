@@ -26,12 +26,13 @@ long residentKb()
 
 } // namespace
 
-// A host opens and closes editors all day: each cycle must give back what it took.
-// Disabled: still above its target. Without OpenGL contexts the per-editor growth fell from about
-// 2 MB to about 30 kB a cycle from cycle 25 on, but cycles 2 to 25 add some 48 MB over the
-// first (41 MB -> 90 MB resident); run with --gtest_also_run_disabled_tests to see the figures.
-TEST (EditorOpenClose, DISABLED_TwoHundredCyclesWithAudioRunningLeaveResidentMemoryFlat)
+// A host opens and closes editors all day: each cycle must give back what it took, to the system
+// too (freed pages that the allocator keeps count against the host all the same).
+TEST (EditorOpenClose, TwoHundredCyclesWithAudioRunningLeaveResidentMemoryFlat)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: resident sizes mean nothing here";
+#endif
     cmn::SettingsFile::getInstance()->setValue ("view_mode", 0);
     GrindstoneProcessor processor;
     processor.prepareToPlay (48000.0, 512);
@@ -60,7 +61,9 @@ TEST (EditorOpenClose, DISABLED_TwoHundredCyclesWithAudioRunningLeaveResidentMem
         if (cycle % 25 == 0)
             std::printf ("cycle %d: resident %ld kB\n", cycle, residentKb());
     }
-    pumpMessagesUntil ([] { return false; }, 200);
+    // As after the first cycle: caches kept for a while after their last use (JUCE's image
+    // cache holds an unused image for 5 s) give back what they held.
+    pumpMessagesUntil ([] { return false; }, 6000);
     const long afterAll = residentKb();
     std::printf ("resident after the first cycle: %ld kB, after %d: %ld kB (%+ld kB)\n", afterFirst, cycles, afterAll,
                  afterAll - afterFirst);
