@@ -45,10 +45,19 @@ struct PopupWindowTest : LookFixture
         // otherwise the box closes itself at its first foreground check.
         // Waits for the window system's focus event too, not only JUCE's own note of the request:
         // without that event, JUCE would not notice the focus leaving again.
+        // Asked before the server has mapped the window, X refuses the focus (BadMatch, logged
+        // as an ignored X error) and no focus event ever comes: ask again until it does.
         window->setWantsKeyboardFocus (true);
-        window->getPeer()->grabFocus();
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return juce::Process::isForegroundProcess() && window->hasKeyboardFocus (true); },
-                                        3000));
+        int polls = 0;
+        ASSERT_TRUE (pumpMessagesUntil ([this, &polls]
+                                        {
+                                            if (juce::Process::isForegroundProcess() && window->hasKeyboardFocus (true))
+                                                return true;
+                                            if (polls++ % 40 == 0)
+                                                window->getPeer()->grabFocus();
+                                            return false;
+                                        },
+                                        10000));
     }
 
     void TearDown() override
