@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with the tests, and runs the whole suite:
-# the unit tests, the hosting tests of the built deliverables (JUCE hosting, dlopen,
-# Ardour headless) in a normal build, then the unit tests again under ASan and UBSan.
+# Installs what is missing, builds everything with the tests, and runs the whole suite: the
+# hosting tests of the built deliverables (JUCE hosting, dlopen, Ardour headless) in a Release
+# build, the unit tests under ASan and UBSan, the threads' tests under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 tools/install-deps.sh debian-packages.txt debian-test-packages.txt
@@ -16,38 +16,45 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 export HOME=${HOME:-/root}
 
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release
+# The Release build: the deliverables and the tests that host them (JUCE hosting, dlopen,
+# Ardour), with the tool checks. The unit tests run once, in the sanitizer build below, where
+# they catch the most.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DKG_BUILD_UNIT_TESTS=OFF
 cmake --build build-test -j "$jobs"
 
-# The sanitizer builds compile at the lowest priority while the Release tests run: those mostly
-# wait (on windows, child processes, timers), and the compiler takes only the time they leave
-# idle. Their output goes to a log, shown when they fail.
-sanitizer_builds() {
-    set -e
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_SANITIZE=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
-    cmake --build build-asan -j "$jobs" --target kg_unit_tests
-    # The threads that touch the state at once, the update check's worker against the message
-    # loop, the control panel following parameters written on other threads and the preset bar
-    # hearing of a restore on a host thread, under ThreadSanitizer: only their own small test
-    # program is built this way.
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_TSAN=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
-    cmake --build build-tsan -j "$jobs" --target concurrency_tests
+# A sanitizer build compiles at the lowest priority while tests run (tests mostly wait on
+# windows, child processes and timers; the compiler takes the time they leave idle), in a
+# session of its own so that a failing run stops its compilers too. Output: <dir>.log.
+background_build() {
+    local dir=$1 target=$2
+    shift 2
+    setsid nice -n 19 bash -c 'set -e; cmake -S . -B "$0" "${@:2}"; cmake --build "$0" -j "$1" --target '"$target" \
+        "$dir" "$jobs" "$@" >"$dir.log" 2>&1 &
+    build_pid=$!
 }
-# A session of their own, so that a failing run stops the compilers too.
-jobs=$jobs setsid nice -n 19 bash -c "$(declare -f sanitizer_builds); sanitizer_builds" >sanitizer-builds.log 2>&1 &
-sanitizer_pid=$!
-trap 'kill -- -$sanitizer_pid 2>/dev/null || true; kill ${xvfb_pid:-} 2>/dev/null || true' EXIT
+finish_build() {
+    if ! wait "$build_pid"; then
+        tail -n 200 "$1.log"
+        echo "The build in $1 failed (whole log: $1.log)" >&2
+        exit 1
+    fi
+}
+trap 'kill -- -${build_pid:-0} 2>/dev/null || true; kill ${xvfb_pid:-} 2>/dev/null || true' EXIT
 
+# ASan and UBSan: every unit test.
+background_build build-asan kg_unit_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_SANITIZE=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
 (cd build-test && ctest --output-on-failure -j "$jobs" --timeout 900)
+finish_build build-asan
 
-if ! wait "$sanitizer_pid"; then
-    tail -n 200 sanitizer-builds.log
-    echo "The sanitizer builds failed (whole log: sanitizer-builds.log)" >&2
-    exit 1
-fi
+# The threads that touch the state at once, the update check's worker against the message loop,
+# the control panel following parameters written on other threads and the preset bar hearing of
+# a restore on a host thread, under ThreadSanitizer: only their own small test program is built
+# this way, while the ASan tests run.
+background_build build-tsan concurrency_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_TSAN=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L unit --timeout 900)
+finish_build build-tsan
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 (cd build-tsan && ctest --output-on-failure -j "$jobs" -R '^(StateThreads|VersionCheckerThreads|CtrlPanelThreads|PresetBarThreads)\.' --timeout 900)
 
