@@ -10,15 +10,16 @@ context switches of the "Renderer" thread, the software render manager's, and CP
     editor_cpu.py --app build-test/Grindstone_artefacts/Release/Standalone/Grindstone \
                   [--seconds 10] [--states full100,compact150,...] [--screens DIR] [--label after]
 
-States: full100 full150 compact100 compact150 (no audio device), silence (a JACK dummy server's
-silent inputs through the processor, full view), unmapped (window unmapped),
-collapsed (control panel collapsed with Ctrl+Up), tone (a steady 1 kHz tone from a JACK
+States: fullNNN and compactNNN, the view at NNN % (full100, compact75, ...; no audio device),
+silence (a JACK dummy server's silent inputs through the processor, full view), unmapped (window
+unmapped),
+collapsed (control panel collapsed with a click on its tab), tone (a steady 1 kHz tone from a JACK
 dummy server through the processor, full view), noglx (an Xvfb without GLX, full view).
 Targets: silence <= 2 % of a core; unmapped and collapsed <= 1 % with no frame; tone <= 25 %.
 Not a test: it prints a table (and JSON with --json).
 
-The compact and 150 % states edit view_mode/view_scale in the settings file and drop the saved
-plug-in state (which would set the view again). The tone state fails unless the tone client's
+The view states edit view_mode and view_scale (compact) or global_scale (full) in the settings
+file and drop the saved plug-in state (which would set the view again). The tone state fails unless the tone client's
 port reaches one of the application's inputs.
 """
 import argparse
@@ -183,7 +184,12 @@ def set_view(home, mode, scale):
         changed = False
         if 'view_mode="' in text:
             text = re.sub(r'view_mode="[^"]*"', f'view_mode="{mode}"', text)
-            text = re.sub(r'view_scale="[^"]*"', f'view_scale="{scale}"', text)
+            # The compact view has a scale of its own; the full view follows the global scale.
+            if mode == 1:
+                text = re.sub(r'view_scale="[^"]*"', f'view_scale="{scale}"', text)
+            else:
+                text = re.sub(r' global_scale="[^"]*"', "", text)
+                text = text.replace("<GlobalSettings ", f'<GlobalSettings global_scale="{scale}" ', 1)
             changed = True
         # The standalone's saved plug-in state carries its own view, restored over the
         # settings: without it the application starts in the view the settings name.
@@ -218,7 +224,8 @@ def measure(app, state, seconds, screens, label):
         env.pop("XDG_CONFIG_HOME", None)
         seed_home(app, display, home)
         mode = 1 if state.startswith("compact") else 0
-        scale = 1.5 if state.endswith("150") else 1.0
+        digits = re.search(r"(\d+)$", state) if state.startswith(("full", "compact")) else None
+        scale = int(digits.group(1)) / 100.0 if digits else 1.0
         set_view(home, mode, scale)
         if state in ("tone", "silence"):
             server = f"kgcpu{os.getpid()}"
@@ -255,9 +262,8 @@ def measure(app, state, seconds, screens, label):
         if state == "unmapped":
             subprocess.run(["xdotool", "windowunmap", ids[0]], env=env)
         if state == "collapsed":
-            subprocess.run(["xdotool", "mousemove", "--window", ids[0], "300", "300"], env=env)
-            time.sleep(0.3)
-            subprocess.run(["xdotool", "key", "ctrl+Up"], env=env)
+            # The control panel frame's "Collapse" tab, top right above the panel.
+            subprocess.run(["xdotool", "mousemove", "--window", ids[0], "1012", "41", "click", "1"], env=env)
         time.sleep(3)
 
         t0 = time.time()
@@ -310,7 +316,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     parser.add_argument("--seconds", type=float, default=10.0)
-    parser.add_argument("--states", default="full100,full150,compact100,compact150,unmapped,collapsed,silence,tone,noglx")
+    parser.add_argument("--states", default="full100,full150,compact75,compact100,compact150,unmapped,collapsed,silence,tone,noglx")
     parser.add_argument("--screens")
     parser.add_argument("--label", default="run")
     parser.add_argument("--json")
