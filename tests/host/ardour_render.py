@@ -37,6 +37,20 @@ def check(condition, message):
         failures.append(message)
 
 
+def ardour_env(home, lib, vst3_bundle, vst2_file):
+    """Ardour's environment: a private home, its own libraries, and the plug-in folders."""
+    env = dict(os.environ)
+    env.update({
+        "HOME": home,
+        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+        "LD_LIBRARY_PATH": lib + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else ""),
+        "VST3_PATH": os.path.dirname(vst3_bundle),
+        "LXVST_PATH": os.path.dirname(vst2_file),
+    })
+    return env
+
+
 def ardour_lib_dir():
     """Ardour keeps its libraries and scanners in an ardour7 folder of the system library directory."""
     candidates = []
@@ -209,15 +223,7 @@ def main():
     shutil.copy(os.path.join(HERE, "ardour_test_tone.lua"), scripts)
 
     lib = ardour_lib_dir()
-    env = dict(os.environ)
-    env.update({
-        "HOME": home,
-        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-        "LD_LIBRARY_PATH": lib + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else ""),
-        "VST3_PATH": os.path.dirname(vst3_bundle),
-        "LXVST_PATH": os.path.dirname(vst2_file),
-    })
+    env = ardour_env(home, lib, vst3_bundle, vst2_file)
 
     scan(lib, env, args.work, vst3_bundle, vst2_file)
     if args.scan_only:

@@ -80,15 +80,7 @@ def main():
     os.makedirs(home)
     lib = ardour_render.ardour_lib_dir()
     vst3_bundle = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(args.vst3))))
-    env = dict(os.environ)
-    env.update({
-        "HOME": home,
-        "XDG_CONFIG_HOME": os.path.join(home, ".config"),
-        "XDG_CACHE_HOME": os.path.join(home, ".cache"),
-        "LD_LIBRARY_PATH": lib + (":" + env["LD_LIBRARY_PATH"] if env.get("LD_LIBRARY_PATH") else ""),
-        "VST3_PATH": os.path.dirname(vst3_bundle),
-        "LXVST_PATH": os.path.dirname(os.path.abspath(args.vst2)),
-    })
+    env = ardour_render.ardour_env(home, lib, vst3_bundle, os.path.abspath(args.vst2))
     ardour_render.scan(lib, env, args.work, vst3_bundle, os.path.abspath(args.vst2))
     if ardour_render.failures:
         print("SKIP: Ardour's scanners did not run here: " + "; ".join(ardour_render.failures))
