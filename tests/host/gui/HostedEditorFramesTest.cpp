@@ -1,0 +1,138 @@
+// The built plug-in's editor, hosted through JUCE's plug-in hosting with a tone running through
+// it: frames are drawn while the editor shows, and none once the host hides or closes it.
+// Frames are counted as wake-ups of the editor's render thread ("Renderer"), from /proc.
+
+#include "support/DesktopHarness.h"
+#include "support/MessagePump.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace
+{
+/** Voluntary context switches of this process's threads named `name`, and how many there are. */
+std::pair<long, int> wakeUps (const juce::String& name)
+{
+    long total = 0;
+    int threads = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        const auto task = entry.getFile();
+        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
+            continue;
+        ++threads;
+        std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
+        std::string line;
+        while (std::getline (status, line))
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol (line.substr (24));
+    }
+    return { total, threads };
+}
+
+long renderWakeUpsOver (int ms)
+{
+    const auto before = wakeUps ("Renderer").first;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    return wakeUps ("Renderer").first - before;
+}
+
+struct Format
+{
+    const char* name;
+    const char* file;
+};
+
+class HostedEditorFrames : public ::testing::TestWithParam<Format>
+{
+};
+
+TEST_P (HostedEditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
+{
+    if (! canOpenWindows())
+        GTEST_SKIP() << "no display";
+    installLoggingXErrorHandler();
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::KnownPluginList list;
+    juce::String path (GetParam().file);
+    if (juce::String (GetParam().name) == "VST3")
+        path = juce::File (path).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
+    for (auto* format : formats.getFormats())
+        if (format->getName() == GetParam().name)
+            list.scanAndAddFile (path, true, types, *format);
+    ASSERT_EQ (types.size(), 1);
+    juce::String error;
+    auto instance = formats.createPluginInstance (*types.getFirst(), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->setPlayConfigDetails (2, 2, 48000.0, 512);
+    instance->prepareToPlay (48000.0, 512);
+
+    // The host's audio thread: a 1 kHz tone, a block every 10 ms.
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 512);
+                           juce::MidiBuffer midi;
+                           double phase = 0.0;
+                           while (! stop)
+                           {
+                               for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0)
+                                   for (int c = 0; c < 2; ++c)
+                                       buffer.setSample (c, i, 0.3f * (float) std::sin (phase));
+                               instance->processBlock (buffer, midi);
+                               std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                           }
+                       });
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+    editor->setVisible (true);
+    pumpMessagesUntil ([] { return wakeUps ("Renderer").second > 0; });
+    ASSERT_GT (wakeUps ("Renderer").second, 0) << "no render thread";
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+
+    const auto shown = renderWakeUpsOver (2000);
+    EXPECT_GE (shown, 20) << "frames in 2 s with a tone and the editor showing";
+
+    // The host hides the editor's window: the frames stop.
+    editor->setVisible (false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    const auto hidden = renderWakeUpsOver (2000);
+    EXPECT_LE (hidden, 2) << "frames in 2 s with the editor hidden";
+
+    editor->setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    EXPECT_GE (renderWakeUpsOver (2000), 20) << "frames again once shown";
+
+    // The host closes it: the render thread is gone, nothing draws.
+    editor->removeFromDesktop();
+    editor.reset();
+    EXPECT_TRUE (pumpMessagesUntil ([] { return wakeUps ("Renderer").second == 0; })) << "the render thread outlived the editor";
+
+    stop = true;
+    audio.join();
+    instance->releaseResources();
+}
+
+// VST3 only: JUCE 7.0.5's VST2 hosting sizes a speaker arrangement as if the header declared
+// eight speakers inline; fst-dev's declares a flexible array, so prepareToPlay of a hosted VST2
+// writes past its block (valgrind: VstSpeakerConfigurationHolder) in this test host, not in the
+// plug-in, whose own arrangements are sized by offsetof.
+INSTANTIATE_TEST_SUITE_P (Vst3,
+                          HostedEditorFrames,
+                          ::testing::Values (Format { "VST3", KG_VST3_MODULE_FILE }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+} // namespace
