@@ -57,3 +57,34 @@ void BM_SoftwareSpectrumFrame (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_SoftwareSpectrumFrame)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+/** What the message thread does for a frame of the software render manager: the renderer's
+    finished image (the full view's spectrum, 1144 x 510 logical pixels, at the window's scale)
+    drawn under the component's own painting into the window's image, as the frame layer paints
+    it. This is the longest the message thread is held by a frame. Args: the scale (1 or 2), and
+    whether the frame is an RGB image (1) rather than the ARGB one the frames are today (0): an
+    opaque renderer's RGB frame would only be copied, not blended. Target: 2 ms. */
+void BM_FrameLayerCopy (benchmark::State& state)
+{
+    const auto scale = (float) state.range (0);
+    const int w = 1144, h = 510;
+    juce::Image frame (state.range (1) != 0 ? juce::Image::RGB : juce::Image::ARGB, juce::roundToInt (w * scale), juce::roundToInt (h * scale), true);
+    {
+        juce::Graphics g (frame);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff0e1621), 0.0f, 0.0f, juce::Colour (0xff40a0ff), 0.0f, (float) frame.getHeight(), false));
+        g.fillAll();
+    }
+    juce::Image window (juce::Image::RGB, frame.getWidth(), frame.getHeight(), true);
+    for (auto _ : state)
+    {
+        juce::Graphics g (window);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.drawImageTransformed (frame, juce::AffineTransform::scale (1.0f / scale));
+        benchmark::DoNotOptimize (window.getPixelAt (w / 2, h / 2));
+    }
+}
+} // namespace
+
+BENCHMARK (BM_FrameLayerCopy)->Args ({ 1, 0 })->Args ({ 2, 0 })->Args ({ 1, 1 })->Args ({ 2, 1 })->Unit (benchmark::kMillisecond);
