@@ -7,7 +7,8 @@
 #include "support/ToneFeeder.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-    #include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of live bytes (GCC ships the function, not its header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #else
     #include <malloc.h>
 #endif
