@@ -261,15 +261,18 @@ TEST (FftAnalyser, ASteadyInputStopsTheNewsOnceTheAverageSettles)
     Analyser::Listener listener (a.get());
     a->prepare (44100.0, 512);
 
+    // One hop (2048 samples) a block: each block makes one frame. The worker takes each before
+    // the next comes, so a slow machine (a sanitizer build) drops none and ends each phase done.
     juce::AudioBuffer<float> block (1, 2048);
     const auto push = [&] (int blocks, float value)
     {
+        for (int i = 0; i < block.getNumSamples(); ++i)
+            block.setSample (0, i, value);
         for (int b = 0; b < blocks; ++b)
         {
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                block.setSample (0, i, value);
+            const int taken = a->getFramesTaken();
             a->pushSamples (block, 1);
-            juce::Thread::sleep (5);
+            waitUntil ([&] { return a->getFramesTaken() > taken; }, 2000);
         }
     };
 
@@ -277,12 +280,10 @@ TEST (FftAnalyser, ASteadyInputStopsTheNewsOnceTheAverageSettles)
     {
         // Settling takes the averager's frames, plus one each side.
         push (2 * (Analyser::Averager::numHeld + 3), value);
-        ASSERT_TRUE (waitUntil ([&] { return a->getFramesTaken() >= 10; }));
-        juce::Thread::sleep (100);
         listener.newData = false;
         const int before = a->getFramesTaken();
         push (12, value);
-        ASSERT_TRUE (waitUntil ([&] { return a->getFramesTaken() >= before + 10; })) << "the frames go on";
+        ASSERT_GE (a->getFramesTaken(), before + 10) << "the frames go on";
         EXPECT_FALSE (listener.newData.load()) << "steady input at " << value << " is no news";
     }
 
