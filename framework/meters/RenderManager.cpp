@@ -257,7 +257,6 @@ void RenderManager::detach()
     if (target == nullptr)
         return;
     ticker.reset();
-    timerHz = 0;
     windowsShowing.clear();
     {
         const juce::ScopedLock sl (listLock);
@@ -282,12 +281,10 @@ void RenderManager::detach()
 
 void RenderManager::setTimerRate (int hz)
 {
-    if (hz != timerHz && ticker != nullptr)
-    {
-        timerHz = hz;
-        // Rounded up: startTimerHz would round 16.7 ms down to 16, 62 ticks a second.
-        ticker->startTimer ((int) std::ceil (1000.0 / hz));
-    }
+    // Rounded up: startTimerHz would round 16.7 ms down to 16, 62 ticks a second.
+    const auto intervalMs = (int) std::ceil (1000.0 / hz);
+    if (ticker != nullptr && ticker->getTimerInterval() != intervalMs)
+        ticker->startTimer (intervalMs);
 }
 
 void RenderManager::registerComponent (juce::Component* c)

@@ -176,7 +176,6 @@ private:
     juce::Rectangle<int> targetBounds; // recorded, logical
     // Ticks on the target window's v-blank: looking for news adds no wake-ups of its own.
     std::unique_ptr<kvb::VBlankTimer> ticker;
-    int timerHz = 0;
     int quietTicks = 0;
     static constexpr double windowCheckMs = 100.0;
     std::map<juce::ComponentPeer*, bool> windowsShowing; // message thread, refreshed every windowCheckMs

@@ -9,11 +9,6 @@ DeferredAction::DeferredAction (int capacity)
 {
 }
 
-DeferredAction::~DeferredAction()
-{
-    cancelPendingUpdate();
-}
-
 bool DeferredAction::post (Callable callable)
 {
     const bool queued = queue.enqueue (std::move (callable));

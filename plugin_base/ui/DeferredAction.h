@@ -20,7 +20,6 @@ public:
     using Callable = juce::dsp::FixedSizeFunction<256, void()>;
 
     explicit DeferredAction (int capacity);
-    ~DeferredAction() override;
 
     /** Any thread. May grow the queue (allocate) when it is full; use tryPost on
         the audio thread. Returns false when the callable was dropped. */

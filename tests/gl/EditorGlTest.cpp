@@ -7,6 +7,7 @@
 #include "product/GrindstoneProcessor.h"
 #include "product/Oscilloscope.h"
 #include "support/MessagePump.h"
+#include "support/ToneFeeder.h"
 
 #include <juce_opengl/juce_opengl.h>
 
@@ -16,45 +17,14 @@
 
 namespace
 {
-/** Plays a guitar-like tone through the processor in real time, as a host's audio thread would. */
-struct SignalFeeder
+/** A guitar-like tone: 196 Hz with four harmonics falling as 1/h. */
+float guitarTone (long n)
 {
-    explicit SignalFeeder (GrindstoneProcessor& p) : processor (p)
-    {
-        thread = std::thread ([this] { run(); });
-    }
-    ~SignalFeeder()
-    {
-        stop = true;
-        thread.join();
-    }
-
-    void run()
-    {
-        juce::AudioBuffer<float> block (2, 512);
-        juce::MidiBuffer midi;
-        long phase = 0;
-        while (! stop)
-        {
-            for (int i = 0; i < 512; ++i, ++phase)
-            {
-                float x = 0.0f;
-                for (int h = 1; h <= 5; ++h)
-                    x += 0.25f / (float) h * (float) std::sin (juce::MathConstants<double>::twoPi * 196.0 * h * (double) phase / 48000.0);
-                block.setSample (0, i, x);
-                block.setSample (1, i, x);
-            }
-            processor.processBlock (block, midi);
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-    }
-
-    GrindstoneProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::atomic<int> blocks { 0 };
-    std::thread thread;
-};
+    float x = 0.0f;
+    for (int h = 1; h <= 5; ++h)
+        x += 0.25f / (float) h * (float) std::sin (juce::MathConstants<double>::twoPi * 196.0 * h * (double) n / 48000.0);
+    return x;
+}
 
 /** What the editor shows: its renderers' latest images under the component layer, as the
     window paints them, and the render manager's frame count. */
@@ -114,7 +84,7 @@ TEST (EditorGl, MetersSpectraAndScopeFollowATestSignalThroughResizesViewSwitches
     GrindstoneProcessor processor;
     processor.setViewMode (0);
     processor.prepareToPlay (48000.0, 512);
-    SignalFeeder feeder (processor);
+    ToneFeeder feeder (processor, guitarTone);
     FrameReader reader;
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());

@@ -3,7 +3,9 @@
 // Frames are counted as wake-ups of the editor's render thread ("Renderer"), from /proc.
 
 #include "support/DesktopHarness.h"
+#include "support/HostedPlugin.h"
 #include "support/MessagePump.h"
+#include "support/ToneFeeder.h"
 
 #include <gtest/gtest.h>
 
@@ -63,14 +65,7 @@ TEST_P (HostedEditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
-    juce::OwnedArray<juce::PluginDescription> types;
-    juce::KnownPluginList list;
-    juce::String path (GetParam().file);
-    if (juce::String (GetParam().name) == "VST3")
-        path = juce::File (path).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-    for (auto* format : formats.getFormats())
-        if (format->getName() == GetParam().name)
-            list.scanAndAddFile (path, true, types, *format);
+    const auto types = scanBuiltPlugin (formats, GetParam().name, GetParam().file);
     ASSERT_EQ (types.size(), 1);
     juce::String error;
     auto instance = formats.createPluginInstance (*types.getFirst(), 48000.0, 512, error);
@@ -79,21 +74,7 @@ TEST_P (HostedEditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
     instance->prepareToPlay (48000.0, 512);
 
     // The host's audio thread: a 1 kHz tone, a block every 10 ms.
-    std::atomic<bool> stop { false };
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> buffer (2, 512);
-                           juce::MidiBuffer midi;
-                           double phase = 0.0;
-                           while (! stop)
-                           {
-                               for (int i = 0; i < buffer.getNumSamples(); ++i, phase += 2.0 * juce::MathConstants<double>::pi * 1000.0 / 48000.0)
-                                   for (int c = 0; c < 2; ++c)
-                                       buffer.setSample (c, i, 0.3f * (float) std::sin (phase));
-                               instance->processBlock (buffer, midi);
-                               std::this_thread::sleep_for (std::chrono::milliseconds (10));
-                           }
-                       });
+    auto tone = std::make_unique<ToneFeeder> (*instance);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
@@ -122,8 +103,7 @@ TEST_P (HostedEditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
     editor.reset();
     EXPECT_TRUE (pumpMessagesUntil ([] { return wakeUps ("Renderer").second == 0; })) << "the render thread outlived the editor";
 
-    stop = true;
-    audio.join();
+    tone.reset();
     instance->releaseResources();
 }
 

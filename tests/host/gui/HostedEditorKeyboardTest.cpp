@@ -3,6 +3,7 @@
 // "Gain" knob, click its value bubble, type "30" and Enter. The parameter must read 30 % and the
 // bubble stay for its hide delay after the edit, then go.
 
+#include "support/HostedPlugin.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
@@ -86,14 +87,7 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
-    juce::OwnedArray<juce::PluginDescription> types;
-    juce::KnownPluginList list;
-    juce::String path (GetParam().file);
-    if (juce::String (GetParam().name) == "VST3")
-        path = juce::File (path).getParentDirectory().getParentDirectory().getParentDirectory().getFullPathName();
-    for (auto* format : formats.getFormats())
-        if (format->getName() == GetParam().name)
-            list.scanAndAddFile (path, true, types, *format);
+    const auto types = scanBuiltPlugin (formats, GetParam().name, GetParam().file);
     ASSERT_EQ (types.size(), 1);
     juce::String error;
     auto instance = formats.createPluginInstance (*types.getFirst(), 48000.0, 512, error);
