@@ -8,6 +8,7 @@
 #include "framework/resources/Themes.h"
 #include "product/Oscilloscope.h"
 #include "support/FakeAudioDeviceType.h"
+#include "support/LayerSnapshot.h"
 #include "support/MessagePump.h"
 #include "support/ToneFeeder.h"
 
@@ -55,17 +56,6 @@ struct FrameReader
     int width = 0, height = 0;
     std::atomic<int> frames { 0 };
 };
-
-void save (const juce::Image& image, const juce::String& name)
-{
-    if (const auto* dir = std::getenv ("KG_SNAPSHOT_DIR"))
-    {
-        const auto file = juce::File (dir).getChildFile (name);
-        file.deleteFile();
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
-    }
-}
 
 Oscilloscope* findScreen (juce::Component& root)
 {
@@ -167,7 +157,7 @@ TEST_F (CompactViewScale, TheSpectrumScreenDrawsExactlyInsideItsBezelAtEveryScal
             g.drawImageAt (top->createComponentSnapshot (top->getLocalBounds(), true, pixelRatio), 0, 0);
         }
         if (percent == 75 || percent == 150)
-            save (composed, "compact_view_" + juce::String (percent) + ".png");
+            saveSnapshot (composed, "compact_view_" + juce::String (percent) + ".png");
 
         const juce::Colour clear (cmn::RenderManager::clearColour), background (Oscilloscope::backgroundColour);
         int uncovered = 0;

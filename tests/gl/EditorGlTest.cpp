@@ -6,6 +6,7 @@
 #include "product/GrindstoneEditor.h"
 #include "product/GrindstoneProcessor.h"
 #include "product/Oscilloscope.h"
+#include "support/LayerSnapshot.h"
 #include "support/MessagePump.h"
 #include "support/ToneFeeder.h"
 
@@ -34,7 +35,7 @@ struct FrameReader
     cmn::RenderManager* manager = nullptr;
 
     int frames() const { return manager->getFrameCount(); }
-    juce::Image image() const { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+    juce::Image image (float scale = 1.0f) const { return editor->createComponentSnapshot (editor->getLocalBounds(), true, scale); }
 };
 
 template <typename T>
@@ -50,22 +51,6 @@ std::vector<T*> findAll (juce::Component& root)
     };
     visit (root);
     return found;
-}
-
-juce::Image screenshot (juce::Component&, FrameReader& reader)
-{
-    return reader.image();
-}
-
-void save (const juce::Image& image, const juce::String& name)
-{
-    if (const auto* dir = std::getenv ("KG_SNAPSHOT_DIR"))
-    {
-        const auto file = juce::File (dir).getChildFile (name);
-        file.deleteFile();
-        if (auto out = file.createOutputStream())
-            juce::PNGImageFormat().writeImageToStream (image, *out);
-    }
 }
 
 int pixelsDifferentFrom (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
@@ -131,7 +116,13 @@ TEST (EditorGl, MetersSpectraAndScopeFollowATestSignalThroughResizesViewSwitches
                                         }));
     std::printf ("status-bar meters: %d, oscilloscopes: %d, feeder blocks: %d\n", (int) faders.size(),
                  (int) findAll<Oscilloscope> (*editor).size(), feeder.blocks.load());
-    save (screenshot (*editor, reader), "editor_full.png");
+    saveSnapshot (reader.image(), "editor_full.png");
+
+    // At a window scale of 2 the renderers draw at twice the pixels.
+    editor->setTransform (juce::AffineTransform::scale (2.0f));
+    EXPECT_TRUE (framesAfter (10));
+    saveSnapshot (reader.image (2.0f), "editor_full_x2.png");
+    editor->setTransform ({});
 
     for (auto size : { juce::Point<int> (1000, 700), juce::Point<int> (1400, 900), juce::Point<int> (1200, 800) })
     {
@@ -143,7 +134,7 @@ TEST (EditorGl, MetersSpectraAndScopeFollowATestSignalThroughResizesViewSwitches
     EXPECT_TRUE (framesAfter (30));
     for (auto* m : findAll<cmn::CompactLevelMeter> (*editor))
         EXPECT_TRUE (pumpMessagesUntil ([&] { return m->getNumBars() > 0 && m->getBar (0)->level > 0.1f; }, 10000));
-    save (screenshot (*editor, reader), "editor_compact.png");
+    saveSnapshot (reader.image(), "editor_compact.png");
     ed->setViewMode (false);
     EXPECT_TRUE (framesAfter (10));
 
