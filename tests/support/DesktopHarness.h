@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <dlfcn.h>
 
 /** Xlib's default error handler ends the process on any X error, and JUCE installs its own
@@ -15,7 +16,26 @@ inline void installLoggingXErrorHandler()
         if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
             if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
             {
-                set ([] (void*, void*) { juce::Logger::outputDebugString ("X error ignored"); return 0; });
+                set ([] (void*, void* event) {
+                    // XErrorEvent's layout: int type; Display*; XID resourceid; unsigned long serial;
+                    // unsigned char error_code, request_code, minor_code.
+                    struct ErrorEvent
+                    {
+                        int type;
+                        void* display;
+                        unsigned long resource, serial;
+                        unsigned char error, request, minor;
+                    };
+                    const auto& e = *static_cast<const ErrorEvent*> (event);
+                    // One line for the first few of a kind, then every hundredth: a flood of one
+                    // harmless error must not push a test's own failure out of a truncated log.
+                    static std::atomic<int> seen[256][256] {};
+                    const auto n = ++seen[e.error][e.request];
+                    if (n <= 3 || n % 100 == 0)
+                        juce::Logger::outputDebugString ("X error " + juce::String (e.error) + " on request "
+                                                         + juce::String (e.request) + " ignored (" + juce::String (n) + " so far)");
+                    return 0;
+                });
                 return true;
             }
         return false;

@@ -47,6 +47,26 @@ long renderWakeUpsOver (int ms)
     return wakeUps ("Renderer").first - before;
 }
 
+/** Whether the render thread wakes `count` times within timeoutMs: a loaded machine slows the
+    frames down, the test asks only that they come. */
+bool renderWakesUp (long count, int timeoutMs = 10000)
+{
+    const auto before = wakeUps ("Renderer").first;
+    return pumpMessagesUntil ([&] { return wakeUps ("Renderer").first - before >= count; }, timeoutMs);
+}
+
+/** Whether the render thread falls quiet (no wake-up for 300 ms) within timeoutMs. On a loaded
+    machine the frames in flight and the message thread's next tick finish late: with a dozen
+    GUI tests on two cores, the last frames came up to 1.5 s after the hide. */
+bool renderFallsQuiet (int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (renderWakeUpsOver (300) == 0)
+            return true;
+    return false;
+}
+
 struct Format
 {
     const char* name;
@@ -83,20 +103,15 @@ TEST_P (HostedEditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
     editor->setVisible (true);
     pumpMessagesUntil ([] { return wakeUps ("Renderer").second > 0; });
     ASSERT_GT (wakeUps ("Renderer").second, 0) << "no render thread";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+    EXPECT_TRUE (renderWakesUp (20)) << "20 frames with a tone and the editor showing";
 
-    const auto shown = renderWakeUpsOver (2000);
-    EXPECT_GE (shown, 20) << "frames in 2 s with a tone and the editor showing";
-
-    // The host hides the editor's window: the frames stop.
+    // The host hides the editor's window: the frames stop, and stay stopped.
     editor->setVisible (false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-    const auto hidden = renderWakeUpsOver (2000);
-    EXPECT_LE (hidden, 2) << "frames in 2 s with the editor hidden";
+    ASSERT_TRUE (renderFallsQuiet()) << "frames went on after the editor was hidden";
+    EXPECT_LE (renderWakeUpsOver (2000), 2) << "frames in 2 s with the editor hidden";
 
     editor->setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
-    EXPECT_GE (renderWakeUpsOver (2000), 20) << "frames again once shown";
+    EXPECT_TRUE (renderWakesUp (20)) << "frames again once shown";
 
     // The host closes it: the render thread is gone, nothing draws.
     editor->removeFromDesktop();
