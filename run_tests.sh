@@ -56,7 +56,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L unit --timeout 900)
 finish_build build-tsan
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-(cd build-tsan && ctest --output-on-failure -j "$jobs" -R '^(StateThreads|VersionCheckerThreads|CtrlPanelThreads|PresetBarThreads)\.' --timeout 900)
+(cd build-tsan && ctest --output-on-failure -j "$jobs" -R '^concurrency\.(StateThreads|VersionCheckerThreads|CtrlPanelThreads|PresetBarThreads)$' --timeout 900)
 
 # Not a test: a short run that puts the processor's real-time factor into the log, once nothing
 # else runs.

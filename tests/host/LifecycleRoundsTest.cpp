@@ -56,6 +56,33 @@ std::string readFile (const std::string& path)
     return text.str();
 }
 
+/** Every thread's stack of a hung child, from gdb when the machine has it: a hang is rare and
+    cannot be seen again once the child is killed. */
+std::string threadStacks (pid_t pid, const std::string& folder)
+{
+    const auto out = folder + "/stacks-" + std::to_string (pid) + ".txt";
+    const auto target = std::to_string (pid);
+    std::vector<std::string> args { "gdb", "-q", "-batch", "-p", target, "-ex", "thread apply all bt 30" };
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t gdb = -1;
+    const auto spawned = posix_spawnp (&gdb, "gdb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    if (spawned != 0)
+        return "(no gdb for the stacks)\n";
+    int status = 0;
+    waitpid (gdb, &status, 0);
+    auto text = readFile (out);
+    std::remove (out.c_str());
+    return text;
+}
+
 class LifecycleRounds : public ::testing::TestWithParam<Scenario>
 {
 };
@@ -110,7 +137,8 @@ TEST_P (LifecycleRounds, NoCrashAndNoThreadOfOursLeft)
                 if (std::chrono::steady_clock::now() - it->started > std::chrono::milliseconds (roundTimeoutMs))
                 {
                     ++hangs;
-                    ADD_FAILURE() << scenario << " round " << it->round << " hung\n" << readFile (it->log);
+                    ADD_FAILURE() << scenario << " round " << it->round << " hung\n" << readFile (it->log)
+                                  << threadStacks (it->pid, folder);
                     kill (it->pid, SIGKILL);
                     waitpid (it->pid, &status, 0);
                     it = running.erase (it);
