@@ -41,9 +41,27 @@ bool xdotool (juce::StringArray args)
     return true;
 }
 
+juce::String xdotoolOutput (juce::StringArray args)
+{
+    args.insert (0, "xdotool");
+    juce::ChildProcess p;
+    return p.start (args) ? p.readAllProcessOutput().trim() : juce::String();
+}
+
 void clickAt (juce::Point<int> screen)
 {
     xdotool ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y), "click", "1" });
+}
+
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
 }
 
 constexpr juce::uint32 bubbleFill = 0xff17212b;
@@ -106,12 +124,26 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
     editor->setVisible (true);
-    pump (1500);
 
     const auto origin = editor->getScreenPosition();
     const auto snapshot = [&] { return juce::createSnapshotOfNativeWindow (editor->getWindowHandle()); };
-
-    const auto before = snapshot();
+    // The screen to compare with is the editor once painted and still: no audio runs, so two
+    // looks 200 ms apart agree.
+    const auto settled = [&]
+    {
+        auto last = snapshot();
+        const auto settledNow = [&]
+        {
+            pump (200);
+            auto now = snapshot();
+            const bool same = now.isValid() && last.isValid() && sameImage (now, last);
+            last = now;
+            return same;
+        };
+        pumpMessagesUntil (settledNow, 15000);
+        return last;
+    };
+    const auto before = settled();
     const auto sinceMs = [] (juce::uint32 start) { return (int) (juce::Time::getMillisecondCounter() - start); };
 
     // Every wait below polls the screen: a loaded machine paints late, never sooner.
@@ -120,15 +152,33 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
     pumpMessagesUntil ([&] { return ! (bubble = findBubble (snapshot(), before)).isEmpty(); });
     ASSERT_FALSE (bubble.isEmpty()) << "no value bubble after a click on the knob";
 
-    // Its field opens on a click, holding the value text, selected.
+    // Its field opens on a click, holding the value text, selected: the bubble changes, and only
+    // then do keys reach the field.
+    const auto closedBubble = settled().getClippedImage (bubble);
     clickAt (origin + bubble.getCentre());
-    pump (300);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! sameImage (snapshot().getClippedImage (bubble), closedBubble); }, 10000))
+        << "the bubble's field did not open on a click";
+    pump (100);
+    const auto readsThirty = [&] { return gain->getCurrentValueAsText().retainCharacters ("0123456789") == "30"; };
     xdotool ({ "type", "--delay", "50", "30" });
     xdotool ({ "key", "Return" });
-    const auto entered = juce::Time::getMillisecondCounter();
-
-    pumpMessagesUntil ([&] { return gain->getCurrentValueAsText().retainCharacters ("0123456789") == "30"; });
-    EXPECT_EQ (gain->getCurrentValueAsText().retainCharacters ("0123456789"), "30") << gain->getCurrentValueAsText();
+    auto entered = juce::Time::getMillisecondCounter();
+    // Under a heavy load (eight of these tests and four busy loops on two cores) keys sent as
+    // the field opened were lost in one run of eight, X's focus on the plug-in's window all the
+    // while: as a user would, click into the field, select its text and type again.
+    if (! pumpMessagesUntil (readsThirty) && ! findBubble (snapshot(), before).isEmpty())
+    {
+        clickAt (origin + bubble.getCentre());
+        pump (300);
+        xdotool ({ "key", "ctrl+a" });
+        xdotool ({ "type", "--delay", "50", "30" });
+        xdotool ({ "key", "Return" });
+        entered = juce::Time::getMillisecondCounter();
+        pumpMessagesUntil (readsThirty);
+    }
+    EXPECT_EQ (gain->getCurrentValueAsText().retainCharacters ("0123456789"), "30") << gain->getCurrentValueAsText()
+        << " (X focus " << xdotoolOutput ({ "getwindowfocus" }) << ", the editor's window "
+        << (juce::pointer_sized_uint) editor->getWindowHandle() << ")";
 
     // The bubble stays for its delay (2000 ms) after the edit, then goes. Its timer starts once
     // the Return has been handled, after `entered`, so a look within 2000 ms must find it.
