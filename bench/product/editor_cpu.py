@@ -7,7 +7,7 @@ over a window of seconds. Frames are counted as wake-ups of the render threads (
 context switches of the "Renderer" thread, the software render manager's, and CPU time of JUCE's
 "OpenGL Renderer" thread where the application still has one).
 
-    editor_cpu.py --app build-test/Grindstone_artefacts/Release/Standalone/Grindstone \
+    editor_cpu.py --app build-test/Grindstone_artefacts/Release/Standalone/Korvane-Grindstone \
                   [--seconds 10] [--states full100,compact150,...] [--screens DIR] [--label after]
 
 States: fullNNN and compactNNN, the view at NNN % (full100, compact75, ...; no audio device),

@@ -26,6 +26,9 @@ TITLE = "Korvane-Grindstone"
 SETTINGS = "Korvane-Grindstone_plugin.config"
 PROPERTIES = "Korvane-Grindstone.settings"
 
+WORKERS = 4
+HEAVY = {"settings nested 10000", "settings nested 50000", "settings 200 MB", "settings link to /dev/zero"}
+
 
 def settings_text(attributes="", inside_active=""):
     return ('<?xml version="1.0" encoding="UTF-8"?>\n<GlobalSettings ' + attributes
@@ -174,9 +177,17 @@ def main():
     parser.add_argument("--only", default=None)
     args = parser.parse_args()
     cases = [(name, target, plant) for name, (target, plant) in CASES.items() if not args.only or args.only == name]
+    # The cases that work hard at start (a huge or deeply nested settings file, /dev/zero) run
+    # one per round of workers: four at once on two cores took 10-11 s to show their windows.
+    heavy = [c for c in cases if c[0] in HEAVY]
+    light = [c for c in cases if c[0] not in HEAVY]
+    per_round = WORKERS - 1
+    ordered = []
+    for i in range(max(len(heavy), -(-len(light) // per_round))):
+        ordered += heavy[i:i + 1] + light[i * per_round:(i + 1) * per_round]
     failures = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        for result in pool.map(lambda case: run_case(args.app, *case), cases):
+    with concurrent.futures.ThreadPoolExecutor(max_workers=WORKERS) as pool:
+        for result in pool.map(lambda case: run_case(args.app, *case), ordered):
             failures += result
     for f in failures:
         print("FAIL:", f)
