@@ -14,6 +14,7 @@
 #include "framework/online/PluginLatestVersionUserDialog.h"
 #include "framework/resources/Themes.h"
 #include "plugin_base/state/UIState.h"
+#include "plugin_base/ui/XErrorFilter.h"
 
 #include <cmath>
 #if defined(__GLIBC__)
@@ -54,7 +55,13 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     renderManager = std::make_unique<RenderManager> (RenderManager::ContextCreatedCallback {}, RenderManager::Backend::software);
     // In a host's window the fields get the keyboard only once the window asks for it.
     if (! isStandaloneWrapper())
+    {
         HostedKeyboardFocus::watchEditor (*this);
+        // The host may destroy its window before this editor: X errors of this module's own
+        // connections must not reach the host's handler.
+        kvb::XErrorFilter::addJuceConnection();
+        kvb::XErrorFilter::addOwnConnection (RenderManager::getWindowCheckConnection());
+    }
 
     constrainer = std::make_unique<juce::ComponentBoundsConstrainer>();
     setConstrainer (constrainer.get());

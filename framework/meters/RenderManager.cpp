@@ -146,6 +146,11 @@ bool RenderManager::isShowingOnScreen (const juce::Component& c, const std::func
     return peer != nullptr && windowShowing (*peer);
 }
 
+void* RenderManager::getWindowCheckConnection()
+{
+    return showingDisplay();
+}
+
 bool RenderManager::isWindowShowing (juce::ComponentPeer& peer)
 {
     if (peer.isMinimised())

@@ -104,6 +104,9 @@ public:
     static bool isShowingOnScreen (const juce::Component& c, const std::function<bool (juce::ComponentPeer&)>& windowShowing);
     /** Whether a window is on screen: not minimised, and mapped with all its ancestors. */
     static bool isWindowShowing (juce::ComponentPeer& peer);
+    /** The X connection (a Display*) isWindowShowing asks through, opened on first use; null
+        without a display. */
+    static void* getWindowCheckConnection();
 
 private:
     /** The software backend's latest image of one renderer, shared with the component's layer. */

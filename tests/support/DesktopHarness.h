@@ -5,6 +5,43 @@
 #include <atomic>
 #include <dlfcn.h>
 
+/** X errors this process's handler has seen, per X connection (a Display*). */
+struct XErrorCounts
+{
+    static constexpr int maxConnections = 8;
+    std::atomic<void*> connections[maxConnections] {};
+    std::atomic<int> counts[maxConnections] {};
+    std::atomic<int> total { 0 };
+
+    void add (void* connection)
+    {
+        ++total;
+        for (int i = 0; i < maxConnections; ++i)
+        {
+            void* expected = nullptr;
+            if (connections[i].load() == connection || connections[i].compare_exchange_strong (expected, connection))
+            {
+                ++counts[i];
+                return;
+            }
+        }
+    }
+
+    int from (void* connection) const
+    {
+        for (int i = 0; i < maxConnections; ++i)
+            if (connections[i].load() == connection)
+                return counts[i].load();
+        return 0;
+    }
+};
+
+inline XErrorCounts& xErrorCounts()
+{
+    static XErrorCounts counts;
+    return counts;
+}
+
 /** Xlib's default error handler ends the process on any X error, and JUCE installs its own
     (which only logs) only in standalone apps; a test that opens windows installs this one. */
 inline void installLoggingXErrorHandler()
@@ -27,6 +64,7 @@ inline void installLoggingXErrorHandler()
                         unsigned char error, request, minor;
                     };
                     const auto& e = *static_cast<const ErrorEvent*> (event);
+                    xErrorCounts().add (e.display);
                     // One line for the first few of a kind, then every hundredth: a flood of one
                     // harmless error must not push a test's own failure out of a truncated log.
                     static std::atomic<int> seen[256][256] {};

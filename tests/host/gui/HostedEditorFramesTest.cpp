@@ -1,15 +1,23 @@
 // The built plug-in's editor, hosted through JUCE's plug-in hosting with a tone running through
 // it: frames are drawn while the editor shows, and none once the host hides or closes it.
-// Frames are counted as wake-ups of the editor's render thread ("Renderer"), from /proc.
+// Frames are counted as wake-ups of the editor's render thread ("Renderer"), from /proc. The
+// host destroys its window before the editor, as hosts do: no X error of the plug-in's own
+// connections may reach the host's error handler.
+
+#include <gtest/gtest.h>
+
+// The host's own X connection is declared only with X's headers (after GoogleTest's: X's
+// None is a macro).
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "support/DesktopHarness.h"
 #include "support/HostedPlugin.h"
 #include "support/MessagePump.h"
 #include "support/ToneFeeder.h"
 
-#include <gtest/gtest.h>
-
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <dlfcn.h>
 
 #include <atomic>
 #include <cmath>
@@ -83,6 +91,18 @@ TEST_P (HostedEditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
         GTEST_SKIP() << "no display";
     installLoggingXErrorHandler();
 
+    const bool moduleWasLoaded = [file = GetParam().file]
+    {
+        auto* loaded = dlopen (file, RTLD_NOW | RTLD_NOLOAD);
+        if (loaded != nullptr)
+            dlclose (loaded);
+        return loaded != nullptr;
+    }();
+    auto* hostDisplay = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto& errors = xErrorCounts();
+    const auto errorsNotFromTheHost = [&, before = errors.total.load() - errors.from (hostDisplay)]
+    { return errors.total.load() - errors.from (hostDisplay) - before; };
+
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
     const auto types = scanBuiltPlugin (formats, GetParam().name, GetParam().file);
@@ -120,6 +140,16 @@ TEST_P (HostedEditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
 
     tone.reset();
     instance->releaseResources();
+
+    // Whatever this host's JUCE did wrong is its own; the plug-in's connections are not. The
+    // plug-in puts its filter in front of the handler it finds when its first editor opens:
+    // checked when that happened in this test, after this host's handler went in.
+    XSync (hostDisplay, False);
+    pumpMessagesUntil ([] { return false; }, 300);
+    if (moduleWasLoaded)
+        std::printf ("X errors not checked: the plug-in was loaded earlier in this process\n");
+    else
+        EXPECT_EQ (errorsNotFromTheHost(), 0) << "X errors of the plug-in's connections reached the host's handler";
 }
 
 // VST3 only: JUCE 7.0.5's VST2 hosting sizes a speaker arrangement as if the header declared
