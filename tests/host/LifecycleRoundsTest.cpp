@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -56,25 +57,34 @@ std::string readFile (const std::string& path)
     return text.str();
 }
 
-/** Every thread's stack of a hung child, from gdb when the machine has it: a hang is rare and
-    cannot be seen again once the child is killed. */
-std::string threadStacks (pid_t pid, const std::string& folder)
+/** Starts `args` (the program found on the PATH when `searchPath`) with its output and errors
+    going to the files named; -1 when it cannot start, with errno saying why. */
+pid_t spawn (std::vector<std::string> args, const std::string& output, const std::string& errors, bool searchPath = false)
 {
-    const auto out = folder + "/stacks-" + std::to_string (pid) + ".txt";
-    const auto target = std::to_string (pid);
-    std::vector<std::string> args { "gdb", "-q", "-batch", "-p", target, "-ex", "thread apply all bt 30" };
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back (a.data());
     argv.push_back (nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t gdb = -1;
-    const auto spawned = posix_spawnp (&gdb, "gdb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_addopen (&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const auto spawned = searchPath ? posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                                    : posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     if (spawned != 0)
+        errno = spawned;
+    return spawned == 0 ? pid : -1;
+}
+
+/** Every thread's stack of a hung child, from gdb when the machine has it: a hang is rare and
+    cannot be seen again once the child is killed. */
+std::string threadStacks (pid_t pid, const std::string& folder)
+{
+    const auto out = folder + "/stacks-" + std::to_string (pid) + ".txt";
+    const auto gdb = spawn ({ "gdb", "-q", "-batch", "-p", std::to_string (pid), "-ex", "thread apply all bt 30" }, out, "/dev/null", true);
+    if (gdb < 0)
         return "(no gdb for the stacks)\n";
     int status = 0;
     waitpid (gdb, &status, 0);
@@ -109,20 +119,10 @@ TEST_P (LifecycleRounds, NoCrashAndNoThreadOfOursLeft)
             child.round = next++;
             child.log = std::string (folder) + "/round-" + std::to_string (child.round) + ".log";
             const auto delay = std::to_string (moment (random));
-            std::vector<std::string> args { KG_LIFECYCLE_CHILD, scenario.format, scenario.module,
-                                            scenario.exitWithInstanceAlive ? "exit" : "cycle", delay };
-            std::vector<char*> argv;
-            for (auto& a : args)
-                argv.push_back (a.data());
-            argv.push_back (nullptr);
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addopen (&actions, 2, child.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-            const auto spawned = posix_spawn (&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy (&actions);
-            ASSERT_EQ (spawned, 0) << std::strerror (spawned);
+            child.pid = spawn ({ KG_LIFECYCLE_CHILD, scenario.format, scenario.module,
+                                 scenario.exitWithInstanceAlive ? "exit" : "cycle", delay },
+                               "/dev/null", child.log);
+            ASSERT_GT (child.pid, 0) << std::strerror (errno);
             child.started = std::chrono::steady_clock::now();
             running.push_back (child);
         }

@@ -6,6 +6,7 @@
 #include "framework/resources/CommonResources.h"
 #include "framework/resources/EmbeddedFonts.h"
 #include "framework/resources/ProductResources.h"
+#include "support/SamePixels.h"
 
 namespace
 {
@@ -276,14 +277,6 @@ double brightness (const juce::Image& frame)
     return sum;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 } // namespace
 
 TEST (EmbeddedAssets, ImagesDecodeToTheirSizesAndFrames)

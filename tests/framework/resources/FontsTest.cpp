@@ -2,6 +2,7 @@
 #include "framework/resources/Fonts.h"
 #include "framework/resources/IconGlyphs.h"
 #include "plugin_base/ui/DrawableLookAndFeel.h"
+#include "support/SamePixels.h"
 
 #include <functional>
 
@@ -15,16 +16,6 @@ juce::Image render (int w, int h, const std::function<void (juce::Graphics&)>& p
     return image;
 }
 
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 int inkedPixels (const juce::Image& image)
 {

@@ -5,6 +5,7 @@
 
 #include "support/HostedPlugin.h"
 #include "support/MessagePump.h"
+#include "support/SamePixels.h"
 
 #include <gtest/gtest.h>
 
@@ -53,16 +54,6 @@ void clickAt (juce::Point<int> screen)
     xdotool ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y), "click", "1" });
 }
 
-bool sameImage (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
 
 constexpr juce::uint32 bubbleFill = 0xff17212b;
 
@@ -136,7 +127,7 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
         {
             pump (200);
             auto now = snapshot();
-            const bool same = now.isValid() && last.isValid() && sameImage (now, last);
+            const bool same = now.isValid() && last.isValid() && samePixels (now, last);
             last = now;
             return same;
         };
@@ -156,7 +147,7 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
     // then do keys reach the field.
     const auto closedBubble = settled().getClippedImage (bubble);
     clickAt (origin + bubble.getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! sameImage (snapshot().getClippedImage (bubble), closedBubble); }, 10000))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! samePixels (snapshot().getClippedImage (bubble), closedBubble); }, 10000))
         << "the bubble's field did not open on a click";
     pump (100);
     const auto readsThirty = [&] { return gain->getCurrentValueAsText().retainCharacters ("0123456789") == "30"; };
