@@ -59,6 +59,10 @@ function(kg_pch target)
     cmake_parse_arguments(arg "" "REUSE_FROM" "HEADERS" ${ARGN})
     if(arg_REUSE_FROM)
         target_precompile_headers(${target} REUSE_FROM ${arg_REUSE_FROM})
+        # The owner's compile options come along: a header precompiled with GoogleTest's
+        # -DGTEST_HAS_PTHREAD=1 is refused by a program without it (the tools and benchmarks
+        # parsed JUCE's headers in full, ten times a build).
+        target_compile_options(${target} PRIVATE $<TARGET_PROPERTY:${arg_REUSE_FROM},KG_PCH_COMPILE_OPTIONS>)
     else()
         target_precompile_headers(${target} PRIVATE ${KG_PCH_HEADERS} ${arg_HEADERS})
     endif()
