@@ -14,6 +14,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -39,6 +40,25 @@ long heapInUseKb()
     const auto m = mallinfo2();
     return (long) ((m.uordblks + m.hblkhd) / 1024);
 #endif
+}
+
+/** The heap in use once it has settled: what was started in the background (images and fonts
+    loading, caches expiring, frames in flight) has landed or gone. It is read each second until
+    it moves by less than 64 kB, for at least `minMs` and at most 30 s: on a loaded machine (six
+    test programs at once) that work took longer than a fixed wait allowed. */
+long settledHeapKb (int minMs)
+{
+    pumpMessagesUntil ([] { return false; }, minMs);
+    long last = heapInUseKb();
+    for (int i = 0; i < 30; ++i)
+    {
+        pumpMessagesUntil ([] { return false; }, 1000);
+        const long now = heapInUseKb();
+        if (std::abs (now - last) < 64)
+            return now;
+        last = now;
+    }
+    return last;
 }
 } // namespace
 
@@ -70,17 +90,15 @@ TEST (EditorOpenClose, TwoHundredCyclesWithAudioRunningLeaveTheHeapFlat)
         if (cycle == 1)
         {
             // What the first editor starts loading in the background (images, fonts) lands first.
-            pumpMessagesUntil ([] { return false; }, 5000);
+            heapAfterFirst = settledHeapKb (5000);
             afterFirst = residentKb();
-            heapAfterFirst = heapInUseKb();
         }
         if (cycle % 25 == 0)
             std::printf ("cycle %d: resident %ld kB\n", cycle, residentKb());
     }
     // As after the first cycle: caches kept for a while after their last use (JUCE's image
     // cache holds an unused image for 5 s) give back what they held.
-    pumpMessagesUntil ([] { return false; }, 6000);
-    const long afterAll = residentKb(), heapAfterAll = heapInUseKb();
+    const long heapAfterAll = settledHeapKb (6000), afterAll = residentKb();
     std::printf ("resident after the first cycle: %ld kB, after %d: %ld kB (%+ld kB)\n", afterFirst, cycles, afterAll,
                  afterAll - afterFirst);
     std::printf ("heap in use after the first cycle: %ld kB, after %d: %ld kB (%+ld kB)\n", heapAfterFirst, cycles,
