@@ -3,11 +3,13 @@
 # tests take to run: one process per suite keeps ctest's parallelism and a failure's address
 # (the suite), and pays that start once per suite.
 #
-# kg_discover_suites(<target> LABELS <label>... [EMULATOR <command>...])
+# kg_discover_suites(<target> LABELS <label>... [EMULATOR <command>...] [FIRST <suite>...])
 # After each build of <target> its suites are listed (--gtest_list_tests) into a file that ctest
 # includes: one test per suite, named <program>.<suite> (two programs may hold suites of one
 # name; a "_tests" ending is dropped), running the program with --gtest_filter=<suite>.* under
-# the emulator when one is given (a private display, say).
+# the emulator when one is given (a private display, say). FIRST names suites that take minutes:
+# ctest starts them before the rest (a clean tree has no timings of its own to go by), so that
+# they do not run alone at the end.
 
 if(CMAKE_SCRIPT_MODE_FILE)
     # Script mode, run after the build: writes CTEST_FILE from the listing of TEST_EXECUTABLE.
@@ -20,6 +22,7 @@ if(CMAKE_SCRIPT_MODE_FILE)
     string(REPLACE ";" "\\;" listing "${listing}")
     string(REPLACE "\n" ";" lines "${listing}")
     string(REPLACE "|" ";" labels "${LABELS}")
+    string(REPLACE "|" ";" first "${FIRST}")
     get_filename_component(program "${TEST_EXECUTABLE}" NAME_WE)
     string(REGEX REPLACE "_tests$" "" program "${program}")
     set(script "")
@@ -33,9 +36,13 @@ if(CMAKE_SCRIPT_MODE_FILE)
             foreach(part IN LISTS emulator)
                 string(APPEND command " [==[${part}]==]")
             endforeach()
+            set(cost 0)
+            if(suite IN_LIST first)
+                set(cost 1000)
+            endif()
             string(APPEND script
                 "add_test([==[${name}]==]${command} [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-                "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels}]==])\n")
+                "set_tests_properties([==[${name}]==] PROPERTIES LABELS [==[${labels}]==] COST ${cost})\n")
         endif()
     endforeach()
     file(WRITE "${CTEST_FILE}" "${script}")
@@ -45,16 +52,18 @@ endif()
 set(KG_TEST_SUITES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 function(kg_discover_suites target)
-    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;EMULATOR")
+    cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LABELS;EMULATOR;FIRST")
     set(ctest_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
     # Lists travel to the script joined by "|": a ";" would split the argument.
     list(JOIN arg_EMULATOR "|" emulator)
     list(JOIN arg_LABELS "|" labels)
+    list(JOIN arg_FIRST "|" first)
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}"
                 "-DTEST_EXECUTABLE=$<TARGET_FILE:${target}>"
                 "-DEMULATOR=${emulator}"
                 "-DLABELS=${labels}"
+                "-DFIRST=${first}"
                 "-DCTEST_FILE=${ctest_file}"
                 -P "${KG_TEST_SUITES_SCRIPT}"
         BYPRODUCTS "${ctest_file}"
