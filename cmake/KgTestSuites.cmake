@@ -69,5 +69,16 @@ function(kg_discover_suites target)
                 -P "${KG_TEST_SUITES_SCRIPT}"
         BYPRODUCTS "${ctest_file}"
         VERBATIM)
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${ctest_file}")
+    # A build may leave the program out (the ThreadSanitizer build makes one program): its
+    # suites are then one test that fails if asked for, as GoogleTest's discovery does.
+    get_filename_component(program "${target}" NAME_WE)
+    string(REGEX REPLACE "_tests$" "" program "${program}")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+    file(WRITE "${include_file}"
+        "if(EXISTS [==[${ctest_file}]==])\n"
+        "    include([==[${ctest_file}]==])\n"
+        "else()\n"
+        "    add_test([==[${program}.NOT_BUILT]==] [==[${program}.NOT_BUILT]==])\n"
+        "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
