@@ -15,17 +15,13 @@ namespace kvb
 namespace
 {
 std::array<std::atomic<Display*>, 4> ownConnections {};
-std::atomic<int> ignored { 0 };
 XErrorHandler previous = nullptr;
 
 int filter (Display* display, XErrorEvent* event)
 {
     for (auto& own : ownConnections)
         if (own.load() == display)
-        {
-            ++ignored;
             return 0;
-        }
     return previous != nullptr ? previous (display, event) : 0;
 }
 
@@ -63,11 +59,6 @@ void XErrorFilter::addJuceConnection()
 {
     if (auto* windowSystem = juce::XWindowSystem::getInstance())
         addOwnConnection (windowSystem->getDisplay());
-}
-
-int XErrorFilter::getNumIgnored()
-{
-    return ignored.load();
 }
 
 } // namespace kvb

@@ -19,9 +19,6 @@ public:
     /** addOwnConnection for JUCE's connection. */
     static void addJuceConnection();
 
-    /** Errors of this module's connections ignored so far. */
-    static int getNumIgnored();
-
 private:
     XErrorFilter() = delete;
 };
