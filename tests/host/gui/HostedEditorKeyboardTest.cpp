@@ -5,7 +5,6 @@
 
 #include "support/HostedPlugin.h"
 #include "support/MessagePump.h"
-#include "support/SamePixels.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +52,6 @@ void clickAt (juce::Point<int> screen)
 {
     xdotool ({ "mousemove", "--sync", juce::String (screen.x), juce::String (screen.y), "click", "1" });
 }
-
 
 constexpr juce::uint32 bubbleFill = 0xff17212b;
 
@@ -115,26 +113,12 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
     editor->setVisible (true);
+    pump (1500);
 
     const auto origin = editor->getScreenPosition();
     const auto snapshot = [&] { return juce::createSnapshotOfNativeWindow (editor->getWindowHandle()); };
-    // The screen to compare with is the editor once painted and still: no audio runs, so two
-    // looks 200 ms apart agree.
-    const auto settled = [&]
-    {
-        auto last = snapshot();
-        const auto settledNow = [&]
-        {
-            pump (200);
-            auto now = snapshot();
-            const bool same = now.isValid() && last.isValid() && samePixels (now, last);
-            last = now;
-            return same;
-        };
-        pumpMessagesUntil (settledNow, 15000);
-        return last;
-    };
-    const auto before = settled();
+
+    const auto before = snapshot();
     const auto sinceMs = [] (juce::uint32 start) { return (int) (juce::Time::getMillisecondCounter() - start); };
 
     // Every wait below polls the screen: a loaded machine paints late, never sooner.
@@ -143,30 +127,14 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
     pumpMessagesUntil ([&] { return ! (bubble = findBubble (snapshot(), before)).isEmpty(); });
     ASSERT_FALSE (bubble.isEmpty()) << "no value bubble after a click on the knob";
 
-    // Its field opens on a click, holding the value text, selected: the bubble changes, and only
-    // then do keys reach the field.
-    const auto closedBubble = settled().getClippedImage (bubble);
+    // Its field opens on a click, holding the value text, selected.
     clickAt (origin + bubble.getCentre());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! samePixels (snapshot().getClippedImage (bubble), closedBubble); }, 10000))
-        << "the bubble's field did not open on a click";
-    pump (100);
-    const auto readsThirty = [&] { return gain->getCurrentValueAsText().retainCharacters ("0123456789") == "30"; };
+    pump (300);
     xdotool ({ "type", "--delay", "50", "30" });
     xdotool ({ "key", "Return" });
-    auto entered = juce::Time::getMillisecondCounter();
-    // Under a heavy load (eight of these tests and four busy loops on two cores) keys sent as
-    // the field opened were lost in one run of eight, X's focus on the plug-in's window all the
-    // while: as a user would, click into the field, select its text and type again.
-    if (! pumpMessagesUntil (readsThirty) && ! findBubble (snapshot(), before).isEmpty())
-    {
-        clickAt (origin + bubble.getCentre());
-        pump (300);
-        xdotool ({ "key", "ctrl+a" });
-        xdotool ({ "type", "--delay", "50", "30" });
-        xdotool ({ "key", "Return" });
-        entered = juce::Time::getMillisecondCounter();
-        pumpMessagesUntil (readsThirty);
-    }
+    const auto entered = juce::Time::getMillisecondCounter();
+
+    pumpMessagesUntil ([&] { return gain->getCurrentValueAsText().retainCharacters ("0123456789") == "30"; });
     EXPECT_EQ (gain->getCurrentValueAsText().retainCharacters ("0123456789"), "30") << gain->getCurrentValueAsText()
         << " (X focus " << xdotoolOutput ({ "getwindowfocus" }) << ", the editor's window "
         << (juce::pointer_sized_uint) editor->getWindowHandle() << ")";
