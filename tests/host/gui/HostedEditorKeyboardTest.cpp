@@ -3,14 +3,13 @@
 // "Gain" knob, click its value bubble, type "30" and Enter. The parameter must read 30 % and the
 // bubble stay for its hide delay after the edit, then go.
 
+#include "support/DesktopHarness.h"
 #include "support/HostedPlugin.h"
 #include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#include <dlfcn.h>
 
 #include <memory>
 
@@ -19,15 +18,6 @@ namespace
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-}
-
-void installLoggingXErrorHandler()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY))
-        if (auto* set = reinterpret_cast<SetHandler> (dlsym (x11, "XSetErrorHandler")))
-            set ([] (void*, void*) { return 0; });
 }
 
 /** xdotool with these arguments, waited for. */
