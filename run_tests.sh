@@ -16,15 +16,10 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 export HOME=${HOME:-/root}
 
-# The Release build: the deliverables and the tests that host them (JUCE hosting, dlopen,
-# Ardour), with the tool checks. The unit tests run once, in the sanitizer build below, where
-# they catch the most.
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DKG_BUILD_UNIT_TESTS=OFF
-cmake --build build-test -j "$jobs"
-
-# A sanitizer build compiles at the lowest priority while tests run (tests mostly wait on
-# windows, child processes and timers; the compiler takes the time they leave idle), in a
-# session of its own so that a failing run stops its compilers too. Output: <dir>.log.
+# A sanitizer build compiles at the lowest priority while the Release build and its tests run
+# (a build leaves a core idle while one large source or a link runs alone, and tests mostly wait
+# on windows, child processes and timers; the compiler takes the time they leave), in a session
+# of its own so that a failing run stops its compilers too. Output: <dir>.log.
 background_build() {
     local dir=$1 target=$2
     shift 2
@@ -43,6 +38,12 @@ trap 'kill -- -${build_pid:-0} 2>/dev/null || true; kill ${xvfb_pid:-} 2>/dev/nu
 
 # ASan and UBSan: every unit test.
 background_build build-asan kg_unit_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_SANITIZE=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
+
+# The Release build: the deliverables and the tests that host them (JUCE hosting, dlopen,
+# Ardour), with the tool checks. The unit tests run once, in the sanitizer build, where they
+# catch the most.
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DKG_BUILD_UNIT_TESTS=OFF
+cmake --build build-test -j "$jobs"
 (cd build-test && ctest --output-on-failure -j "$jobs" --timeout 900)
 finish_build build-asan
 

@@ -22,6 +22,34 @@ juce::Typeface::Ptr loadInterCut (InterCut cut)
     return createTypefaceFromBlob (getInterFontData (cut), getInterFontStoredSize (cut), getInterFontSize (cut));
 }
 
+/** The embedded typefaces, parsed once per process. The registry itself comes and goes with the
+    editors; had each new one parsed its own faces, JUCE's glyph cache would miss on every glyph
+    of every editor opened and keep the faces of the closed ones alive in its stale slots (3 MB
+    after 200 editors on a loaded machine, growing with the editors opened). Released with
+    JUCE's other singletons when the process or the plug-in shuts JUCE down. */
+class LoadedTypefaces : private juce::DeletedAtShutdown
+{
+public:
+    LoadedTypefaces()
+    {
+        regular = loadInterCut (InterCut::regular);
+        // A failed inflation may leave part of the font in the block: use only a whole one.
+        if (juce::MemoryBlock iconFont; loadProductResource (iconFontResourceId, iconFont) && iconFont.getSize() > 0)
+            icon = juce::Typeface::createSystemTypefaceFor (iconFont.getData(), iconFont.getSize());
+        bold = loadInterCut (InterCut::bold);
+        semiBold = loadInterCut (InterCut::semiBold);
+        tabular = loadInterCut (InterCut::tabular);
+    }
+
+    ~LoadedTypefaces() override { clearSingletonInstance(); }
+
+    juce::Typeface::Ptr regular, icon, bold, semiBold, tabular;
+
+    JUCE_DECLARE_SINGLETON (LoadedTypefaces, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (LoadedTypefaces)
+
 juce::Font currentFont (int style)
 {
     if (auto* fonts = Fonts::getCurrent())
@@ -49,16 +77,13 @@ Fonts::Fonts()
 {
     juce::Typeface::setTypefaceCacheSize (8);
 
-    slots[slotRegular] = loadInterCut (InterCut::regular);
+    const auto& loaded = *LoadedTypefaces::getInstance();
+    slots[slotRegular] = loaded.regular;
     slots[slotDefault] = slots[slotRegular];
-
-    // A failed inflation may leave part of the font in the block: use only a whole one.
-    if (juce::MemoryBlock iconFont; loadProductResource (iconFontResourceId, iconFont) && iconFont.getSize() > 0)
-        slots[slotIcon] = juce::Typeface::createSystemTypefaceFor (iconFont.getData(), iconFont.getSize());
-
-    slots[slotBold] = loadInterCut (InterCut::bold);
-    slots[slotSemiBold] = loadInterCut (InterCut::semiBold);
-    slots[slotTabular] = loadInterCut (InterCut::tabular);
+    slots[slotIcon] = loaded.icon;
+    slots[slotBold] = loaded.bold;
+    slots[slotSemiBold] = loaded.semiBold;
+    slots[slotTabular] = loaded.tabular;
 
     currentFonts = this;
     kvb::DrawableLookAndFeel::setTypefaceProvider (&typefaceOfCurrentFonts);

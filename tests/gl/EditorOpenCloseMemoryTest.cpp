@@ -94,7 +94,7 @@ TEST (EditorOpenClose, TwoHundredCyclesWithAudioRunningLeaveTheHeapFlat)
             afterFirst = residentKb();
         }
         if (cycle % 25 == 0)
-            std::printf ("cycle %d: resident %ld kB\n", cycle, residentKb());
+            std::printf ("cycle %d: resident %ld kB, heap %ld kB\n", cycle, residentKb(), heapInUseKb());
     }
     // As after the first cycle: caches kept for a while after their last use (JUCE's image
     // cache holds an unused image for 5 s) give back what they held.

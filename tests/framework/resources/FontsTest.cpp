@@ -5,6 +5,7 @@
 #include "support/SamePixels.h"
 
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -39,6 +40,21 @@ TEST (Fonts, SharedWhileHeldAndForgottenAfter)
     // A new holder makes a new instance, which becomes the current one.
     const auto again = cmn::Fonts::getSharedInstance();
     EXPECT_EQ (cmn::Fonts::getCurrent(), again.get());
+}
+
+// Each editor session makes a new registry; the faces it hands out stay the ones parsed first,
+// or JUCE's glyph cache misses on every glyph of each new editor and keeps the old faces alive.
+TEST (Fonts, ANewRegistryHandsOutTheFacesParsedBefore)
+{
+    const auto faces = [] (const cmn::Fonts& fonts)
+    {
+        return std::vector<juce::Typeface::Ptr> { fonts.getRegularFont().getTypefacePtr(), fonts.getIconFont().getTypefacePtr(),
+                                                  fonts.getBoldFont().getTypefacePtr(), fonts.getSemiBoldFont().getTypefacePtr(),
+                                                  fonts.getTabularFont().getTypefacePtr() };
+    };
+    const auto first = faces (*cmn::Fonts::getSharedInstance());
+    ASSERT_EQ (cmn::Fonts::getCurrent(), nullptr);
+    EXPECT_EQ (faces (*cmn::Fonts::getSharedInstance()), first);
 }
 
 TEST (Fonts, DrawingWithoutFontsUsesJuceDefaultFont)

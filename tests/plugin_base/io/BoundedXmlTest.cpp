@@ -9,14 +9,9 @@
 
 namespace
 {
-juce::String repeat (const char* piece, int times)
-{
-    juce::String s;
-    s.preallocateBytes ((size_t) times * strlen (piece));
-    for (int i = 0; i < times; ++i)
-        s << piece;
-    return s;
-}
+// Not a loop of appends: each append measures the whole string first, which made the
+// megabyte-long cases quadratic (10 s under ASan).
+juce::String repeat (const char* piece, int times) { return juce::String::repeatedString (piece, times); }
 
 juce::String nested (int levels) { return repeat ("<a>", levels) + repeat ("</a>", levels); }
 
