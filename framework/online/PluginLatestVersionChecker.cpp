@@ -4,6 +4,7 @@
 #include "framework/online/OnlineUtils.h"
 #include "framework/online/PluginVersion.h"
 #include "framework/core/UrlLauncher.h"
+#include "plugin_base/io/BoundedJson.h"
 
 #include <thread>
 
@@ -274,7 +275,7 @@ void PluginLatestVersionChecker::fetchDocument()
         return;
     }
 
-    response = juce::JSON::parse (body.toUTF8());
+    response = kvb::BoundedJson::parse (body.toUTF8());
     if (! isJsonObject (response))
         outcome = Outcome::invalidDocument;
 }

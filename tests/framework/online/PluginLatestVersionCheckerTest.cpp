@@ -152,6 +152,8 @@ TEST_F (PluginLatestVersionCheckerTest, DocumentsGiveTheirOutcomes)
         { "notJson", "<html>2.0.0</html>", 200, Outcome::invalidDocument, {} },
         { "array", "[ { \"Linux\": { \"version\": \"2.0.0\", \"url\": \"https://w/\" } } ]", 200, Outcome::invalidDocument, {} },
         { "empty", "", 200, Outcome::invalidDocument, {} },
+        // Just under the size cap, nested deeper than any thread's stack lets JUCE's parser go.
+        { "nestedDeep", juce::String::repeatedString ("[", 1000000), 200, Outcome::invalidDocument, {} },
         { "moved", linuxDocument ("2.0.0"), 301, Outcome::httpError, {} },
         { "missing", "no", 404, Outcome::httpError, {} },
         { "serverError", linuxDocument ("2.0.0"), 500, Outcome::httpError, {} },
