@@ -39,8 +39,13 @@ void HostValueCorrector::handleAsyncUpdate()
         {
             auto* p = parameters.getUnchecked (i);
             const auto kept = p->getValue();
-            p->sendValueChangedMessageToListeners (std::isfinite (kept) ? juce::jlimit (0.0f, 1.0f, kept)
-                                                                        : p->getDefaultValue());
+            const bool keptInRange = kept >= 0.0f && kept <= 1.0f;
+            const auto corrected = keptInRange ? kept : (std::isfinite (kept) ? juce::jlimit (0.0f, 1.0f, kept) : p->getDefaultValue());
+            // JUCE's switch keeps the value it was given as it came, and a VST2 host reads it
+            // back so: it is set to the corrected one too.
+            if (! keptInRange)
+                p->setValue (corrected);
+            p->sendValueChangedMessageToListeners (corrected);
         }
 }
 

@@ -11,8 +11,10 @@ namespace kvb
 {
 
 /** Tells the host the value a parameter kept when the host wrote one outside 0..1 (or not a
-    number). A VST2 host reads values back from the plug-in and so sees them clamped; a VST3
-    host keeps its own record of what it wrote, which would go on saying inf or -1. A write
+    number). A VST2 host reads values back from the plug-in; a VST3 host keeps its own record of
+    what it wrote, which would go on saying inf or -1. Most parameters clamp what they are given;
+    one that kept the value as it came (JUCE's switch does) is set to the clamped value (or its
+    default, for a value that is not a number) before the host is told. A write
     seen by the parameter's listeners (on any thread, the audio thread included) only raises
     that parameter's preallocated flag; the message thread then sends the kept value, which
     JUCE's wrappers pass to the host as an edit. */

@@ -1,0 +1,123 @@
+#pragma once
+
+// A plain VST2 host for the built plug-in: dlopen, VSTPluginMain, then only the dispatcher and
+// the process callbacks of the returned effect, as a host without JUCE does it.
+
+#include <dlfcn.h>
+
+#include <string>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <pluginterfaces/vst2.x/aeffectx.h>
+#pragma GCC diagnostic pop
+
+namespace plainvst2
+{
+inline VstTimeInfo hostTime {};
+
+/** Answers what the plug-in asks of its host; it may be asked on the audio thread, so it
+    allocates nothing. */
+inline VstIntPtr hostCallback (AEffect*, int opcode, int, VstIntPtr, void*, float)
+{
+    switch (opcode)
+    {
+        case audioMasterVersion: return 2400;
+        case audioMasterGetTime: return (VstIntPtr) &hostTime;
+        default:                 return 0;
+    }
+}
+
+using PluginMain = AEffect* (*) (audioMasterCallback);
+
+/** One loaded copy of the plug-in binary; effects created from it share it. */
+struct Library
+{
+    Library()
+    {
+        handle = dlopen (KG_VST2_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+        if (handle != nullptr)
+            main = reinterpret_cast<PluginMain> (dlsym (handle, "VSTPluginMain"));
+    }
+    ~Library()
+    {
+        if (handle != nullptr)
+            dlclose (handle);
+    }
+
+    void* handle = nullptr;
+    PluginMain main = nullptr;
+};
+
+inline Library& library()
+{
+    static Library lib;
+    return lib;
+}
+
+/** An effect opened and closed as a host does. */
+struct Effect
+{
+    Effect()
+    {
+        if (library().main == nullptr)
+            return;
+        fx = library().main (hostCallback);
+        if (fx != nullptr)
+            call (effOpen);
+    }
+    ~Effect()
+    {
+        if (fx != nullptr)
+            call (effClose);
+    }
+
+    VstIntPtr call (int opcode, int index = 0, VstIntPtr value = 0, void* ptr = nullptr, float opt = 0.0f)
+    {
+        return fx->dispatcher (fx, opcode, index, value, ptr, opt);
+    }
+
+    std::string text (int opcode)
+    {
+        char buffer[256] = {};
+        call (opcode, 0, 0, buffer);
+        return buffer;
+    }
+
+    std::string paramText (int opcode, int index)
+    {
+        char buffer[256] = {};
+        call (opcode, index, 0, buffer);
+        return buffer;
+    }
+
+    VstIntPtr canDo (const char* what) { return call (effCanDo, 0, 0, const_cast<char*> (what)); }
+
+    void start (double rate, int block)
+    {
+        call (effSetSampleRate, 0, 0, nullptr, (float) rate);
+        call (effSetBlockSize, 0, block);
+        call (effMainsChanged, 0, 1);
+        call (effStartProcess);
+    }
+
+    void stop()
+    {
+        call (effStopProcess);
+        call (effMainsChanged, 0, 0);
+    }
+
+    std::vector<char> chunk()
+    {
+        void* data = nullptr;
+        const auto size = call (effGetChunk, 0, 0, &data);
+        if (size <= 0 || data == nullptr)
+            return {};
+        const auto* bytes = static_cast<const char*> (data);
+        return { bytes, bytes + size };
+    }
+
+    AEffect* fx = nullptr;
+};
+} // namespace plainvst2
