@@ -19,11 +19,15 @@ export HOME=${HOME:-/root}
 # A sanitizer build compiles at the lowest priority while the Release build and its tests run
 # (a build leaves a core idle while one large source or a link runs alone, and tests mostly wait
 # on windows, child processes and timers; the compiler takes the time they leave), in a session
-# of its own so that a failing run stops its compilers too. Output: <dir>.log.
+# of its own so that a failing run stops its compilers too. A new session is a scheduling group
+# of its own where the kernel groups sessions (autogroup), and such groups share the cores
+# equally whatever their processes' nice values: the group's own nice is set too, or the
+# "lowest priority" build takes half the cores from the tests. Output: <dir>.log.
 background_build() {
     local dir=$1 target=$2
     shift 2
-    setsid nice -n 19 bash -c 'set -e; cmake -S . -B "$0" "${@:2}"; cmake --build "$0" -j "$1" --target '"$target" \
+    setsid nice -n 19 bash -c '{ echo 19 >/proc/self/autogroup; } 2>/dev/null || true
+        set -e; cmake -S . -B "$0" "${@:2}"; cmake --build "$0" -j "$1" --target '"$target" \
         "$dir" "$jobs" "$@" >"$dir.log" 2>&1 &
     build_pid=$!
 }
