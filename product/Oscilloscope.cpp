@@ -152,6 +152,12 @@ void Oscilloscope::glContextClosing (cmn::RenderContext&)
     layerValid = false;
 }
 
+bool Oscilloscope::fillsOpaque() const
+{
+    // render() starts with the background over the whole area.
+    return juce::Colour (backgroundColour).isOpaque();
+}
+
 void Oscilloscope::render (cmn::RenderContext& ctx, juce::Rectangle<int>)
 {
     auto& vg = ctx.vg;

@@ -51,6 +51,7 @@ public:
     void glContextClosing (cmn::RenderContext&) override;
     /** A new scope window, or new spectrum data in the compact view. */
     bool hasNewFrame() override;
+    bool fillsOpaque() const override;
 
     /** Where the panel places it, as fractions of the panel. */
     juce::Rectangle<float> getPlacement() const noexcept { return placement; }

@@ -41,6 +41,11 @@ public:
         that moved). Only a look: render() takes the news. A layout change or a repaint of the
         component brings a frame without this. */
     virtual bool hasNewFrame() { return false; }
+    /** Render thread, before each frame: true when render() covers its whole area with opaque
+        colour. Such a frame is drawn into an image without alpha, which the window copies
+        instead of blending (at a window scale of 2, 0.2 ms a frame on the message thread
+        against 5.7). */
+    virtual bool fillsOpaque() const { return false; }
 
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (IRenderer)

@@ -598,10 +598,11 @@ void RenderManager::drawIntoImage (const DrawItem& item)
     const auto physical = scaledBounds (item.localBounds.withZeroOrigin(), item.scale);
     if (physical.isEmpty())
         return;
-    if (e.back.getWidth() != physical.getWidth() || e.back.getHeight() != physical.getHeight())
-        e.back = juce::Image (juce::Image::ARGB, physical.getWidth(), physical.getHeight(), true, juce::SoftwareImageType());
-    else
-        e.back.clear (e.back.getBounds());
+    const auto format = item.renderer->fillsOpaque() ? juce::Image::RGB : juce::Image::ARGB;
+    if (e.back.getWidth() != physical.getWidth() || e.back.getHeight() != physical.getHeight() || e.back.getFormat() != format)
+        e.back = juce::Image (format, physical.getWidth(), physical.getHeight(), true, juce::SoftwareImageType());
+    else if (format == juce::Image::ARGB)
+        e.back.clear (e.back.getBounds()); // an opaque renderer covers every pixel itself
     {
         juce::Graphics g (e.back);
         vg->beginFrame (g, item.scale);

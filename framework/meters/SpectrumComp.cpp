@@ -397,6 +397,12 @@ void SpectrumComp::glContextClosing (RenderContext&)
     curvesLayerValid = false;
 }
 
+bool SpectrumComp::fillsOpaque() const
+{
+    // render() starts with the background over the whole area.
+    return backgroundOrDefault().isOpaque();
+}
+
 void SpectrumComp::render (RenderContext& ctx, juce::Rectangle<int>)
 {
     const juce::ScopedLock sl (layoutLock);

@@ -96,6 +96,7 @@ public:
     void render (RenderContext&, juce::Rectangle<int>) override;
     /** New analyser data, curves to rebuild, or a level timeline scrolling. */
     bool hasNewFrame() override;
+    bool fillsOpaque() const override;
     void glContextClosing (RenderContext&) override;
 
     /** Input (0) or output (1) curve. */

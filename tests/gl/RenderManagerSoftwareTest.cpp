@@ -33,8 +33,10 @@ struct SoftwareWindow : juce::Component
     juce::Component panel;
     Painted fill { &manager, juce::Colour (0xff2040e0) };
 
-    SoftwareWindow()
+    explicit SoftwareWindow (juce::Colour fillColour = juce::Colour (0xff2040e0), bool fillDeclaresOpaque = false)
     {
+        fill.colour = fillColour;
+        fill.declaresOpaque = fillDeclaresOpaque;
         setSize (300, 200);
         addAndMakeVisible (panel);
         panel.setBounds (0, 0, 300, 200);
@@ -125,16 +127,33 @@ TEST (RenderManagerSoftware, DrawsOnlyWhenARendererHasNewsAndAtMostSixtyTimesASe
     window.fill.alwaysNew = false;
 }
 
+// A renderer that covers its area with opaque colour gets a frame without alpha, which the
+// window copies; any other gets one with alpha, blended over what lies under it (black here).
 TEST (RenderManagerSoftware, TheWindowShowsTheFrameUnderTheRenderersOwnPainting)
 {
-    SoftwareWindow window;
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return window.fill.rendered.load() >= 1; }, 5000));
-    window.settle();
-    const auto screen = window.screen();
-    EXPECT_TRUE (near (screen.getPixelAt (15, 25), window.fill.colour)) << screen.getPixelAt (15, 25).toString();
-    EXPECT_TRUE (near (screen.getPixelAt (110, 30), window.fill.colour)) << "to the last pixel column";
-    EXPECT_TRUE (near (screen.getPixelAt (111, 30), juce::Colours::black)) << "nothing outside the component";
-    EXPECT_TRUE (near (screen.getPixelAt (45, 17), juce::Colours::red)) << "the component's painting lies over the frame";
+    const struct
+    {
+        const char* what;
+        juce::Colour fill;
+        bool opaque;
+        juce::Colour seen;
+    } cases[] = {
+        { "opaque, copied", juce::Colour (0xff2040e0), true, juce::Colour (0xff2040e0) },
+        { "opaque, blended", juce::Colour (0xff2040e0), false, juce::Colour (0xff2040e0) },
+        { "translucent", juce::Colour (0x802040e0), false, juce::Colour (0xff102070) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SoftwareWindow window (c.fill, c.opaque);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return window.fill.rendered.load() >= 1; }, 5000));
+        window.settle();
+        const auto screen = window.screen();
+        EXPECT_TRUE (near (screen.getPixelAt (15, 25), c.seen)) << screen.getPixelAt (15, 25).toString();
+        EXPECT_TRUE (near (screen.getPixelAt (110, 30), c.seen)) << "to the last pixel column";
+        EXPECT_TRUE (near (screen.getPixelAt (111, 30), juce::Colours::black)) << "nothing outside the component";
+        EXPECT_TRUE (near (screen.getPixelAt (45, 17), juce::Colours::red)) << "the component's painting lies over the frame";
+    }
 }
 
 TEST (RenderManagerSoftware, NothingIsDrawnForARendererThatIsNotShowing)

@@ -25,6 +25,7 @@ struct FillRenderer : juce::Component, cmn::IRenderer
     void glContextClosing (cmn::RenderContext&) override { ++closed; }
     /** News for one frame when `news` was raised; every frame when `alwaysNew`. */
     bool hasNewFrame() override { return alwaysNew.load() || news.load(); }
+    bool fillsOpaque() const override { return declaresOpaque; }
     void render (cmn::RenderContext& ctx, juce::Rectangle<int> visible) override
     {
         news = false;
@@ -40,6 +41,8 @@ struct FillRenderer : juce::Component, cmn::IRenderer
     cmn::RenderManager* manager;
     juce::Colour colour;
     bool unregisters;
+    /** Said to the manager: the fill covers every pixel with an opaque colour. */
+    bool declaresOpaque = false;
     std::atomic<int> created { 0 }, closed { 0 }, rendered { 0 };
     std::atomic<bool> news { false }, alwaysNew { false };
     juce::Rectangle<int> lastVisible, lastSize;
