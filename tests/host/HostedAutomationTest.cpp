@@ -3,13 +3,14 @@
 // allocate on the audio thread, and values a host writes outside 0..1 read back clamped. This executable
 // replaces malloc and its kin (which operator new uses too), so every allocation of the host,
 // of JUCE's wrappers and of the plug-in is seen; the calls made on the audio thread while the
-// counter is on are counted and, for the report, the first few are traced to their callers.
+// counter is on are counted, each with its callers for the report.
 
 #include <gtest/gtest.h>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "PlainVst2Host.h"
+#include "support/HostedPlugin.h"
 
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -39,7 +40,6 @@ thread_local bool counting = false;
 thread_local bool inHook = false;
 std::atomic<int> counted { 0 };
 
-std::atomic<int> traced { 0 };
 constexpr int traceDepth = 24;
 
 void noteAllocation() noexcept;
@@ -106,8 +106,7 @@ void noteAllocation() noexcept
     if (! counting || inHook)
         return;
     inHook = true;
-    counted.fetch_add (1);
-    const auto slot = traced.fetch_add (1);
+    const auto slot = counted.fetch_add (1);
     if (slot < maxRecorded)
         recordedLengths[slot] = backtrace (recorded[slot], traceDepth);
     inHook = false;
@@ -117,9 +116,9 @@ void noteAllocation() noexcept
 /** What the test does to a hosted plug-in: through JUCE's VST3 hosting, or through a plain VST2
     host (JUCE 7.0.5's VST2 hosting, built against fst's headers, writes past a speaker
     arrangement before the plug-in runs). */
-struct HostedPlugin
+struct PluginUnderTest
 {
-    virtual ~HostedPlugin() = default;
+    virtual ~PluginUnderTest() = default;
     virtual int numParameters() const = 0;
     virtual void setParameter (int index, float value) = 0;
     virtual float getParameter (int index) const = 0;
@@ -133,18 +132,16 @@ struct HostedPlugin
 
 namespace
 {
-struct JuceHostedVst3 : HostedPlugin
+struct JuceHostedVst3 : PluginUnderTest
 {
     JuceHostedVst3()
     {
-        // <bundle>.vst3/Contents/x86_64-linux/<name>.so
-        const auto bundle = juce::File (KG_VST3_MODULE_FILE).getParentDirectory().getParentDirectory().getParentDirectory();
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, bundle.getFullPathName());
+        formats.addFormat (new juce::VST3PluginFormat());
+        const auto types = scanBuiltPlugin (formats, "VST3", KG_VST3_MODULE_FILE);
         if (types.size() != 1)
             return;
         juce::String error;
-        plugin = format.createInstanceFromDescription (*types.getFirst(), rate, blockSize, error);
+        plugin = formats.createPluginInstance (*types.getFirst(), rate, blockSize, error);
         if (plugin == nullptr)
             return;
         plugin->setPlayConfigDetails (2, 2, rate, blockSize);
@@ -167,13 +164,13 @@ struct JuceHostedVst3 : HostedPlugin
     void idle (int ms) override { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
     std::string moduleFileName() const override { return juce::File (KG_VST3_MODULE_FILE).getFileName().toStdString(); }
 
-    juce::VST3PluginFormat format;
+    juce::AudioPluginFormatManager formats;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::Array<juce::AudioProcessorParameter*> params;
     juce::MidiBuffer midi;
 };
 
-struct PlainHostedVst2 : HostedPlugin
+struct PlainHostedVst2 : PluginUnderTest
 {
     PlainHostedVst2()
     {
@@ -212,7 +209,7 @@ struct PlainHostedVst2 : HostedPlugin
 struct Format
 {
     const char* name;
-    std::function<std::unique_ptr<HostedPlugin>()> make;
+    std::function<std::unique_ptr<PluginUnderTest>()> make;
     /** Allocations JUCE 7.0.5's plug-in wrapper makes on every block, outside the plug-in's own
         code: its VST3 wrapper copies each input bus's channel map (a std::vector) while it sets
         up the block's buffer (ClientBufferMapperData::getMappedBuffer). One input bus. */
@@ -280,7 +277,7 @@ TEST_P (HostedAutomation, AutomatingEveryParameterFromTheAudioThreadAllocatesNot
         for (int b = 0; b < 16; ++b)
             renderBlock (b);
 
-        traced = 0;
+        counted = 0;
         for (int b = 0; b < blocks; ++b)
         {
             counting = true;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "plugin_base/io/BoundedJson.h"
+#include "support/RandomFragments.h"
 
 namespace
 {
@@ -66,9 +67,7 @@ TEST (BoundedJsonTest, NeverSeesLessNestingThanTheParserBuilds)
     int parsed = 0;
     for (int i = 0; i < 200000; ++i)
     {
-        juce::String text;
-        for (int k = random.nextInt (14) + 1; --k >= 0;)
-            text << pieces[random.nextInt ((int) std::size (pieces))];
+        const auto text = randomFragments (random, pieces);
         const int depth = kvb::BoundedJson::measureDepth (text, 1000);
         ASSERT_GE (depth, 0);
         const auto v = juce::JSON::parse (text);

@@ -2,6 +2,7 @@
 
 #include "plugin_base/io/BoundedXml.h"
 #include "plugin_base/io/RegularFile.h"
+#include "support/RandomFragments.h"
 #include "support/TempFolder.h"
 
 #include <sys/stat.h>
@@ -81,9 +82,7 @@ TEST (BoundedXmlTest, NeverSeesLessDepthThanTheParserBuilds)
     int accepted = 0;
     for (int i = 0; i < 200000; ++i)
     {
-        juce::String text;
-        for (int k = random.nextInt (14) + 1; --k >= 0;)
-            text << pieces[random.nextInt ((int) std::size (pieces))];
+        const auto text = randomFragments (random, pieces);
         const int depth = kvb::BoundedXml::measureDepth (text);
         if (depth < 0)
             continue;
