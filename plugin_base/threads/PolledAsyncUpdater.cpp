@@ -11,7 +11,6 @@ class PolledAsyncUpdater::Poller : private juce::Timer,
                                    public std::enable_shared_from_this<PolledAsyncUpdater::Poller>
 {
 public:
-    Poller() { startTimer (pollIntervalMs); }
     ~Poller() override { stopTimer(); }
 
     void add (PolledAsyncUpdater* u)
@@ -44,6 +43,9 @@ public:
         {
             p = std::make_shared<Poller>();
             shared = p;
+            // Only now, with the owner complete: a plug-in is often made on a host thread while
+            // the message thread runs, and a poll that came first would find no owner.
+            p->startTimer (pollIntervalMs);
         }
         return p;
     }
@@ -51,8 +53,11 @@ public:
     void timerCallback() override
     {
         // A handler may delete the last updater, and with it this poller: it lives on until
-        // the poll ends. The lock is re-entrant: a handler may create or delete updaters.
-        const auto self = shared_from_this();
+        // the poll ends. The lock is re-entrant: a handler may create or delete updaters. No
+        // throwing form here: an exception out of a timer ends a plug-in's message thread.
+        const auto self = weak_from_this().lock();
+        if (self == nullptr)
+            return;
         const juce::ScopedLock sl (lock);
         bool handled = false;
         for (next = 0; next < updaters.size();)
