@@ -1,7 +1,9 @@
 // Types into the built plug-ins' editors, hosted through JUCE's plug-in hosting on a display of
 // their own, with the X server's test extension (xdotool), as a user does in a host: click the
 // "Gain" knob, click its value bubble, type "30" and Enter. The parameter must read 30 % and the
-// bubble stay for its hide delay after the edit, then go.
+// bubble stay for its hide delay after the edit, then go, and the wheel must still turn another
+// knob ("Sustain"). And the preset save form, opened from the preset menu, must take a typed
+// name without a click into its field: the preset is saved under that name.
 
 #include "support/DesktopHarness.h"
 #include "support/HostedPlugin.h"
@@ -76,7 +78,7 @@ class HostedEditorKeyboard : public ::testing::TestWithParam<Format>
 {
 };
 
-TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndTheBubbleKeepsItsDelay)
+TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentTheBubbleKeepsItsDelayAndTheWheelTurnsAnotherKnob)
 {
     installLoggingXErrorHandler();
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
@@ -138,6 +140,96 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentAndT
         EXPECT_TRUE (stillThere) << "the bubble went before its delay (looked " << lookedAt << " ms after the edit)";
     pumpMessagesUntil ([&] { return findBubble (snapshot(), before).isEmpty(); }, 8000);
     EXPECT_TRUE (findBubble (snapshot(), before).isEmpty()) << "the bubble stayed past its delay";
+
+    // After an edit in one knob's bubble, the wheel still turns another knob.
+    juce::AudioProcessorParameter* sustain = nullptr;
+    for (auto* p : instance->getParameters())
+        if (p->getName (64) == "Sustain")
+            sustain = p;
+    ASSERT_NE (sustain, nullptr);
+    const auto sustainBefore = sustain->getValue();
+    xdotool ({ "mousemove", "--sync", juce::String (origin.x + 506), juce::String (origin.y + 237), "click", "--repeat", "3", "--delay", "50", "4" });
+    pumpMessagesUntil ([&] { return sustain->getValue() > sustainBefore; });
+    EXPECT_GT (sustain->getValue(), sustainBefore) << "the wheel over Sustain did not turn it";
+
+    editor->removeFromDesktop();
+    editor.reset();
+}
+
+/** Points this process's home folder elsewhere while it lives. */
+struct TemporaryHome
+{
+    TemporaryHome() : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryHome()
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+    const juce::String previous;
+    const juce::File folder { juce::File::createTempFile ("kg-home") };
+};
+
+bool changedAt (const juce::Image& now, const juce::Image& before, juce::Point<int> p)
+{
+    return now.isValid() && now.getBounds().contains (p) && now.getPixelAt (p.x, p.y) != before.getPixelAt (p.x, p.y);
+}
+
+TEST_P (HostedEditorKeyboard, TypingANameIntoTheSaveFormSavesAPresetOfThatName)
+{
+    installLoggingXErrorHandler();
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+
+    // The user preset folder lies under the home folder: a fresh one, where only this save can
+    // put a preset.
+    const TemporaryHome home;
+
+    juce::AudioPluginFormatManager formats;
+    formats.addDefaultFormats();
+    const auto types = scanBuiltPlugin (formats, GetParam().name, GetParam().file);
+    ASSERT_EQ (types.size(), 1);
+    juce::String error;
+    auto instance = formats.createPluginInstance (*types.getFirst(), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_EQ (editor->getWidth(), 1144) << "the full view, where the preset name sits at (530, 16)";
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+    editor->setVisible (true);
+    pump (1500);
+
+    const auto origin = editor->getScreenPosition();
+    const auto snapshot = [&] { return juce::createSnapshotOfNativeWindow (editor->getWindowHandle()); };
+    const auto before = snapshot();
+
+    // The preset menu opens under the name, with its tool row on top; "Save preset as" is the
+    // row's second button. The form then opens in the middle of the editor.
+    const juce::Point<int> saveAsButton { 404, 57 }, formTitle { 572, 117 }, okButton { 469, 317 };
+    clickAt (origin + juce::Point<int> (530, 16));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedAt (snapshot(), before, saveAsButton); })) << "no preset menu";
+    clickAt (origin + saveAsButton);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedAt (snapshot(), before, formTitle); })) << "no save form";
+
+    // No click into the field: the form asks the host's window for the keyboard and gives it to
+    // the field, which holds "MyPreset".
+    const auto hostWindow = juce::String ((juce::pointer_sized_uint) editor->getWindowHandle());
+    pumpMessagesUntil ([&] { return xdotoolOutput ({ "getwindowfocus" }) != hostWindow; }, 3000);
+    pump (200);
+    xdotool ({ "key", "ctrl+a" });
+    xdotool ({ "type", "--delay", "50", "Riff" });
+    pump (300);
+    clickAt (origin + okButton);
+
+    const auto saved = [&] { return home.folder.findChildFiles (juce::File::findFiles, true, "Riff.*").size() == 1; };
+    pumpMessagesUntil (saved);
+    EXPECT_TRUE (saved()) << "no preset named Riff (X focus " << xdotoolOutput ({ "getwindowfocus" })
+                          << ", the editor's window " << (juce::pointer_sized_uint) editor->getWindowHandle() << ")";
 
     editor->removeFromDesktop();
     editor.reset();
