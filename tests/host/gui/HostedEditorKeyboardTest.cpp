@@ -47,6 +47,20 @@ void clickAt (juce::Point<int> screen)
 
 constexpr juce::uint32 bubbleFill = 0xff17212b;
 
+/** How long a wait for the screen lasts: many test programs at once on a few cores paint
+    seconds late. */
+constexpr int slowPaintMs = 20000;
+
+bool changedInside (const juce::Image& now, const juce::Image& before, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (now.getBounds()).getIntersection (before.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (now.getPixelAt (x, y) != before.getPixelAt (x, y))
+                return true;
+    return false;
+}
+
 /** The bounds of the value bubble's body: the pixels of its fill colour that were not so
     before it showed. Empty when none. */
 juce::Rectangle<int> findBubble (const juce::Image& image, const juce::Image& before)
@@ -116,17 +130,21 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentTheB
     // Every wait below polls the screen: a loaded machine paints late, never sooner.
     clickAt (origin + juce::Point<int> (506, 141));
     juce::Rectangle<int> bubble;
-    pumpMessagesUntil ([&] { return ! (bubble = findBubble (snapshot(), before)).isEmpty(); });
+    pumpMessagesUntil ([&] { return ! (bubble = findBubble (snapshot(), before)).isEmpty(); }, slowPaintMs);
     ASSERT_FALSE (bubble.isEmpty()) << "no value bubble after a click on the knob";
 
-    // Its field opens on a click, holding the value text, selected.
+    // Its field opens on a click, holding the value text, selected; keys typed before it shows
+    // would go to the knob.
+    const auto withBubble = snapshot();
     clickAt (origin + bubble.getCentre());
-    pump (300);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedInside (snapshot(), withBubble, bubble); }, slowPaintMs))
+        << "no field in the bubble after a click on it";
+    pump (100);
     xdotool ({ "type", "--delay", "50", "30" });
     xdotool ({ "key", "Return" });
     const auto entered = juce::Time::getMillisecondCounter();
 
-    pumpMessagesUntil ([&] { return gain->getCurrentValueAsText().retainCharacters ("0123456789") == "30"; });
+    pumpMessagesUntil ([&] { return gain->getCurrentValueAsText().retainCharacters ("0123456789") == "30"; }, slowPaintMs);
     EXPECT_EQ (gain->getCurrentValueAsText().retainCharacters ("0123456789"), "30") << gain->getCurrentValueAsText()
         << " (X focus " << xdotoolOutput ({ "getwindowfocus" }) << ", the editor's window "
         << (juce::pointer_sized_uint) editor->getWindowHandle() << ")";
@@ -138,7 +156,7 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentTheB
     const auto lookedAt = sinceMs (entered);
     if (lookedAt < 2000)
         EXPECT_TRUE (stillThere) << "the bubble went before its delay (looked " << lookedAt << " ms after the edit)";
-    pumpMessagesUntil ([&] { return findBubble (snapshot(), before).isEmpty(); }, 8000);
+    pumpMessagesUntil ([&] { return findBubble (snapshot(), before).isEmpty(); }, slowPaintMs);
     EXPECT_TRUE (findBubble (snapshot(), before).isEmpty()) << "the bubble stayed past its delay";
 
     // After an edit in one knob's bubble, the wheel still turns another knob.
@@ -149,7 +167,7 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentTheB
     ASSERT_NE (sustain, nullptr);
     const auto sustainBefore = sustain->getValue();
     xdotool ({ "mousemove", "--sync", juce::String (origin.x + 506), juce::String (origin.y + 237), "click", "--repeat", "3", "--delay", "50", "4" });
-    pumpMessagesUntil ([&] { return sustain->getValue() > sustainBefore; });
+    pumpMessagesUntil ([&] { return sustain->getValue() > sustainBefore; }, slowPaintMs);
     EXPECT_GT (sustain->getValue(), sustainBefore) << "the wheel over Sustain did not turn it";
 
     editor->removeFromDesktop();
@@ -212,9 +230,9 @@ TEST_P (HostedEditorKeyboard, TypingANameIntoTheSaveFormSavesAPresetOfThatName)
     // row's second button. The form then opens in the middle of the editor.
     const juce::Point<int> saveAsButton { 404, 57 }, formTitle { 572, 117 }, okButton { 469, 317 };
     clickAt (origin + juce::Point<int> (530, 16));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedAt (snapshot(), before, saveAsButton); })) << "no preset menu";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedAt (snapshot(), before, saveAsButton); }, slowPaintMs)) << "no preset menu";
     clickAt (origin + saveAsButton);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedAt (snapshot(), before, formTitle); })) << "no save form";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedAt (snapshot(), before, formTitle); }, slowPaintMs)) << "no save form";
 
     // No click into the field: the form asks the host's window for the keyboard and gives it to
     // the field, which holds "MyPreset".
@@ -227,7 +245,7 @@ TEST_P (HostedEditorKeyboard, TypingANameIntoTheSaveFormSavesAPresetOfThatName)
     clickAt (origin + okButton);
 
     const auto saved = [&] { return home.folder.findChildFiles (juce::File::findFiles, true, "Riff.*").size() == 1; };
-    pumpMessagesUntil (saved);
+    pumpMessagesUntil (saved, slowPaintMs);
     EXPECT_TRUE (saved()) << "no preset named Riff (X focus " << xdotoolOutput ({ "getwindowfocus" })
                           << ", the editor's window " << (juce::pointer_sized_uint) editor->getWindowHandle() << ")";
 
