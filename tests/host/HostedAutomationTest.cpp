@@ -137,11 +137,8 @@ struct JuceHostedVst3 : PluginUnderTest
     JuceHostedVst3()
     {
         formats.addFormat (new juce::VST3PluginFormat());
-        const auto types = scanBuiltPlugin (formats, "VST3", KG_VST3_MODULE_FILE);
-        if (types.size() != 1)
-            return;
         juce::String error;
-        plugin = formats.createPluginInstance (*types.getFirst(), rate, blockSize, error);
+        plugin = createBuiltPlugin (formats, "VST3", KG_VST3_MODULE_FILE, rate, blockSize, error);
         if (plugin == nullptr)
             return;
         plugin->setPlayConfigDetails (2, 2, rate, blockSize);

@@ -18,3 +18,18 @@ inline juce::OwnedArray<juce::PluginDescription> scanBuiltPlugin (juce::AudioPlu
             list.scanAndAddFile (path, true, types, *format);
     return types;
 }
+
+/** Scans a built plug-in as `scanBuiltPlugin` does and makes an instance of it; none, with
+    `error` saying why, when the scan does not find exactly one plug-in or the instance fails. */
+inline std::unique_ptr<juce::AudioPluginInstance> createBuiltPlugin (juce::AudioPluginFormatManager& formats,
+                                                                     const juce::String& formatName, const juce::String& file,
+                                                                     double sampleRate, int blockSize, juce::String& error)
+{
+    const auto types = scanBuiltPlugin (formats, formatName, file);
+    if (types.size() != 1)
+    {
+        error = "the scan found " + juce::String (types.size()) + " plug-ins in " + file;
+        return nullptr;
+    }
+    return formats.createPluginInstance (*types.getFirst(), sampleRate, blockSize, error);
+}

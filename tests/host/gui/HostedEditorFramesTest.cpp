@@ -105,10 +105,8 @@ TEST_P (HostedEditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
 
     juce::AudioPluginFormatManager formats;
     formats.addDefaultFormats();
-    const auto types = scanBuiltPlugin (formats, GetParam().name, GetParam().file);
-    ASSERT_EQ (types.size(), 1);
     juce::String error;
-    auto instance = formats.createPluginInstance (*types.getFirst(), 48000.0, 512, error);
+    auto instance = createBuiltPlugin (formats, GetParam().name, GetParam().file, 48000.0, 512, error);
     ASSERT_NE (instance, nullptr) << error;
     instance->setPlayConfigDetails (2, 2, 48000.0, 512);
     instance->prepareToPlay (48000.0, 512);

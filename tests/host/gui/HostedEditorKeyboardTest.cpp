@@ -13,6 +13,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -51,6 +52,11 @@ constexpr juce::uint32 bubbleFill = 0xff17212b;
     seconds late. */
 constexpr int slowPaintMs = 20000;
 
+bool changedAt (const juce::Image& now, const juce::Image& before, juce::Point<int> p)
+{
+    return now.isValid() && now.getBounds().contains (p) && now.getPixelAt (p.x, p.y) != before.getPixelAt (p.x, p.y);
+}
+
 bool changedInside (const juce::Image& now, const juce::Image& before, juce::Rectangle<int> area)
 {
     area = area.getIntersection (now.getBounds()).getIntersection (before.getBounds());
@@ -88,41 +94,82 @@ struct Format
     const char* file;
 };
 
+/** Points this process's home folder elsewhere while it lives. */
+struct TemporaryHome
+{
+    TemporaryHome() : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+    {
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryHome()
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.deleteRecursively();
+    }
+    const juce::String previous;
+    const juce::File folder { juce::File::createTempFile ("kg-home") };
+};
+
+/** The built plug-in of the format under test, its editor in the full view on the desktop. */
 class HostedEditorKeyboard : public ::testing::TestWithParam<Format>
 {
+protected:
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        editor.reset();
+        instance.reset();
+        home.reset();
+    }
+
+    /** `before`: what to do with the instance before its editor opens. */
+    void showEditor (const std::function<void (juce::AudioPluginInstance&)>& before = {})
+    {
+        installLoggingXErrorHandler();
+        formats.addDefaultFormats();
+        juce::String error;
+        instance = createBuiltPlugin (formats, GetParam().name, GetParam().file, 48000.0, 512, error);
+        ASSERT_NE (instance, nullptr) << error;
+        if (before != nullptr)
+            before (*instance);
+
+        editor.reset (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_EQ (editor->getWidth(), 1144) << "the full view, where the places clicked below are";
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+        editor->setVisible (true);
+        pump (1500);
+        origin = editor->getScreenPosition();
+    }
+
+    juce::Image snapshot() const { return juce::createSnapshotOfNativeWindow (editor->getWindowHandle()); }
+
+    /** Set by a test that needs a home folder of its own; it goes after the plug-in. */
+    std::unique_ptr<TemporaryHome> home;
+    juce::AudioPluginFormatManager formats;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::Point<int> origin;
 };
 
 TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentTheBubbleKeepsItsDelayAndTheWheelTurnsAnotherKnob)
 {
-    installLoggingXErrorHandler();
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display";
 
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    const auto types = scanBuiltPlugin (formats, GetParam().name, GetParam().file);
-    ASSERT_EQ (types.size(), 1);
-    juce::String error;
-    auto instance = formats.createPluginInstance (*types.getFirst(), 48000.0, 512, error);
-    ASSERT_NE (instance, nullptr) << error;
-
     juce::AudioProcessorParameter* gain = nullptr;
-    for (auto* p : instance->getParameters())
-        if (p->getName (64) == "Gain")
-            gain = p;
+    ASSERT_NO_FATAL_FAILURE (showEditor ([&gain] (juce::AudioPluginInstance& plugin)
+    {
+        for (auto* p : plugin.getParameters())
+            if (p->getName (64) == "Gain")
+                gain = p;
+        if (gain != nullptr)
+            gain->setValueNotifyingHost (0.7f);
+    }));
     ASSERT_NE (gain, nullptr);
-    gain->setValueNotifyingHost (0.7f);
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    ASSERT_EQ (editor->getWidth(), 1144) << "the full view, where the Gain knob sits at (506, 141)";
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
-    editor->setVisible (true);
-    pump (1500);
-
-    const auto origin = editor->getScreenPosition();
-    const auto snapshot = [&] { return juce::createSnapshotOfNativeWindow (editor->getWindowHandle()); };
 
     const auto before = snapshot();
     const auto sinceMs = [] (juce::uint32 start) { return (int) (juce::Time::getMillisecondCounter() - start); };
@@ -169,61 +216,18 @@ TEST_P (HostedEditorKeyboard, TypingThirtyIntoTheGainBubbleSetsThirtyPercentTheB
     xdotool ({ "mousemove", "--sync", juce::String (origin.x + 506), juce::String (origin.y + 237), "click", "--repeat", "3", "--delay", "50", "4" });
     pumpMessagesUntil ([&] { return sustain->getValue() > sustainBefore; }, slowPaintMs);
     EXPECT_GT (sustain->getValue(), sustainBefore) << "the wheel over Sustain did not turn it";
-
-    editor->removeFromDesktop();
-    editor.reset();
-}
-
-/** Points this process's home folder elsewhere while it lives. */
-struct TemporaryHome
-{
-    TemporaryHome() : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
-    {
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-    const juce::String previous;
-    const juce::File folder { juce::File::createTempFile ("kg-home") };
-};
-
-bool changedAt (const juce::Image& now, const juce::Image& before, juce::Point<int> p)
-{
-    return now.isValid() && now.getBounds().contains (p) && now.getPixelAt (p.x, p.y) != before.getPixelAt (p.x, p.y);
 }
 
 TEST_P (HostedEditorKeyboard, TypingANameIntoTheSaveFormSavesAPresetOfThatName)
 {
-    installLoggingXErrorHandler();
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "no display";
 
     // The user preset folder lies under the home folder: a fresh one, where only this save can
     // put a preset.
-    const TemporaryHome home;
+    home = std::make_unique<TemporaryHome>();
+    ASSERT_NO_FATAL_FAILURE (showEditor());
 
-    juce::AudioPluginFormatManager formats;
-    formats.addDefaultFormats();
-    const auto types = scanBuiltPlugin (formats, GetParam().name, GetParam().file);
-    ASSERT_EQ (types.size(), 1);
-    juce::String error;
-    auto instance = formats.createPluginInstance (*types.getFirst(), 48000.0, 512, error);
-    ASSERT_NE (instance, nullptr) << error;
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    ASSERT_EQ (editor->getWidth(), 1144) << "the full view, where the preset name sits at (530, 16)";
-    editor->setTopLeftPosition (40, 40);
-    editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
-    editor->setVisible (true);
-    pump (1500);
-
-    const auto origin = editor->getScreenPosition();
-    const auto snapshot = [&] { return juce::createSnapshotOfNativeWindow (editor->getWindowHandle()); };
     const auto before = snapshot();
 
     // The preset menu opens under the name, with its tool row on top; "Save preset as" is the
@@ -234,8 +238,8 @@ TEST_P (HostedEditorKeyboard, TypingANameIntoTheSaveFormSavesAPresetOfThatName)
     clickAt (origin + saveAsButton);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return changedAt (snapshot(), before, formTitle); }, slowPaintMs)) << "no save form";
 
-    // No click into the field: the form asks the host's window for the keyboard and gives it to
-    // the field, which holds "MyPreset".
+    // No click into the field: it takes the keyboard as the form opens (the click on the
+    // menu's button gave the plug-in's window the focus), holding "MyPreset".
     const auto hostWindow = juce::String ((juce::pointer_sized_uint) editor->getWindowHandle());
     pumpMessagesUntil ([&] { return xdotoolOutput ({ "getwindowfocus" }) != hostWindow; }, 3000);
     pump (200);
@@ -244,13 +248,10 @@ TEST_P (HostedEditorKeyboard, TypingANameIntoTheSaveFormSavesAPresetOfThatName)
     pump (300);
     clickAt (origin + okButton);
 
-    const auto saved = [&] { return home.folder.findChildFiles (juce::File::findFiles, true, "Riff.*").size() == 1; };
+    const auto saved = [&] { return home->folder.findChildFiles (juce::File::findFiles, true, "Riff.*").size() == 1; };
     pumpMessagesUntil (saved, slowPaintMs);
     EXPECT_TRUE (saved()) << "no preset named Riff (X focus " << xdotoolOutput ({ "getwindowfocus" })
                           << ", the editor's window " << (juce::pointer_sized_uint) editor->getWindowHandle() << ")";
-
-    editor->removeFromDesktop();
-    editor.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P (BothFormats,
