@@ -40,8 +40,8 @@ finish_build() {
 }
 trap 'kill -- -${build_pid:-0} 2>/dev/null || true; kill ${xvfb_pid:-} 2>/dev/null || true' EXIT
 
-# ASan and UBSan: every unit test.
-background_build build-asan kg_unit_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_SANITIZE=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
+# ASan and UBSan: every unit test, and the rounds of hosts' lives with the instrumented modules.
+background_build build-asan "kg_unit_tests lifecycle_tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_SANITIZE=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
 
 # The Release build: the deliverables and the tests that host them (JUCE hosting, dlopen,
 # Ardour), with the tool checks. The unit tests run once, in the sanitizer build, where they
@@ -58,7 +58,7 @@ finish_build build-asan
 background_build build-tsan concurrency_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_TSAN=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest --output-on-failure -j "$jobs" -L unit --timeout 900)
+(cd build-asan && ctest --output-on-failure -j "$jobs" -L 'unit|lifecycle' --timeout 900)
 finish_build build-tsan
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 (cd build-tsan && ctest --output-on-failure -j "$jobs" -R '^concurrency\.(StateThreads|VersionCheckerThreads|CtrlPanelThreads|PresetBarThreads)$' --timeout 900)

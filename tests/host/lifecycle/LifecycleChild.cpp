@@ -80,10 +80,12 @@ int reportNewThreads (const char* when, bool oursOnly)
 } // namespace
 
 //==============================================================================
-// The VST3 interfaces this host calls (vtable order as the interface headers declare them).
-// Outside the anonymous namespace: the compiler would take a polymorphic type declared there
-// to have no implementation but ours, and call its pure functions.
-namespace vst3abi
+// The VST3 interfaces this host calls (vtable order as the interface headers declare them),
+// under the names those headers give them: UBSan's dynamic-type check matches a class across
+// modules by its name, as a module built with the headers sees this host's objects. Outside
+// the anonymous namespace: the compiler would take a polymorphic type declared there to have
+// no implementation but ours, and call its pure functions.
+namespace Steinberg
 {
 using tresult = std::int32_t;
 using TUID = char[16];
@@ -113,6 +115,8 @@ struct IPluginFactory : FUnknown
     virtual tresult createInstance (const char* cid, const char* iid, void** obj) = 0;
 };
 
+namespace Vst
+{
 struct IComponent : FUnknown
 {
     virtual tresult initialize (FUnknown* context) = 0;
@@ -126,11 +130,13 @@ struct IComponent : FUnknown
     virtual tresult setActive (std::uint8_t state) = 0;
 };
 
-} // namespace vst3abi
+} // namespace Vst
+} // namespace Steinberg
 
 namespace
 {
-using namespace vst3abi;
+using namespace Steinberg;
+using Steinberg::Vst::IComponent;
 
 /** Big-endian words, as a non-COM platform lays out an interface id. */
 struct Uid

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -25,7 +26,6 @@ extern char** environ;
 
 namespace
 {
-constexpr int rounds = 200;
 constexpr int parallel = 6;
 constexpr int roundTimeoutMs = 60000;
 
@@ -93,6 +93,15 @@ std::string threadStacks (pid_t pid, const std::string& folder)
     return text;
 }
 
+/** Rounds per scenario: KG_LIFECYCLE_ROUNDS (the build sets it lower under the sanitizers),
+    else 200. */
+int roundCount()
+{
+    const auto* text = std::getenv ("KG_LIFECYCLE_ROUNDS");
+    const auto count = text != nullptr ? std::atoi (text) : 0;
+    return count > 0 ? count : 200;
+}
+
 class LifecycleRounds : public ::testing::TestWithParam<Scenario>
 {
 };
@@ -100,6 +109,7 @@ class LifecycleRounds : public ::testing::TestWithParam<Scenario>
 TEST_P (LifecycleRounds, NoCrashAndNoThreadOfOursLeft)
 {
     const auto& scenario = GetParam();
+    const auto rounds = roundCount();
     char folder[] = "/tmp/kg-lifecycle-XXXXXX";
     ASSERT_NE (mkdtemp (folder), nullptr);
 
