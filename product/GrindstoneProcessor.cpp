@@ -1,5 +1,6 @@
 #include "product/GrindstoneProcessor.h"
 
+#include "framework/audio/HostThreadLock.h"
 #include "pedalboard/graph/EffectsChain.h"
 #include "pedalboard/processor/ProcessorParts.h"
 #include "product/GrindstoneCtrlPanel.h"
@@ -194,5 +195,7 @@ juce::AudioProcessorEditor* GrindstoneProcessor::createEditor()
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // A VST3 host builds the instance on its own thread while the plug-in's message thread runs.
+    const cmn::HostThreadLock lock (juce::PluginHostType::getPluginLoadedAs());
     return new GrindstoneProcessor();
 }

@@ -1,5 +1,6 @@
 #include "framework/audio/PluginProcessor.h"
 
+#include "framework/audio/HostThreadLock.h"
 #include "framework/dialogs/FullClientDialog.h"
 #include "framework/core/IAppAdapter.h"
 #include "framework/core/ParamIds.h"
@@ -47,6 +48,8 @@ PluginProcessor::PluginProcessor (const PartCreators& creators)
 
 PluginProcessor::~PluginProcessor()
 {
+    // What this instance shares with the others goes on the message thread's terms.
+    const HostThreadLock lock (wrapperType);
     delete getActiveEditor();
 
     inputMeter = nullptr;
