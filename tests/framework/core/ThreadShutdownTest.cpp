@@ -7,12 +7,10 @@
 #include "framework/resources/CommonResources.h"
 #include "framework/resources/ResourceImagePrefetch.h"
 #include "framework/core/ThreadShutdown.h"
+#include "support/ThreadNames.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <thread>
-
-#include <dirent.h>
 
 namespace
 {
@@ -20,19 +18,8 @@ namespace
 int threadsNamed (const std::string& name)
 {
     int count = 0;
-    if (auto* dir = opendir ("/proc/self/task"))
-    {
-        while (auto* entry = readdir (dir))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
-            std::string text;
-            std::getline (comm, text);
-            count += text == name ? 1 : 0;
-        }
-        closedir (dir);
-    }
+    for (const auto& [tid, threadName] : listThreadNames())
+        count += threadName == name ? 1 : 0;
     return count;
 }
 

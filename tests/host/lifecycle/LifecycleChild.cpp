@@ -9,7 +9,6 @@
 // unload (cycle) or the module's shutdown (exit); a signal is a crash. Plain C++ on purpose,
 // with the two plug-in interfaces declared by hand: nothing of the host may start threads.
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -24,6 +23,8 @@
 #include <string>
 #include <thread>
 
+#include "support/ThreadNames.h"
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <pluginterfaces/vst2.x/aeffectx.h>
@@ -32,26 +33,6 @@
 namespace
 {
 //==============================================================================
-// Threads, by the names the kernel keeps (15 characters at most).
-std::map<std::string, std::string> listThreads()
-{
-    std::map<std::string, std::string> threads;
-    if (auto* dir = opendir ("/proc/self/task"))
-    {
-        while (auto* entry = readdir (dir))
-        {
-            if (entry->d_name[0] == '.')
-                continue;
-            std::ifstream comm (std::string ("/proc/self/task/") + entry->d_name + "/comm");
-            std::string name;
-            std::getline (comm, name);
-            threads[entry->d_name] = name;
-        }
-        closedir (dir);
-    }
-    return threads;
-}
-
 std::map<std::string, std::string> baseline;
 
 /** Threads started since the baseline; with `oursOnly`, only those the plug-in names itself.
@@ -65,7 +46,7 @@ int reportNewThreads (const char* when, bool oursOnly)
     for (int attempt = 0; attempt < 50; ++attempt)
     {
         left.clear();
-        for (const auto& [tid, name] : listThreads())
+        for (const auto& [tid, name] : listThreadNames())
             if (baseline.count (tid) == 0 && (! oursOnly || ours.count (name) != 0))
                 left[tid] = name;
         if (left.empty())
@@ -302,6 +283,6 @@ int main (int argc, char** argv)
     const bool vst3 = std::strcmp (argv[1], "vst3") == 0;
     const bool cycle = std::strcmp (argv[3], "cycle") == 0;
     const int exitAfterMs = argc > 4 ? std::atoi (argv[4]) : 0;
-    baseline = listThreads();
+    baseline = listThreadNames();
     return vst3 ? run<Vst3Round> (argv[2], cycle, exitAfterMs) : run<Vst2Round> (argv[2], cycle, exitAfterMs);
 }
