@@ -3,6 +3,7 @@
 #include "support/MenuText.h"
 #include "support/MessagePump.h"
 #include "support/Screenshots.h"
+#include "support/TemporaryHome.h"
 
 #include "framework/dialogs/FullClientDialog.h"
 #include "pedalboard/presets/PresetActionToolbar.h"
@@ -266,9 +267,7 @@ TEST_F (PresetBarFolderTest, AHostileFolderNameReachesTheOpenerAsOneArgument)
     const auto hostile = temp.folder.getChildFile ("$(touch x) `touch y`");
     ASSERT_TRUE (hostile.createDirectory());
     // A pointed-to folder must lie inside the home folder: make the scratch folder the home.
-    const juce::String home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    setenv ("HOME", temp.folder.getFullPathName().toRawUTF8(), 1);
-    const juce::ScopeGuard homeBack { [&home] { setenv ("HOME", home.toRawUTF8(), 1); } };
+    const ScopedHome home (temp.folder);
     manager.setUserPresetFolder (hostile);
     ASSERT_EQ (manager.getUserPresetFolder(), hostile);
 

@@ -8,6 +8,7 @@
 #include "support/DesktopHarness.h"
 #include "support/HostedPlugin.h"
 #include "support/MessagePump.h"
+#include "support/TemporaryHome.h"
 
 #include <gtest/gtest.h>
 
@@ -52,11 +53,6 @@ constexpr juce::uint32 bubbleFill = 0xff17212b;
     seconds late. */
 constexpr int slowPaintMs = 20000;
 
-bool changedAt (const juce::Image& now, const juce::Image& before, juce::Point<int> p)
-{
-    return now.isValid() && now.getBounds().contains (p) && now.getPixelAt (p.x, p.y) != before.getPixelAt (p.x, p.y);
-}
-
 bool changedInside (const juce::Image& now, const juce::Image& before, juce::Rectangle<int> area)
 {
     area = area.getIntersection (now.getBounds()).getIntersection (before.getBounds());
@@ -92,23 +88,6 @@ struct Format
 {
     const char* name;
     const char* file;
-};
-
-/** Points this process's home folder elsewhere while it lives. */
-struct TemporaryHome
-{
-    TemporaryHome() : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
-    {
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-    const juce::String previous;
-    const juce::File folder { juce::File::createTempFile ("kg-home") };
 };
 
 /** The built plug-in of the format under test, its editor in the full view on the desktop. */
@@ -234,9 +213,9 @@ TEST_P (HostedEditorKeyboard, TypingANameIntoTheSaveFormSavesAPresetOfThatName)
     // row's second button. The form then opens in the middle of the editor.
     const juce::Point<int> saveAsButton { 404, 57 }, formTitle { 572, 117 }, okButton { 469, 317 };
     clickAt (origin + juce::Point<int> (530, 16));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedAt (snapshot(), before, saveAsButton); }, slowPaintMs)) << "no preset menu";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedInside (snapshot(), before, { saveAsButton.x, saveAsButton.y, 1, 1 }); }, slowPaintMs)) << "no preset menu";
     clickAt (origin + saveAsButton);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedAt (snapshot(), before, formTitle); }, slowPaintMs)) << "no save form";
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return changedInside (snapshot(), before, { formTitle.x, formTitle.y, 1, 1 }); }, slowPaintMs)) << "no save form";
 
     // No click into the field: it takes the keyboard as the form opens (the click on the
     // menu's button gave the plug-in's window the focus), holding "MyPreset".
@@ -248,7 +227,7 @@ TEST_P (HostedEditorKeyboard, TypingANameIntoTheSaveFormSavesAPresetOfThatName)
     pump (300);
     clickAt (origin + okButton);
 
-    const auto saved = [&] { return home->folder.findChildFiles (juce::File::findFiles, true, "Riff.*").size() == 1; };
+    const auto saved = [&] { return home->temp.folder.findChildFiles (juce::File::findFiles, true, "Riff.*").size() == 1; };
     pumpMessagesUntil (saved, slowPaintMs);
     EXPECT_TRUE (saved()) << "no preset named Riff (X focus " << xdotoolOutput ({ "getwindowfocus" })
                           << ", the editor's window " << (juce::pointer_sized_uint) editor->getWindowHandle() << ")";
