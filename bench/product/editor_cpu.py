@@ -2,8 +2,8 @@
 """What the standalone application costs per state of its editor, on a machine without a GPU.
 
 Each state starts the built standalone under an Xvfb of its own (Mesa's llvmpipe for any
-OpenGL), with a fresh home folder, drives it there, and reads its CPU time from /proc/PID/stat
-over a window of seconds. Frames are counted as wake-ups of the render threads (voluntary
+OpenGL), with a fresh home folder, drives it there, and reads its threads' CPU time from
+/proc/PID/task/*/schedstat over a window of seconds. Frames are counted as wake-ups of the render threads (voluntary
 context switches of the "Renderer" thread, the software render manager's, and CPU time of JUCE's
 "OpenGL Renderer" thread where the application still has one).
 
@@ -38,7 +38,6 @@ import time
 import zlib
 
 TITLE = "Korvane-Grindstone"
-CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def free_display():
@@ -68,20 +67,17 @@ def window_ids(env):
     return re.findall(r'^\s+(0x[0-9a-f]+) "' + re.escape(TITLE) + r'"', out, re.MULTILINE)
 
 
-def process_ticks(pid):
-    fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime
-
-
 def threads(pid):
-    """name -> list of (ticks, voluntary switches) for each thread."""
+    """name -> list of (CPU time in ns, voluntary switches) for each thread. The time is the
+    scheduler's own account (schedstat), exact to the nanosecond: an idle editor uses a few
+    clock ticks in ten seconds, too few for utime and stime to tell states apart."""
     result = {}
     for task in pathlib.Path(f"/proc/{pid}/task").iterdir():
         try:
             name = (task / "comm").read_text().strip()
-            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+            ns = int((task / "schedstat").read_text().split()[0])
             switches = int(re.search(r"voluntary_ctxt_switches:\s+(\d+)", (task / "status").read_text()).group(1))
-            result.setdefault(name, []).append((int(fields[11]) + int(fields[12]), switches))
+            result.setdefault(name, []).append((ns, switches))
         except (OSError, AttributeError):
             pass
     return result
@@ -267,22 +263,24 @@ def measure(app, state, seconds, screens, label):
         time.sleep(3)
 
         t0 = time.time()
-        c0 = process_ticks(proc.pid)
         th0 = threads(proc.pid)
         time.sleep(seconds)
-        c1 = process_ticks(proc.pid)
         th1 = threads(proc.pid)
         wall = time.time() - t0
+        # Threads that ended inside the window are not counted; none does in these states.
+        cpu_ns = sum(thread_totals(th1, n)[0] - thread_totals(th0, n)[0] for n in th1)
+        switches = sum(thread_totals(th1, n)[1] - thread_totals(th0, n)[1] for n in th1)
         r0, r1 = thread_totals(th0, "Renderer"), thread_totals(th1, "Renderer")
         g0, g1 = thread_totals(th0, "OpenGL Renderer"), thread_totals(th1, "OpenGL Renderer")
         result = {
             "state": state,
-            "cpu_percent": round(100.0 * (c1 - c0) / CLOCK_TICKS / wall, 1),
+            "cpu_percent": round(100.0 * cpu_ns / 1e9 / wall, 2),
+            "wakeups_per_s": round(switches / wall),
             "renderer_wakeups_per_s": round((r1[1] - r0[1]) / wall, 1) if "Renderer" in th1 else None,
-            "gl_thread_percent": round(100.0 * (g1[0] - g0[0]) / CLOCK_TICKS / wall, 1) if "OpenGL Renderer" in th1 else None,
+            "gl_thread_percent": round(100.0 * (g1[0] - g0[0]) / 1e9 / wall, 1) if "OpenGL Renderer" in th1 else None,
             "alive": proc.poll() is None,
             # Where the time went: the busiest threads, % of a core each.
-            "threads": {n: round(100.0 * (thread_totals(th1, n)[0] - thread_totals(th0, n)[0]) / CLOCK_TICKS / wall, 1)
+            "threads": {n: round(100.0 * (thread_totals(th1, n)[0] - thread_totals(th0, n)[0]) / 1e9 / wall, 2)
                         for n in sorted(th1, key=lambda n: thread_totals(th0, n)[0] - thread_totals(th1, n)[0])[:4]},
         }
         if screens:
@@ -323,13 +321,13 @@ def main():
     args = parser.parse_args()
 
     results = [measure(os.path.abspath(args.app), s, args.seconds, args.screens, args.label) for s in args.states.split(",")]
-    print(f"| state | CPU % of a core | renderer wake-ups/s | GL thread % | alive | exit | busiest threads (%) |")
-    print("|---|---|---|---|---|---|---|")
+    print(f"| state | CPU % of a core | thread wake-ups/s | renderer wake-ups/s | GL thread % | alive | exit | busiest threads (%) |")
+    print("|---|---|---|---|---|---|---|---|")
     for r in results:
         if "error" in r:
-            print(f"| {r['state']} | {r['error']} | | | | |")
+            print(f"| {r['state']} | {r['error']} | | | | | | |")
             continue
-        print(f"| {r['state']} | {r['cpu_percent']} | {r['renderer_wakeups_per_s']} | {r['gl_thread_percent']} | {r['alive']} | {r['exit']} | {', '.join(f'{k} {v}' for k, v in r['threads'].items())} |")
+        print(f"| {r['state']} | {r['cpu_percent']} | {r['wakeups_per_s']} | {r['renderer_wakeups_per_s']} | {r['gl_thread_percent']} | {r['alive']} | {r['exit']} | {', '.join(f'{k} {v}' for k, v in r['threads'].items())} |")
     if args.json:
         pathlib.Path(args.json).write_text(json.dumps(results, indent=1))
     return 0

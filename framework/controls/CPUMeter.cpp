@@ -12,17 +12,16 @@ CPUMeter::CPUMeter (juce::Component& ownerToUse, PluginProcessor& processor) : S
     loadSource = [&processor] { return processor.loadMeasurer.getLoadAsProportion(); };
     setIconGlyph (glyph::cpu);
     setTooltip ("CPU usage");
-    updateTimer = std::make_unique<UpdateTimer> (*this);
-    updateTimer->startTimer (recentIntervalMs);
-    startTimer (longIntervalMs);
+    recentTimer.startTimer (recentIntervalMs);
+    longTimer.startTimer (longIntervalMs);
 }
 
 CPUMeter::~CPUMeter()
 {
     // The popup's onClose touches the callbacks below.
     closePopup();
-    stopTimer();
-    updateTimer.reset();
+    recentTimer.stopTimer();
+    longTimer.stopTimer();
     onRecentSample = nullptr;
     onLongSample = nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/controls/StatusBarButton.h"
+#include "plugin_base/ui/VBlankTimer.h"
 
 #include <array>
 #include <cstdint>
@@ -10,8 +11,7 @@ namespace cmn
 /** Status-bar button showing the processor's load in percent. It samples the load every 500 ms
     into a recent history and every second into a long one, whether or not its popup is open;
     the popup draws both as graphs. Message thread only. */
-class CPUMeter : public StatusBarButton,
-                 private juce::Timer
+class CPUMeter : public StatusBarButton
 {
 public:
     /** A ring of load samples in percent; sample n sits at n & (capacity - 1). */
@@ -58,20 +58,9 @@ public:
     static constexpr int longIntervalMs = 1000;
 
 private:
-    /** Samples the processor's load twice a second. */
-    class UpdateTimer : public juce::Timer
-    {
-    public:
-        explicit UpdateTimer (CPUMeter& m) : meter (m) {}
-        void timerCallback() override { meter.sampleLoad(); }
-
-    private:
-        CPUMeter& meter;
-    };
-
-    void timerCallback() override { sampleLongHistory(); }
-
-    std::unique_ptr<UpdateTimer> updateTimer;
+    // On the window's v-blanks, which come anyway: the meter adds no timer wake-ups of its own.
+    kvb::VBlankTimer recentTimer { *this, [this] { sampleLoad(); } };
+    kvb::VBlankTimer longTimer { *this, [this] { sampleLongHistory(); } };
     juce::CriticalSection historyLock;
     RecentHistory recentHistory;
     LongHistory longHistory;

@@ -1,5 +1,7 @@
 #include "framework/editor/PluginEditor.h"
 
+#include "plugin_base/threads/PolledAsyncUpdater.h"
+#include "plugin_base/ui/DisplayRefreshFallback.h"
 #include "framework/editor/PluginStatusBar.h"
 
 #include "framework/editor/CompactViewMainPanel.h"
@@ -52,7 +54,15 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     // Meters, spectra and scope draw on a render thread into images that the window shows
     // through its ordinary painting: no frame takes the host's message thread, no OpenGL
     // context is made per editor, and a display without OpenGL draws the same.
+    // Before the host puts this editor on a window, which reads its v-blank pace then.
+    kvb::DisplayRefreshFallback::apply();
     renderManager = std::make_unique<RenderManager> (RenderManager::ContextCreatedCallback {}, RenderManager::Backend::software);
+
+    // The process's shared poll of asynchronous updates rides this window's v-blanks, which
+    // come anyway, instead of waking the message thread on a timer of its own.
+    pollPulse = std::make_unique<kvb::VBlankTimer> (*this, [] { kvb::PolledAsyncUpdater::pulse(); });
+    pollPulse->setFallsBackToTimer (false);
+    pollPulse->startTimer (1);
     // In a host's window the fields get the keyboard only once the window asks for it.
     if (! isStandaloneWrapper())
     {
@@ -88,11 +98,13 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     }
     applyThemeAndFont (themeName, true);
 
-    tooltipWindow = std::make_unique<juce::TooltipWindow> (this);
-    if (dynamic_cast<KvLook*> (&getLookAndFeel()) != nullptr)
-        tooltipWindow->setOpaque (false);
-    else
-        tooltipWindow->setLookAndFeel (&getLookAndFeel());
+    tooltips = std::make_unique<kvb::HoverTooltipWindow> (*this, [this] (juce::TooltipWindow& window)
+                                                          {
+                                                              if (dynamic_cast<KvLook*> (&getLookAndFeel()) != nullptr)
+                                                                  window.setOpaque (false);
+                                                              else
+                                                                  window.setLookAndFeel (&getLookAndFeel());
+                                                          });
 
     if (auto* fonts = Fonts::getCurrent())
         menuFont = fonts->getSemiBoldFont().withHeight (14.0f * menuFontScale);
@@ -120,9 +132,7 @@ PluginEditor::~PluginEditor()
     FullClientDialog::endModalComponentsIn (*this);
     Dialog::closeChildDialogs (*this);
 
-    if (tooltipWindow != nullptr)
-        tooltipWindow->setLookAndFeel (nullptr);
-    tooltipWindow.reset();
+    tooltips.reset();
     setLookAndFeel (nullptr);
 
     constrainer.reset();

@@ -11,6 +11,8 @@
 #include "framework/editor/PluginToolbar.h"
 #include "framework/meters/RenderManager.h"
 #include "framework/resources/SettingsFile.h"
+#include "plugin_base/ui/HoverTooltipWindow.h"
+#include "plugin_base/ui/VBlankTimer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -185,7 +187,8 @@ private:
     std::shared_ptr<SettingsFile> settings;
     bool layoutSuppressed = false;
     std::unique_ptr<RenderManager> renderManager;
-    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<kvb::HoverTooltipWindow> tooltips;
+    std::unique_ptr<kvb::VBlankTimer> pollPulse;
     std::unique_ptr<PluginSidePanel> sidePanel;
     std::unique_ptr<PluginRightPanel> rightPanel;
     std::unique_ptr<PluginToolbar> toolbar;

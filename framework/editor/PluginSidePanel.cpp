@@ -56,7 +56,6 @@ PluginSidePanel::PluginSidePanel (const juce::String& title)
     setDismissOverlayEnabled (dismissOverlayEnabled);
     addAndMakeVisible (titleLabel);
 
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
     juce::Desktop::getInstance().getAnimator().addChangeListener (this);
 
     setOpaque (false);
@@ -94,6 +93,7 @@ void PluginSidePanel::showOrHide (bool show)
         return;
 
     panelShowing = show;
+    watchDesktopMouse (show);
     const auto target = calculateBoundsInParent (*parent);
 
     if (animate)
@@ -112,6 +112,19 @@ void PluginSidePanel::showOrHide (bool show)
         if (dismissOverlay != nullptr)
             dismissOverlay->updateBounds (true);
     }
+}
+
+void PluginSidePanel::watchDesktopMouse (bool shouldWatch)
+{
+    // Drags from outside the panel close it, so the panel hears the whole desktop's mouse, but
+    // only while shown: a global mouse listener makes JUCE poll the pointer ten times a second.
+    if (shouldWatch == watchingDesktopMouse)
+        return;
+    watchingDesktopMouse = shouldWatch;
+    if (shouldWatch)
+        juce::Desktop::getInstance().addGlobalMouseListener (this);
+    else
+        juce::Desktop::getInstance().removeGlobalMouseListener (this);
 }
 
 void PluginSidePanel::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -81,6 +81,7 @@ public:
 private:
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void watchDesktopMouse (bool shouldWatch);
 
     juce::Component* parent = nullptr;
     juce::OptionalScopedPointer<juce::Component> titleBarComponent, contentComponent;
@@ -88,6 +89,7 @@ private:
     std::unique_ptr<DismissButton> dismissButton;
     juce::Rectangle<int> shadowArea;
     bool panelShowing = false;
+    bool watchingDesktopMouse = false;
     juce::Rectangle<int> startingBounds;
     bool shouldResize = false;
     int amountMoved = 0;

@@ -24,8 +24,10 @@ void retry (juce::Component::SafePointer<juce::Component> target, std::function<
                                  { retry (target, std::move (onGiveUp), waitedMs + HostedKeyboardFocus::retryMs); });
 }
 
-/** Clicks in watched editors, from the desktop's global mouse listener: it sees every click of
-    this module's windows after the clicked component has tried to take the focus. */
+/** Clicks in watched editors, through a mouse listener on each editor and all its children: it
+    sees a click after the clicked component has tried to take the focus. (Not a global mouse
+    listener: with one, JUCE polls the pointer's position ten times a second for as long as the
+    editor is open.) */
 class ClickWatcher : public juce::MouseListener
 {
 public:
@@ -59,21 +61,19 @@ void HostedKeyboardFocus::request (juce::Component& component, std::function<voi
 void HostedKeyboardFocus::watchEditor (juce::Component& editor)
 {
     if (watcher == nullptr)
-    {
         watcher = new ClickWatcher();
-        juce::Desktop::getInstance().addGlobalMouseListener (watcher);
-    }
-    watcher->editors.addIfNotAlreadyThere (&editor);
+    if (watcher->editors.addIfNotAlreadyThere (&editor))
+        editor.addMouseListener (watcher, true);
 }
 
 void HostedKeyboardFocus::unwatchEditor (juce::Component& editor)
 {
     if (watcher == nullptr)
         return;
+    editor.removeMouseListener (watcher);
     watcher->editors.removeFirstMatchingValue (&editor);
     if (watcher->editors.isEmpty())
     {
-        juce::Desktop::getInstance().removeGlobalMouseListener (watcher);
         delete watcher;
         watcher = nullptr;
     }

@@ -5,6 +5,7 @@
 #include "framework/resources/Fonts.h"
 #include "framework/resources/SettingsFile.h"
 #include "framework/look/StackShadow.h"
+#include "plugin_base/ui/FocusCaret.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -638,6 +639,11 @@ int KvLook::getCallOutBoxBorderSize (const juce::CallOutBox&)
 
 //==============================================================================
 // Labels, sliders, windows, panels
+
+juce::CaretComponent* KvLook::createCaretComponent (juce::Component* keyFocusOwner)
+{
+    return new kvb::FocusCaret (keyFocusOwner);
+}
 
 void KvLook::drawLabel (juce::Graphics& g, juce::Label& label)
 {

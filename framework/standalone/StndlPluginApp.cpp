@@ -5,6 +5,7 @@
 #include "framework/standalone/StndlPluginHolder.h"
 #include "framework/standalone/StndlPropertiesFile.h"
 #include "framework/core/XdgConfigHome.h"
+#include "plugin_base/ui/DisplayRefreshFallback.h"
 
 namespace cmn
 {
@@ -42,6 +43,8 @@ void StndlPluginApp::initialise (const juce::String&)
     properties = std::move (opened.file);
     holder = std::make_unique<StndlPluginHolder> (properties.get(), false, juce::String(), nullptr,
                                                   juce::Array<StndlPluginHolder::PluginInOuts>());
+    // The main window's v-blank pace is read when the window is made.
+    kvb::DisplayRefreshFallback::apply();
     mainWindow = std::make_unique<StndlPluginFrameWnd> (holder.get());
     mainWindow->setBounds (getInitialWindowBounds());
     mainWindow->setVisible (true);

@@ -23,6 +23,10 @@ public:
     static constexpr int pollIntervalMs = 5;
     static constexpr int idlePollIntervalMs = 50;
     static constexpr int idleAfterMs = 500;
+    /** While pulses come (see pulse()), the shared timer only checks every this often that
+        they still do, and takes over again once none has come for pulseLapseMs. */
+    static constexpr int pulsedPollIntervalMs = 250;
+    static constexpr int pulseLapseMs = 100;
 
     PolledAsyncUpdater();
     virtual ~PolledAsyncUpdater();
@@ -38,6 +42,11 @@ public:
     bool handleUpdateNowIfNeeded();
     /** Message thread: runs every updater's waiting handler now, as the next poll would. */
     static void handleAllPendingUpdates();
+    /** Message thread: polls now, in place of the shared timer. A window calls this from its
+        v-blank callbacks, which come anyway: the poll then costs no wake-up of its own. */
+    static void pulse();
+    /** The shared timer's interval now (0 without any updater); for tests. */
+    static int getOwnPollIntervalMs();
 
     class Poller;
 

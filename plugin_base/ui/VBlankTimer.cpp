@@ -30,6 +30,12 @@ void VBlankTimer::stopTimer()
     update (false);
 }
 
+void VBlankTimer::setFallsBackToTimer (bool shouldFallBack)
+{
+    fallsBackToTimer = shouldFallBack;
+    update (false);
+}
+
 void VBlankTimer::onVBlank()
 {
     // Due within a millisecond counts: v-blanks come on whole milliseconds of JUCE's timer.
@@ -80,7 +86,7 @@ void VBlankTimer::update (bool windowsChanged)
             peer->addVBlankListener (this);
     }
 
-    if (intervalMs > 0 && peer == nullptr && owner != nullptr)
+    if (intervalMs > 0 && peer == nullptr && owner != nullptr && fallsBackToTimer)
     {
         if (juce::Timer::getTimerInterval() != intervalMs)
             juce::Timer::startTimer (intervalMs);

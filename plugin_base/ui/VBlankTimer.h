@@ -26,6 +26,9 @@ public:
     void stopTimer();
     bool isTimerRunning() const noexcept { return intervalMs > 0; }
     int getTimerInterval() const noexcept { return intervalMs; }
+    /** Off: no ticks at all off a window (for work that something else does then). On by
+        default. */
+    void setFallsBackToTimer (bool shouldFallBack);
     /** Whether the ticks come from a window's v-blank rather than the fallback timer. */
     bool isRidingVBlank() const noexcept { return peer != nullptr; }
 
@@ -42,6 +45,7 @@ private:
     juce::ComponentPeer* peer = nullptr;
     int intervalMs = 0;
     double lastTickMs = 0.0;
+    bool fallsBackToTimer = true;
 
     JUCE_DECLARE_NON_COPYABLE (VBlankTimer)
 };

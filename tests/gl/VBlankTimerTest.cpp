@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "plugin_base/ui/DisplayRefreshFallback.h"
 #include "plugin_base/ui/VBlankTimer.h"
 #include "support/DesktopHarness.h"
 #include "support/MessagePump.h"
@@ -114,4 +115,66 @@ TEST (VBlankTimer, AnOwnerDeletedFirstLeavesTheTimerQuiet)
     timer.startTimer (20); // harmless without an owner
     pumpFor (60);
     EXPECT_EQ (ticks, 0);
+}
+
+// Without its fallback the timer ticks only on a window's v-blanks: none before the window,
+// none once taken off it.
+TEST (VBlankTimer, WithoutFallbackTicksOnlyOnAWindow)
+{
+    if (! canOpenWindows())
+        GTEST_SKIP() << "no display";
+    installLoggingXErrorHandler();
+
+    juce::Component window, child;
+    window.setSize (100, 100);
+    window.addAndMakeVisible (child);
+    int ticks = 0;
+    kvb::VBlankTimer timer (child, [&] { ++ticks; });
+    timer.setFallsBackToTimer (false);
+    timer.startTimer (1);
+    pumpFor (150);
+    EXPECT_EQ (ticks, 0) << "before any window";
+
+    window.addToDesktop (0);
+    window.setVisible (true);
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return ticks >= 5; })) << "on a window";
+
+    window.removeChildComponent (&child);
+    ticks = 0;
+    pumpFor (150);
+    EXPECT_EQ (ticks, 0) << "taken off the window";
+    window.removeFromDesktop();
+}
+
+// A display that reports no refresh rate (this X server without a window manager) paces a
+// window made after the fallback at 60 Hz, not JUCE's 100; a display with a rate keeps it.
+TEST (DisplayRefreshFallback, AWindowOnADisplayWithoutARateTicksAtSixtyHertz)
+{
+    if (! canOpenWindows())
+        GTEST_SKIP() << "no display";
+    installLoggingXErrorHandler();
+
+    auto& displays = const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays());
+    ASSERT_FALSE (displays.displays.isEmpty());
+    const auto saved = displays.displays;
+    displays.displays.getReference (0).verticalFrequencyHz.reset();
+    displays.displays.add (displays.displays.getFirst());
+    displays.displays.getReference (1).verticalFrequencyHz = 144.0;
+
+    EXPECT_EQ (kvb::DisplayRefreshFallback::apply(), 1);
+    EXPECT_EQ (displays.displays.getReference (0).verticalFrequencyHz, kvb::DisplayRefreshFallback::fallbackHz);
+    EXPECT_EQ (displays.displays.getReference (1).verticalFrequencyHz, 144.0);
+    displays.displays.removeLast();
+
+    juce::Component window;
+    window.setSize (100, 100);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    Ticks ticks;
+    kvb::VBlankTimer timer (window, [&] { ticks(); });
+    timer.startTimer (1);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ticks.count >= 30; }));
+    EXPECT_GE (ticks.meanGap(), 15.0); // JUCE paces 60 Hz as 16 ms; its fallback was 10 ms
+    window.removeFromDesktop();
+    displays.displays = saved;
 }

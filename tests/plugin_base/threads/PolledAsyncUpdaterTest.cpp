@@ -58,3 +58,38 @@ TEST (PolledAsyncUpdater, AHandlerMayDeleteOtherUpdatersDuringThePoll)
     EXPECT_EQ (first->runs, 1);
     EXPECT_EQ (second, nullptr);
 }
+
+// While a window pulses the poll, a trigger is handled by the pulse and the shared timer only
+// watches; once the pulses stop, the timer polls again by itself.
+TEST (PolledAsyncUpdater, PulsesStandInForTheTimerUntilTheyStop)
+{
+    using kvb::PolledAsyncUpdater;
+    CountingUpdater u;
+    EXPECT_NE (PolledAsyncUpdater::getOwnPollIntervalMs(), PolledAsyncUpdater::pulsedPollIntervalMs);
+
+    u.triggerAsyncUpdate();
+    PolledAsyncUpdater::pulse();
+    EXPECT_EQ (u.runs, 1);
+    EXPECT_EQ (PolledAsyncUpdater::getOwnPollIntervalMs(), PolledAsyncUpdater::pulsedPollIntervalMs);
+
+    // Pulses keep coming: the timer stays a watchdog.
+    ASSERT_FALSE (pumpMessagesUntil ([&]
+                                     {
+                                         PolledAsyncUpdater::pulse();
+                                         return PolledAsyncUpdater::getOwnPollIntervalMs() != PolledAsyncUpdater::pulsedPollIntervalMs;
+                                     },
+                                     3 * PolledAsyncUpdater::pulsedPollIntervalMs));
+
+    // No more pulses: within a watchdog tick or two the timer takes over, and a trigger from
+    // another thread runs without any pulse.
+    ASSERT_TRUE (pumpMessagesUntil ([] { return PolledAsyncUpdater::getOwnPollIntervalMs() != PolledAsyncUpdater::pulsedPollIntervalMs; }));
+    std::thread ([&] { u.triggerAsyncUpdate(); }).join();
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return u.runs == 2; }));
+}
+
+// A pulse with no updater alive does nothing (and makes no poller).
+TEST (PolledAsyncUpdater, APulseWithoutUpdatersIsHarmless)
+{
+    kvb::PolledAsyncUpdater::pulse();
+    EXPECT_EQ (kvb::PolledAsyncUpdater::getOwnPollIntervalMs(), 0);
+}
