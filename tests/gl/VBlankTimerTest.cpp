@@ -37,6 +37,21 @@ void pumpFor (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
+
+/** A window-to-be with a child, on a display. */
+struct VBlankTimer : ::testing::Test
+{
+    juce::Component window, child;
+
+    void SetUp() override
+    {
+        if (! canOpenWindows())
+            GTEST_SKIP() << "no display";
+        installLoggingXErrorHandler();
+        window.setSize (100, 100);
+        window.addAndMakeVisible (child);
+    }
+};
 } // namespace
 
 // Off a window, on one, off it again through the parent, and on a new window after the old one
@@ -44,15 +59,8 @@ void pumpFor (int ms)
 // window. On v-blanks a tick is never closer to the last than the interval; off a window
 // JUCE's timer stands in, whose gaps average the interval but may be shorter after a callback
 // came late (34 ms for 40 with six test programs at once).
-TEST (VBlankTimer, TicksAtItsIntervalOnAndOffWindowsAndRidesTheWindowsVBlank)
+TEST_F (VBlankTimer, TicksAtItsIntervalOnAndOffWindowsAndRidesTheWindowsVBlank)
 {
-    if (! canOpenWindows())
-        GTEST_SKIP() << "no display";
-    installLoggingXErrorHandler();
-
-    juce::Component window, child;
-    window.setSize (100, 100);
-    window.addAndMakeVisible (child);
     Ticks ticks;
     kvb::VBlankTimer timer (child, [&] { ticks(); });
     constexpr int interval = 40;
@@ -93,22 +101,18 @@ TEST (VBlankTimer, TicksAtItsIntervalOnAndOffWindowsAndRidesTheWindowsVBlank)
     window.removeFromDesktop();
 }
 
-TEST (VBlankTimer, AnOwnerDeletedFirstLeavesTheTimerQuiet)
+TEST_F (VBlankTimer, AnOwnerDeletedFirstLeavesTheTimerQuiet)
 {
-    if (! canOpenWindows())
-        GTEST_SKIP() << "no display";
-    installLoggingXErrorHandler();
-
-    auto window = std::make_unique<juce::Component>();
-    window->setSize (100, 100);
-    window->addToDesktop (0);
-    window->setVisible (true);
+    auto ownWindow = std::make_unique<juce::Component>();
+    ownWindow->setSize (100, 100);
+    ownWindow->addToDesktop (0);
+    ownWindow->setVisible (true);
     int ticks = 0;
-    kvb::VBlankTimer timer (*window, [&] { ++ticks; });
+    kvb::VBlankTimer timer (*ownWindow, [&] { ++ticks; });
     timer.startTimer (20);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ticks >= 2; }));
 
-    window.reset();
+    ownWindow.reset();
     ticks = 0;
     pumpFor (150);
     EXPECT_EQ (ticks, 0);
@@ -119,15 +123,8 @@ TEST (VBlankTimer, AnOwnerDeletedFirstLeavesTheTimerQuiet)
 
 // Without its fallback the timer ticks only on a window's v-blanks: none before the window,
 // none once taken off it.
-TEST (VBlankTimer, WithoutFallbackTicksOnlyOnAWindow)
+TEST_F (VBlankTimer, WithoutFallbackTicksOnlyOnAWindow)
 {
-    if (! canOpenWindows())
-        GTEST_SKIP() << "no display";
-    installLoggingXErrorHandler();
-
-    juce::Component window, child;
-    window.setSize (100, 100);
-    window.addAndMakeVisible (child);
     int ticks = 0;
     kvb::VBlankTimer timer (child, [&] { ++ticks; });
     timer.setFallsBackToTimer (false);
