@@ -39,12 +39,12 @@ CompactLevelMeter::CompactLevelMeter (LevelMeasurer* m, juce::Rectangle<int> des
     gradient = MeterImages::verticalBarGradient();
     if (measurer != nullptr)
         measurer->addClient (this);
-    startTimer (updateIntervalMs);
+    updateTimer.startTimer (updateIntervalMs);
 }
 
 CompactLevelMeter::~CompactLevelMeter()
 {
-    stopTimer();
+    updateTimer.stopTimer();
     if (measurer != nullptr)
         measurer->removeClient (this);
     bars.clear();

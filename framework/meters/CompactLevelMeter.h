@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "framework/audio/LevelMeasurer.h"
+#include "plugin_base/ui/VBlankTimer.h"
 
 namespace cmn
 {
@@ -10,7 +11,6 @@ namespace cmn
     40 ms under a drawn overlay, painted by JUCE. The strip holds it as its LevelMeter and
     places it by its relative rectangle. Message thread. */
 class CompactLevelMeter : public juce::Component,
-                          private juce::Timer,
                           public LevelMeasurer::Client
 {
 public:
@@ -50,13 +50,13 @@ public:
     juce::Rectangle<int> getDesignRectangle() const noexcept { return design; }
 
 private:
-    void timerCallback() override { updateLevels(); }
-
     LevelMeasurer::Ptr measurer;
     const juce::Rectangle<int> design;
     const juce::Rectangle<double> relative;
     juce::Image overlay, gradient, overlayAtSize;
     juce::OwnedArray<LevelBar> bars;
+    // On the window's v-blanks, which come anyway: no timer wake-ups of its own.
+    kvb::VBlankTimer updateTimer { *this, [this] { updateLevels(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompactLevelMeter)
 };
