@@ -424,23 +424,37 @@ void SpectrumComp::render (RenderContext& ctx, juce::Rectangle<int>)
     // The closing edges of filled shapes fall outside this.
     vg.scissor (plot.reduced (juce::jmax (curves[0].strokeWidth, curves[1].strokeWidth)));
 
-    // The shapes and their image change only with new data or a new layout.
+    // The shapes change only with new data or a new layout. New shapes are drawn straight into
+    // the frame: with a signal every frame brings them, and keeping their image would cost a
+    // clear and a whole-area composite more. Unchanged shapes (a frame for the timelines, say)
+    // come from the kept image, made on the first such frame.
     const float physicalScale = vg.getPhysicalScale();
     const auto area = ctx.localBounds.withZeroOrigin();
     const bool curvesShown = curves[0].listener != nullptr || curves[1].listener != nullptr;
-    if (curvesShown && (updateCurveShapes() || ! curvesLayerValid || curvesLayer.needsRepaint (area, physicalScale)))
+    const auto drawCurves = [this] (vg::Context& into)
     {
-        curvesLayer.repaint (area, physicalScale, [this] (vg::Context& layer)
-                             {
-                                 layer.scissor (plot.reduced (juce::jmax (curves[0].strokeWidth, curves[1].strokeWidth)));
-                                 for (auto& c : curves)
-                                     if (c.listener != nullptr)
-                                         drawCurveShape (layer, c.shape, c.lineColour, c.fillColour, c.fillFlags, c.strokeWidth);
-                             });
-        curvesLayerValid = true;
+        for (auto& c : curves)
+            if (c.listener != nullptr)
+                drawCurveShape (into, c.shape, c.lineColour, c.fillColour, c.fillFlags, c.strokeWidth);
+    };
+    if (curvesShown && updateCurveShapes())
+    {
+        curvesLayerValid = false;
+        drawCurves (vg);
     }
-    if (curvesShown)
+    else if (curvesShown)
+    {
+        if (! curvesLayerValid || curvesLayer.needsRepaint (area, physicalScale))
+        {
+            curvesLayer.repaint (area, physicalScale, [this, &drawCurves] (vg::Context& layer)
+                                 {
+                                     layer.scissor (plot.reduced (juce::jmax (curves[0].strokeWidth, curves[1].strokeWidth)));
+                                     drawCurves (layer);
+                                 });
+            curvesLayerValid = true;
+        }
         curvesLayer.draw (vg);
+    }
 
     for (auto& t : timelines)
     {
