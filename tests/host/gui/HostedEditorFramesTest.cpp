@@ -10,6 +10,7 @@
 // None is a macro).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
+#include "PlainVst2Host.h"
 #include "support/DesktopHarness.h"
 #include "support/HostedPlugin.h"
 #include "support/MessagePump.h"
@@ -148,6 +149,74 @@ TEST_P (HostedEditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
         std::printf ("X errors not checked: the plug-in was loaded earlier in this process\n");
     else
         EXPECT_EQ (errorsNotFromTheHost(), 0) << "X errors of the plug-in's connections reached the host's handler";
+}
+
+// The VST2, through a plain host (JUCE 7.0.5's VST2 hosting cannot prepare it here: below): its
+// editor opened into the host's window, a tone through processReplacing on the host's audio
+// thread, the host's idle calls on its message thread. The host hides its window: the editor's
+// window is no longer viewable, the frames stop.
+TEST (PlainHostedVst2EditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
+{
+    if (! canOpenWindows())
+        GTEST_SKIP() << "no display";
+    installLoggingXErrorHandler();
+
+    plainvst2::Effect effect;
+    ASSERT_NE (effect.fx, nullptr);
+    ASSERT_NE (effect.fx->flags & effFlagsHasEditor, 0);
+    effect.start (48000.0, 512);
+
+    std::atomic<bool> stop { false };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> in (2, 512), out (2, 512);
+                           long phase = 0;
+                           while (! stop)
+                           {
+                               for (int i = 0; i < 512; ++i, ++phase)
+                                   for (int c = 0; c < 2; ++c)
+                                       in.setSample (c, i, ToneFeeder::sine1k (phase));
+                               effect.fx->processReplacing (effect.fx, const_cast<float**> (in.getArrayOfWritePointers()),
+                                                            const_cast<float**> (out.getArrayOfWritePointers()), 512);
+                               std::this_thread::sleep_for (std::chrono::milliseconds (10));
+                           }
+                       });
+
+    juce::Component hostWindow;
+    hostWindow.setBounds (40, 40, 1200, 800);
+    hostWindow.addToDesktop (0);
+    hostWindow.setVisible (true);
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return hostWindow.isShowing(); }));
+    // JUCE's VST2 client on Linux runs its messages, and so its editor, in the host's idle calls
+    // while an editor is open; hosts make them many times a second.
+    struct IdleCalls : juce::Timer
+    {
+        explicit IdleCalls (plainvst2::Effect& e) : effect (e) { startTimer (15); }
+        ~IdleCalls() override { stopTimer(); }
+        void timerCallback() override { effect.call (effEditIdle); }
+        plainvst2::Effect& effect;
+    };
+    effect.call (effEditOpen, 0, 0, hostWindow.getPeer()->getNativeHandle());
+    auto idleCalls = std::make_unique<IdleCalls> (effect);
+    pumpMessagesUntil ([] { return wakeUps ("Renderer").second > 0; });
+    EXPECT_GT (wakeUps ("Renderer").second, 0) << "no render thread";
+    EXPECT_TRUE (renderWakesUp (20)) << "20 frames with a tone and the editor showing";
+
+    hostWindow.setVisible (false);
+    EXPECT_TRUE (renderFallsQuiet()) << "frames went on after the host hid its window";
+    EXPECT_LE (renderWakeUpsOver (2000), 2) << "frames in 2 s with the host's window hidden";
+
+    hostWindow.setVisible (true);
+    EXPECT_TRUE (renderWakesUp (20)) << "frames again once shown";
+
+    idleCalls.reset();
+    effect.call (effEditClose);
+    EXPECT_TRUE (pumpMessagesUntil ([] { return wakeUps ("Renderer").second == 0; })) << "the render thread outlived the editor";
+    hostWindow.removeFromDesktop();
+
+    stop = true;
+    audio.join();
+    effect.stop();
 }
 
 // VST3 only: JUCE 7.0.5's VST2 hosting sizes a speaker arrangement as if the header declared
