@@ -40,7 +40,9 @@ public:
     void timerCallback() override
     {
         const auto handled = poll();
-        // While windows pulse the poll, this timer only watches that they still do.
+        // Fast while triggers come; after a quiet spell a slow poll, the first trigger after it
+        // waits at most idlePollIntervalMs. While windows pulse the poll, this timer only
+        // watches that they still do.
         const auto pulsed = juce::Time::getMillisecondCounter() - lastPulseMs < (juce::uint32) pulseLapseMs;
         quietPolls = handled ? 0 : quietPolls + 1;
         const auto interval = pulsed ? pulsedPollIntervalMs
