@@ -67,6 +67,12 @@ def window_ids(env):
     return re.findall(r'^\s+(0x[0-9a-f]+) "' + re.escape(TITLE) + r'"', out, re.MULTILINE)
 
 
+def process_ticks(pid):
+    """utime + stime of the whole process from /proc/PID/stat, in clock ticks."""
+    fields = pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
 def threads(pid):
     """name -> list of (CPU time in ns, voluntary switches) for each thread. The time is the
     scheduler's own account (schedstat), exact to the nanosecond: an idle editor uses a few
@@ -264,8 +270,10 @@ def measure(app, state, seconds, screens, label):
 
         t0 = time.time()
         th0 = threads(proc.pid)
+        ticks0 = process_ticks(proc.pid)
         time.sleep(seconds)
         th1 = threads(proc.pid)
+        ticks1 = process_ticks(proc.pid)
         wall = time.time() - t0
         # Threads that ended inside the window are not counted; none does in these states.
         cpu_ns = sum(thread_totals(th1, n)[0] - thread_totals(th0, n)[0] for n in th1)
@@ -275,6 +283,8 @@ def measure(app, state, seconds, screens, label):
         result = {
             "state": state,
             "cpu_percent": round(100.0 * cpu_ns / 1e9 / wall, 2),
+            # The same from /proc/PID/stat: coarse (clock ticks), but whole-process.
+            "stat_cpu_percent": round(100.0 * (ticks1 - ticks0) / os.sysconf("SC_CLK_TCK") / wall, 1),
             "wakeups_per_s": round(switches / wall),
             "renderer_wakeups_per_s": round((r1[1] - r0[1]) / wall, 1) if "Renderer" in th1 else None,
             "gl_thread_percent": round(100.0 * (g1[0] - g0[0]) / 1e9 / wall, 1) if "OpenGL Renderer" in th1 else None,
@@ -321,13 +331,13 @@ def main():
     args = parser.parse_args()
 
     results = [measure(os.path.abspath(args.app), s, args.seconds, args.screens, args.label) for s in args.states.split(",")]
-    print(f"| state | CPU % of a core | thread wake-ups/s | renderer wake-ups/s | GL thread % | alive | exit | busiest threads (%) |")
-    print("|---|---|---|---|---|---|---|---|")
+    print(f"| state | CPU % of a core | same from /proc/PID/stat | thread wake-ups/s | renderer wake-ups/s | GL thread % | alive | exit | busiest threads (%) |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for r in results:
         if "error" in r:
-            print(f"| {r['state']} | {r['error']} | | | | | | |")
+            print(f"| {r['state']} | {r['error']} | | | | | | | |")
             continue
-        print(f"| {r['state']} | {r['cpu_percent']} | {r['wakeups_per_s']} | {r['renderer_wakeups_per_s']} | {r['gl_thread_percent']} | {r['alive']} | {r['exit']} | {', '.join(f'{k} {v}' for k, v in r['threads'].items())} |")
+        print(f"| {r['state']} | {r['cpu_percent']} | {r['stat_cpu_percent']} | {r['wakeups_per_s']} | {r['renderer_wakeups_per_s']} | {r['gl_thread_percent']} | {r['alive']} | {r['exit']} | {', '.join(f'{k} {v}' for k, v in r['threads'].items())} |")
     if args.json:
         pathlib.Path(args.json).write_text(json.dumps(results, indent=1))
     return 0
