@@ -59,6 +59,16 @@ EffectBase::ParameterList EffectBase::createOnOffParameterList()
     return list;
 }
 
+juce::dsp::ConvolutionMessageQueue& EffectBase::ConvolutionMessageQueue::get()
+{
+    std::call_once (once, [this]
+                    {
+                        queue = std::make_unique<juce::dsp::ConvolutionMessageQueue>();
+                        started = true;
+                    });
+    return *queue;
+}
+
 std::shared_ptr<EffectBase::ConvolutionMessageQueue> EffectBase::getSharedConvolutionQueue()
 {
     static std::atomic<int> lock { 0 };

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace gsc
@@ -48,10 +49,22 @@ public:
     using ParameterList = std::vector<std::unique_ptr<juce::RangedAudioParameter>>;
     using PortTypes = std::vector<PortType>;
 
-    /** Owns JUCE's convolution loader queue; one per process, shared by all nodes. */
-    struct ConvolutionMessageQueue
+    /** Owns JUCE's convolution loader queue; one per process, shared by all nodes.
+        JUCE's loader thread wakes 100 times a second for as long as its queue lives, posted to
+        or not, so the queue is made on first use: a plug-in whose nodes post nothing runs no
+        such thread. */
+    class ConvolutionMessageQueue
     {
-        juce::dsp::ConvolutionMessageQueue queue;
+    public:
+        /** Any thread but the audio thread: the queue, made (and its loader thread started) on
+            the first call. */
+        juce::dsp::ConvolutionMessageQueue& get();
+        bool isStarted() const noexcept { return started.load(); }
+
+    private:
+        std::once_flag once;
+        std::unique_ptr<juce::dsp::ConvolutionMessageQueue> queue;
+        std::atomic<bool> started { false };
     };
 
     /** Input level meter of one input port; measures only while metering is on. */

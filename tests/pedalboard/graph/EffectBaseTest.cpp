@@ -1,6 +1,7 @@
 #include "pedalboard/graph/EffectBase.h"
 #include "pedalboard/graph/InputProcessor.h"
 #include "pedalboard/graph/OutputProcessor.h"
+#include "support/ThreadNames.h"
 
 #include <gtest/gtest.h>
 
@@ -221,8 +222,10 @@ TEST (EffectBase, MeteringMeasuresOnlyWhenEnabled)
     EXPECT_NEAR (block.getInputLevel (0), 20.0f * std::log10 (0.5f), 0.1f);
 }
 
-TEST (EffectBase, OneConvolutionQueueForAllLiveNodes)
+TEST (EffectBase, OneConvolutionQueueForAllLiveNodesWhoseThreadStartsOnFirstUse)
 {
+    const auto threadCount = [] { return listThreadNames().size(); };
+    const auto threadsBefore = threadCount();
     std::weak_ptr<gsc::EffectBase::ConvolutionMessageQueue> watch;
     {
         std::vector<std::unique_ptr<gsc::EffectBase>> nodes (8);
@@ -237,8 +240,18 @@ TEST (EffectBase, OneConvolutionQueueForAllLiveNodes)
         EXPECT_EQ (a, b);
         EXPECT_EQ (a.use_count(), 8 + 2);
         watch = a;
+
+        // Nothing posts to it: JUCE's loader thread, which wakes 100 times a second, runs only
+        // once something asks for the queue.
+        EXPECT_FALSE (a->isStarted());
+        EXPECT_EQ (threadCount(), threadsBefore);
+        auto& queue = a->get();
+        EXPECT_EQ (&b->get(), &queue);
+        EXPECT_TRUE (a->isStarted());
+        EXPECT_EQ (threadCount(), threadsBefore + 1);
     }
     EXPECT_TRUE (watch.expired());
+    EXPECT_EQ (threadCount(), threadsBefore) << "the loader thread outlived the last node";
 }
 
 TEST (EffectBase, FixedNodesIdentifyThemselves)
