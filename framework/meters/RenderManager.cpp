@@ -25,13 +25,17 @@ Display* showingDisplay()
 class RenderManager::FrameLayer : public juce::CachedComponentImage
 {
 public:
-    FrameLayer (juce::Component& c, std::shared_ptr<Frame> f, const bool& selfRepaint)
-        : owner (c), frame (std::move (f)), repaintingFrames (selfRepaint)
+    FrameLayer (juce::Component& c, std::shared_ptr<Frame> f, RenderManager& m)
+        : owner (c), frame (std::move (f)), manager (m)
     {
     }
 
     void paint (juce::Graphics& g) override
     {
+        // Painted while the manager saw nothing showing: the window has just come on screen
+        // (mapped, restored, its host showed it), so look now rather than at the next slow poll.
+        if (! manager.anyShowing)
+            manager.lookAgainSoon();
         {
             const juce::ScopedLock sl (frame->lock);
             if (frame->image.isValid() && frame->scale > 0.0f)
@@ -48,14 +52,14 @@ private:
     bool news()
     {
         // A repaint from elsewhere may mean new colours or state: the next frame redraws.
-        if (! repaintingFrames)
+        if (! manager.repaintingFrames)
             frame->dirty = true;
         return true; // the repaint goes on to the window
     }
 
     juce::Component& owner;
     std::shared_ptr<Frame> frame;
-    const bool& repaintingFrames;
+    RenderManager& manager;
 };
 
 class RenderManager::RenderThread : public juce::Thread
@@ -209,7 +213,7 @@ void RenderManager::addLayer (Entry& e)
 {
     if (backend != Backend::software || e.layered || e.component == nullptr)
         return;
-    e.component->setCachedComponentImage (new FrameLayer (*e.component, e.frame, repaintingFrames));
+    e.component->setCachedComponentImage (new FrameLayer (*e.component, e.frame, *this));
     e.layered = true;
 }
 
@@ -418,10 +422,18 @@ void RenderManager::recordLayout()
         }
 }
 
+void RenderManager::lookAgainSoon()
+{
+    windowsShowing.clear();
+    quietTicks = 0;
+    setTimerRate (framesPerSecond);
+}
+
 void RenderManager::timerCallback()
 {
     recordLayout();
-    bool anyShowing = false, work = false;
+    bool work = false;
+    anyShowing = false;
     {
         const juce::ScopedLock sl (listLock);
         const juce::ScopedLock st (stateLock);

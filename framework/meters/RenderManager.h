@@ -151,6 +151,9 @@ private:
     void componentParentHierarchyChanged (juce::Component&) override;
     void componentBeingDeleted (juce::Component&) override;
     void timerCallback();
+    /** Message thread: asks the window system again and ticks at the frame rate, so that a
+        renderer that came into view draws within a tick. */
+    void lookAgainSoon();
 
     void createContext();
     void destroyContext();
@@ -184,6 +187,7 @@ private:
     std::map<juce::ComponentPeer*, bool> windowsShowing; // message thread, refreshed every windowCheckMs
     double windowCheckTime = 0.0;
     bool repaintingFrames = false; // message thread: repaints that show a new image, not news
+    bool anyShowing = false; // message thread: whether the last tick found a renderer showing
 
     mutable juce::CriticalSection listLock, stateLock;
     // Held for a whole pass: lets the message thread wait out a frame before an entry goes.
