@@ -5,7 +5,11 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -119,5 +123,40 @@ struct Effect
     }
 
     AEffect* fx = nullptr;
+};
+
+/** The host's audio thread: a 1 kHz tone of 0.3 peak through processReplacing, a 512-sample
+    block (48 kHz, stereo) every 10 ms, until destroyed. The effect must be started. */
+class ToneThread
+{
+public:
+    explicit ToneThread (Effect& e) : effect (e), thread ([this] { run(); }) {}
+    ~ToneThread()
+    {
+        stop = true;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        constexpr int block = 512;
+        std::vector<float> in[2] { std::vector<float> (block), std::vector<float> (block) },
+            out[2] { std::vector<float> (block), std::vector<float> (block) };
+        float* ins[] { in[0].data(), in[1].data() };
+        float* outs[] { out[0].data(), out[1].data() };
+        long phase = 0;
+        while (! stop)
+        {
+            for (int i = 0; i < block; ++i, ++phase)
+                in[0][(size_t) i] = in[1][(size_t) i] = 0.3f * (float) std::sin (2.0 * M_PI * 1000.0 * (double) phase / 48000.0);
+            effect.fx->processReplacing (effect.fx, ins, outs, block);
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    Effect& effect;
+    std::atomic<bool> stop { false };
+    std::thread thread; // last: runs once the rest is made
 };
 } // namespace plainvst2

@@ -10,7 +10,7 @@
 // None is a macro).
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
-#include "PlainVst2Host.h"
+#include "gui/HostedEditorWatch.h"
 #include "support/DesktopHarness.h"
 #include "support/HostedPlugin.h"
 #include "support/MessagePump.h"
@@ -20,62 +20,11 @@
 
 #include <dlfcn.h>
 
-#include <atomic>
-#include <cmath>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 
 namespace
 {
-/** Voluntary context switches of this process's threads named `name`, and how many there are. */
-std::pair<long, int> wakeUps (const juce::String& name)
-{
-    long total = 0;
-    int threads = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-    {
-        const auto task = entry.getFile();
-        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
-            continue;
-        ++threads;
-        std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
-        std::string line;
-        while (std::getline (status, line))
-            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol (line.substr (24));
-    }
-    return { total, threads };
-}
-
-long renderWakeUpsOver (int ms)
-{
-    const auto before = wakeUps ("Renderer").first;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
-    return wakeUps ("Renderer").first - before;
-}
-
-/** Whether the render thread wakes `count` times within timeoutMs: a loaded machine slows the
-    frames down, the test asks only that they come. */
-bool renderWakesUp (long count, int timeoutMs = 10000)
-{
-    const auto before = wakeUps ("Renderer").first;
-    return pumpMessagesUntil ([&] { return wakeUps ("Renderer").first - before >= count; }, timeoutMs);
-}
-
-/** Whether the render thread falls quiet (no wake-up for 300 ms) within timeoutMs. On a loaded
-    machine the frames in flight and the message thread's next tick finish late: with a dozen
-    GUI tests on two cores, the last frames came up to 1.5 s after the hide. */
-bool renderFallsQuiet (int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (renderWakeUpsOver (300) == 0)
-            return true;
-    return false;
-}
-
 struct Format
 {
     const char* name;
@@ -166,38 +115,15 @@ TEST (PlainHostedVst2EditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
     ASSERT_NE (effect.fx->flags & effFlagsHasEditor, 0);
     effect.start (48000.0, 512);
 
-    std::atomic<bool> stop { false };
-    std::thread audio ([&]
-                       {
-                           juce::AudioBuffer<float> in (2, 512), out (2, 512);
-                           long phase = 0;
-                           while (! stop)
-                           {
-                               for (int i = 0; i < 512; ++i, ++phase)
-                                   for (int c = 0; c < 2; ++c)
-                                       in.setSample (c, i, ToneFeeder::sine1k (phase));
-                               effect.fx->processReplacing (effect.fx, const_cast<float**> (in.getArrayOfWritePointers()),
-                                                            const_cast<float**> (out.getArrayOfWritePointers()), 512);
-                               std::this_thread::sleep_for (std::chrono::milliseconds (10));
-                           }
-                       });
+    auto audio = std::make_unique<plainvst2::ToneThread> (effect);
 
     juce::Component hostWindow;
     hostWindow.setBounds (40, 40, 1200, 800);
     hostWindow.addToDesktop (0);
     hostWindow.setVisible (true);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return hostWindow.isShowing(); }));
-    // JUCE's VST2 client on Linux runs its messages, and so its editor, in the host's idle calls
-    // while an editor is open; hosts make them many times a second.
-    struct IdleCalls : juce::Timer
-    {
-        explicit IdleCalls (plainvst2::Effect& e) : effect (e) { startTimer (15); }
-        ~IdleCalls() override { stopTimer(); }
-        void timerCallback() override { effect.call (effEditIdle); }
-        plainvst2::Effect& effect;
-    };
     effect.call (effEditOpen, 0, 0, hostWindow.getPeer()->getNativeHandle());
-    auto idleCalls = std::make_unique<IdleCalls> (effect);
+    auto idleCalls = std::make_unique<plainvst2::IdleCalls> (effect);
     pumpMessagesUntil ([] { return wakeUps ("Renderer").second > 0; });
     EXPECT_GT (wakeUps ("Renderer").second, 0) << "no render thread";
     EXPECT_TRUE (renderWakesUp (20)) << "20 frames with a tone and the editor showing";
@@ -214,8 +140,7 @@ TEST (PlainHostedVst2EditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
     EXPECT_TRUE (pumpMessagesUntil ([] { return wakeUps ("Renderer").second == 0; })) << "the render thread outlived the editor";
     hostWindow.removeFromDesktop();
 
-    stop = true;
-    audio.join();
+    audio.reset();
     effect.stop();
 }
 

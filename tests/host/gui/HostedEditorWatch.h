@@ -1,0 +1,75 @@
+#pragma once
+
+// What a test host watches of the built plug-in's editor: its frames, counted as wake-ups of its
+// render thread ("Renderer") read from /proc (a host sees no other sign of them), and the idle
+// calls a VST2 host makes while the editor is open.
+
+#include "PlainVst2Host.h"
+#include "support/MessagePump.h"
+
+#include <juce_events/juce_events.h>
+
+#include <fstream>
+#include <string>
+#include <utility>
+
+/** Voluntary context switches of this process's threads named `name`, and how many there are. */
+inline std::pair<long, int> wakeUps (const juce::String& name)
+{
+    long total = 0;
+    int threads = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        const auto task = entry.getFile();
+        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
+            continue;
+        ++threads;
+        std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
+        std::string line;
+        while (std::getline (status, line))
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol (line.substr (24));
+    }
+    return { total, threads };
+}
+
+inline long renderWakeUpsOver (int ms)
+{
+    const auto before = wakeUps ("Renderer").first;
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    return wakeUps ("Renderer").first - before;
+}
+
+/** Whether the render thread wakes `count` times within timeoutMs: a loaded machine slows the
+    frames down, the test asks only that they come. */
+inline bool renderWakesUp (long count, int timeoutMs = 10000)
+{
+    const auto before = wakeUps ("Renderer").first;
+    return pumpMessagesUntil ([&] { return wakeUps ("Renderer").first - before >= count; }, timeoutMs);
+}
+
+/** Whether the render thread falls quiet (no wake-up for 300 ms) within timeoutMs. On a loaded
+    machine the frames in flight and the message thread's next tick finish late: with a dozen
+    GUI tests on two cores, the last frames came up to 1.5 s after the hide. */
+inline bool renderFallsQuiet (int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (renderWakeUpsOver (300) == 0)
+            return true;
+    return false;
+}
+
+namespace plainvst2
+{
+/** The host's idle calls, every 15 ms while alive: JUCE's VST2 client on Linux runs its messages,
+    and so its editor, only inside them while an editor is open; hosts make them many times a
+    second. */
+struct IdleCalls : juce::Timer
+{
+    explicit IdleCalls (Effect& e) : effect (e) { startTimer (15); }
+    ~IdleCalls() override { stopTimer(); }
+    void timerCallback() override { effect.call (effEditIdle); }
+    Effect& effect;
+};
+} // namespace plainvst2
