@@ -268,7 +268,7 @@ void FftAnalyser<SampleType>::run()
 
             // Nothing taken and nothing written: wait for the audio thread's next block.
             if (! progressed)
-                wait (silentSamplesFed >= settleSamples ? settledPollMs : pollMs);
+                wait (silentSamplesFed >= settleSamples || steadyFrames > Averager::numHeld ? settledPollMs : pollMs);
         }
     }
 }

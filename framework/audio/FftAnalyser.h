@@ -100,7 +100,8 @@ public:
     int getFramesTaken() const noexcept { return framesTaken.load(); }
 
     /** How often a worker with listeners looks at the ring while audio flows, and once the
-        silence after it has settled. */
+        silence after it has settled or the input holds steady (a running device with nothing
+        plugged in): the ring holds a second or more, and a frame spans 4096 samples anyway. */
     static constexpr int pollMs = 10, settledPollMs = 50;
 
 private:

@@ -47,6 +47,16 @@ std::map<int, double> analyserCpuMs()
     }
     return result;
 }
+
+/** Voluntary context switches of every thread of this process named "analyzer": its wake-ups. */
+long analyserWakeUps()
+{
+    long total = 0;
+    for (const auto& entry : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (entry.getChildFile ("comm").loadFileAsString().trim() == "analyzer")
+            total += (long) entry.getChildFile ("status").loadFileAsString().fromFirstOccurrenceOf ("voluntary_ctxt_switches:", false, false).getLargeIntValue();
+    return total;
+}
 } // namespace
 
 TEST (FftAnalyser, FrameSizeRingAndIdleWaitFollowTheRateAndBlock)
@@ -286,6 +296,21 @@ TEST (FftAnalyser, ASteadyInputStopsTheNewsOnceTheAverageSettles)
         ASSERT_GE (a->getFramesTaken(), before + 10) << "the frames go on";
         EXPECT_FALSE (listener.newData.load()) << "steady input at " << value << " is no news";
     }
+
+    // Steady input as a device sends it, a 512-sample block every 11.6 ms for a second: the
+    // worker looks at the ring at the settled pace (20 times a second, and once per frame), not
+    // at the pace of flowing audio (100).
+    juce::AudioBuffer<float> small (1, 512);
+    for (int i = 0; i < small.getNumSamples(); ++i)
+        small.setSample (0, i, 0.25f);
+    const auto wakeUpsBefore = analyserWakeUps();
+    for (int b = 0; b < 86; ++b)
+    {
+        a->pushSamples (small, 1);
+        juce::Thread::sleep (11);
+    }
+    EXPECT_LT (analyserWakeUps() - wakeUpsBefore, 60) << "wake-ups in a second of steady input";
+    EXPECT_FALSE (listener.newData.load());
 
     for (int i = 0; i < block.getNumSamples(); ++i)
         block.setSample (0, i, 0.5f * (float) std::sin (0.1 * i));
