@@ -117,12 +117,10 @@ TEST (PlainHostedVst2EditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
 
     auto audio = std::make_unique<plainvst2::ToneThread> (effect);
 
-    juce::Component hostWindow;
-    hostWindow.setBounds (40, 40, 1200, 800);
-    hostWindow.addToDesktop (0);
-    hostWindow.setVisible (true);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return hostWindow.isShowing(); }));
-    effect.call (effEditOpen, 0, 0, hostWindow.getPeer()->getNativeHandle());
+    plainvst2::HostWindow hostWindow;
+    auto* const window = hostWindow.waitForNativeHandle();
+    ASSERT_NE (window, nullptr);
+    effect.call (effEditOpen, 0, 0, window);
     auto idleCalls = std::make_unique<plainvst2::IdleCalls> (effect);
     pumpMessagesUntil ([] { return wakeUps ("Renderer").second > 0; });
     EXPECT_GT (wakeUps ("Renderer").second, 0) << "no render thread";

@@ -9,49 +9,19 @@
 #include "support/DesktopHarness.h"
 #include "support/HostedPlugin.h"
 #include "support/MessagePump.h"
+#include "support/ProcessMemory.h"
 #include "support/ToneFeeder.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <string>
 
 namespace
 {
 constexpr int cycles = 200;
 constexpr long allowedGrowthKb = 10 * 1024;
-
-long residentKb()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
-    return -1;
-}
-
-/** Resident memory once what a closed editor left in flight has gone: JUCE's image cache keeps an
-    unused image for 5 s, and the plug-in gives freed pages back after its editor's deletion. Read
-    each second after `minMs` until it moves by less than 256 kB, for at most 30 s. */
-long settledResidentKb (int minMs)
-{
-    pumpMessagesUntil ([] { return false; }, minMs);
-    long last = residentKb();
-    for (int i = 0; i < 30; ++i)
-    {
-        pumpMessagesUntil ([] { return false; }, 1000);
-        const long now = residentKb();
-        if (std::abs (now - last) < 256)
-            return now;
-        last = now;
-    }
-    return last;
-}
 
 /** Runs `openDrawClose` (one editor opened, drawn at least once, closed) `cycles` times and checks
     the resident memory after the last against that after the first. */
@@ -63,11 +33,11 @@ void expectFlatOverCycles (const std::function<void (int cycle)>& openDrawClose)
         openDrawClose (cycle);
         pumpMessagesUntil ([] { return false; }, 20);
         if (cycle == 1)
-            afterFirst = settledResidentKb (6000);
+            afterFirst = settledKb (residentKb, 6000, 256);
         if (cycle % 50 == 0)
             std::printf ("cycle %d: resident %ld kB\n", cycle, residentKb());
     }
-    const long afterAll = settledResidentKb (6000);
+    const long afterAll = settledKb (residentKb, 6000, 256);
     std::printf ("resident after the first cycle: %ld kB, after %d: %ld kB (%+ld kB)\n", afterFirst, cycles, afterAll,
                  afterAll - afterFirst);
     EXPECT_LE (afterAll - afterFirst, allowedGrowthKb);
@@ -118,22 +88,19 @@ TEST (HostedEditorOpenClose, Vst2TwoHundredCyclesWithAudioKeepResidentMemoryFlat
     effect.start (48000.0, 512);
     auto audio = std::make_unique<plainvst2::ToneThread> (effect);
 
-    juce::Component hostWindow;
-    hostWindow.setBounds (40, 40, 1200, 800);
-    hostWindow.addToDesktop (0);
-    hostWindow.setVisible (true);
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return hostWindow.isShowing(); }));
+    plainvst2::HostWindow hostWindow;
+    auto* const window = hostWindow.waitForNativeHandle();
+    ASSERT_NE (window, nullptr);
 
     expectFlatOverCycles ([&] (int cycle)
                           {
-                              ASSERT_NE (effect.call (effEditOpen, 0, 0, hostWindow.getPeer()->getNativeHandle()), 0);
+                              ASSERT_NE (effect.call (effEditOpen, 0, 0, window), 0);
                               {
                                   plainvst2::IdleCalls idleCalls (effect);
                                   ASSERT_TRUE (editorDrew()) << "no frame in cycle " << cycle;
                               }
                               effect.call (effEditClose);
                           });
-    hostWindow.removeFromDesktop();
     audio.reset();
     effect.stop();
 }

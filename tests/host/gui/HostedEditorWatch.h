@@ -7,7 +7,7 @@
 #include "PlainVst2Host.h"
 #include "support/MessagePump.h"
 
-#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <fstream>
 #include <string>
@@ -62,6 +62,25 @@ inline bool renderFallsQuiet (int timeoutMs = 10000)
 
 namespace plainvst2
 {
+/** The host's window a VST2 editor opens into: 1200 x 800 at (40, 40), on the desktop while it
+    lives. */
+struct HostWindow : juce::Component
+{
+    HostWindow()
+    {
+        setBounds (40, 40, 1200, 800);
+        addToDesktop (0);
+        setVisible (true);
+    }
+    ~HostWindow() override { removeFromDesktop(); }
+
+    /** The X window to give effEditOpen, once the window is on screen; null if it never is. */
+    void* waitForNativeHandle()
+    {
+        return pumpMessagesUntil ([this] { return isShowing(); }) ? getPeer()->getNativeHandle() : nullptr;
+    }
+};
+
 /** The host's idle calls, every 15 ms while alive: JUCE's VST2 client on Linux runs its messages,
     and so its editor, only inside them while an editor is open; hosts make them many times a
     second. */
