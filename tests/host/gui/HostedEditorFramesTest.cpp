@@ -73,12 +73,16 @@ TEST_P (HostedEditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
     ASSERT_GT (wakeUps ("Renderer").second, 0) << "no render thread";
     EXPECT_TRUE (renderWakesUp (20)) << "20 frames with a tone and the editor showing";
 
-    // The host hides the editor's window: the frames stop, and stay stopped.
+    // The host hides the editor's window: the frames stop, and stay stopped. JUCE's peer leaves
+    // the unmap in Xlib's buffer until the connection is next flushed (after 20 s it still sat
+    // there): flushed, as a host's event loop does.
     editor->setVisible (false);
+    XSync (hostDisplay, False);
     ASSERT_TRUE (renderFallsQuiet()) << "frames went on after the editor was hidden";
     EXPECT_LE (renderWakeUpsOver (2000), 2) << "frames in 2 s with the editor hidden";
 
     editor->setVisible (true);
+    XSync (hostDisplay, False);
     EXPECT_TRUE (renderWakesUp (20)) << "frames again once shown";
 
     // The host closes it: the render thread is gone, nothing draws.
@@ -127,10 +131,12 @@ TEST (PlainHostedVst2EditorFrames, DrawnWhileShownNoneWhileHiddenOrClosed)
     EXPECT_TRUE (renderWakesUp (20)) << "20 frames with a tone and the editor showing";
 
     hostWindow.setVisible (false);
+    XSync (juce::XWindowSystem::getInstance()->getDisplay(), False);
     EXPECT_TRUE (renderFallsQuiet()) << "frames went on after the host hid its window";
     EXPECT_LE (renderWakeUpsOver (2000), 2) << "frames in 2 s with the host's window hidden";
 
     hostWindow.setVisible (true);
+    XSync (juce::XWindowSystem::getInstance()->getDisplay(), False);
     EXPECT_TRUE (renderWakesUp (20)) << "frames again once shown";
 
     idleCalls.reset();
