@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <utility>
 
 /** Each thread's id with the name the kernel keeps for it (15 characters at most). */
 inline std::map<std::string, std::string> listThreadNames()
@@ -27,4 +28,24 @@ inline std::map<std::string, std::string> listThreadNames()
         closedir (dir);
     }
     return threads;
+}
+
+/** Wake-ups (voluntary context switches) of this process's threads named `name`, summed, and
+    how many such threads there are. */
+inline std::pair<long, int> threadWakeUps (const std::string& name)
+{
+    long total = 0;
+    int threads = 0;
+    for (const auto& [tid, threadName] : listThreadNames())
+    {
+        if (threadName != name)
+            continue;
+        ++threads;
+        std::ifstream status ("/proc/self/task/" + tid + "/status");
+        std::string line;
+        while (std::getline (status, line))
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol (line.substr (24));
+    }
+    return { total, threads };
 }

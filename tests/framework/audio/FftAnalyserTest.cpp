@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/audio/FftAnalyser.h"
+#include "support/ThreadNames.h"
 
 #include <juce_core/juce_core.h>
 
@@ -46,16 +47,6 @@ std::map<int, double> analyserCpuMs()
         result[entry.getFileName().getIntValue()] = (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / ticksPerMs;
     }
     return result;
-}
-
-/** Voluntary context switches of every thread of this process named "analyzer": its wake-ups. */
-long analyserWakeUps()
-{
-    long total = 0;
-    for (const auto& entry : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (entry.getChildFile ("comm").loadFileAsString().trim() == "analyzer")
-            total += (long) entry.getChildFile ("status").loadFileAsString().fromFirstOccurrenceOf ("voluntary_ctxt_switches:", false, false).getLargeIntValue();
-    return total;
 }
 } // namespace
 
@@ -303,13 +294,13 @@ TEST (FftAnalyser, ASteadyInputStopsTheNewsOnceTheAverageSettles)
     juce::AudioBuffer<float> small (1, 512);
     for (int i = 0; i < small.getNumSamples(); ++i)
         small.setSample (0, i, 0.25f);
-    const auto wakeUpsBefore = analyserWakeUps();
+    const auto wakeUpsBefore = threadWakeUps ("analyzer").first;
     for (int b = 0; b < 86; ++b)
     {
         a->pushSamples (small, 1);
         juce::Thread::sleep (11);
     }
-    EXPECT_LT (analyserWakeUps() - wakeUpsBefore, 60) << "wake-ups in a second of steady input";
+    EXPECT_LT (threadWakeUps ("analyzer").first - wakeUpsBefore, 60) << "wake-ups in a second of steady input";
     EXPECT_FALSE (listener.newData.load());
 
     for (int i = 0; i < block.getNumSamples(); ++i)

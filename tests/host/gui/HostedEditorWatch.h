@@ -6,31 +6,17 @@
 
 #include "PlainVst2Host.h"
 #include "support/MessagePump.h"
+#include "support/ThreadNames.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <fstream>
 #include <string>
 #include <utility>
 
-/** Voluntary context switches of this process's threads named `name`, and how many there are. */
+/** Wake-ups of this process's threads named `name`, and how many there are. */
 inline std::pair<long, int> wakeUps (const juce::String& name)
 {
-    long total = 0;
-    int threads = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
-    {
-        const auto task = entry.getFile();
-        if (task.getChildFile ("comm").loadFileAsString().trim() != name)
-            continue;
-        ++threads;
-        std::ifstream status (task.getChildFile ("status").getFullPathName().toStdString());
-        std::string line;
-        while (std::getline (status, line))
-            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
-                total += std::stol (line.substr (24));
-    }
-    return { total, threads };
+    return threadWakeUps (name.toStdString());
 }
 
 inline long renderWakeUpsOver (int ms)
