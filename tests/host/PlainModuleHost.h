@@ -1,0 +1,203 @@
+#pragma once
+
+// Loads a built plug-in module as a bare host does, with the two plug-in interfaces declared by
+// hand: plain C++, nothing of JUCE, no thread of its own. For the test hosts that run as child
+// processes, where a crash, a hang or an exit() must end only that child.
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <pluginterfaces/vst2.x/aeffectx.h>
+#pragma GCC diagnostic pop
+
+// The VST3 interfaces this host calls (vtable order as the interface headers declare them),
+// under the names those headers give them: UBSan's dynamic-type check matches a class across
+// modules by its name, as a module built with the headers sees this host's objects. Never in
+// an anonymous namespace: the compiler would take a polymorphic type declared there to have
+// no implementation but ours, and call its pure functions.
+namespace Steinberg
+{
+using tresult = std::int32_t;
+using TUID = char[16];
+constexpr tresult kResultOk = 0;
+constexpr tresult kNoInterface = -1;
+
+struct FUnknown
+{
+    virtual tresult queryInterface (const TUID iid, void** obj) = 0;
+    virtual std::uint32_t addRef() = 0;
+    virtual std::uint32_t release() = 0;
+};
+
+struct PClassInfo
+{
+    TUID cid;
+    std::int32_t cardinality;
+    char category[32];
+    char name[64];
+};
+
+struct IPluginFactory : FUnknown
+{
+    virtual tresult getFactoryInfo (void* info) = 0;
+    virtual std::int32_t countClasses() = 0;
+    virtual tresult getClassInfo (std::int32_t index, PClassInfo* info) = 0;
+    virtual tresult createInstance (const char* cid, const char* iid, void** obj) = 0;
+};
+
+namespace Vst
+{
+struct IComponent : FUnknown
+{
+    virtual tresult initialize (FUnknown* context) = 0;
+    virtual tresult terminate() = 0;
+    virtual tresult getControllerClassId (TUID classId) = 0;
+    virtual tresult setIoMode (std::int32_t mode) = 0;
+    virtual std::int32_t getBusCount (std::int32_t type, std::int32_t dir) = 0;
+    virtual tresult getBusInfo (std::int32_t type, std::int32_t dir, std::int32_t index, void* bus) = 0;
+    virtual tresult getRoutingInfo (void* in, void* out) = 0;
+    virtual tresult activateBus (std::int32_t type, std::int32_t dir, std::int32_t index, std::uint8_t state) = 0;
+    virtual tresult setActive (std::uint8_t state) = 0;
+};
+
+} // namespace Vst
+} // namespace Steinberg
+
+namespace plainmodule
+{
+using namespace Steinberg;
+using Steinberg::Vst::IComponent;
+
+/** Big-endian words, as a non-COM platform lays out an interface id. */
+struct Uid
+{
+    Uid (std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d)
+    {
+        const std::uint32_t words[] = { a, b, c, d };
+        for (int i = 0; i < 16; ++i)
+            bytes[i] = (char) (words[i / 4] >> (24 - 8 * (i % 4)));
+    }
+    char bytes[16];
+};
+
+inline const Uid componentIid { 0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802 };
+
+/** A host context that offers nothing, as a bare scanner's does. */
+struct NoHost final : FUnknown
+{
+    tresult queryInterface (const TUID, void** obj) override
+    {
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    std::uint32_t addRef() override { return 1; }
+    std::uint32_t release() override { return 1; }
+};
+
+/** Never destroyed: the module may still hold it while the process ends. */
+inline NoHost& noHost()
+{
+    static auto* host = new NoHost();
+    return *host;
+}
+
+struct Vst3Round
+{
+    void* module = nullptr;
+    IComponent* component = nullptr;
+
+    bool create (const char* path)
+    {
+        module = dlopen (path, RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return fail (dlerror());
+        const auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
+        const auto getFactory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"));
+        if (entry == nullptr || getFactory == nullptr || ! entry (module))
+            return fail ("no module entry");
+        auto* factory = getFactory();
+        if (factory == nullptr)
+            return fail ("no factory");
+        for (std::int32_t i = 0; i < factory->countClasses() && component == nullptr; ++i)
+        {
+            PClassInfo info {};
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, "Audio Module Class") == 0)
+                factory->createInstance (info.cid, componentIid.bytes, reinterpret_cast<void**> (&component));
+        }
+        factory->release();
+        if (component == nullptr || component->initialize (&noHost()) != kResultOk)
+            return fail ("no component");
+        component->setActive (1);
+        return true;
+    }
+
+    void destroy()
+    {
+        component->setActive (0);
+        component->terminate();
+        component->release();
+        component = nullptr;
+        if (const auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
+            exitModule();
+        dlclose (module);
+    }
+
+    static bool fail (const char* why)
+    {
+        std::fprintf (stderr, "VST3: %s\n", why);
+        return false;
+    }
+};
+
+//==============================================================================
+inline VstIntPtr vst2HostCallback (AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
+{
+    return opcode == audioMasterVersion ? 2400 : 0;
+}
+
+struct Vst2Round
+{
+    void* module = nullptr;
+    AEffect* effect = nullptr;
+
+    VstIntPtr call (VstInt32 opcode, VstInt32 index = 0, VstIntPtr value = 0, float opt = 0.0f)
+    {
+        return effect->dispatcher (effect, opcode, index, value, nullptr, opt);
+    }
+
+    bool create (const char* path)
+    {
+        module = dlopen (path, RTLD_NOW | RTLD_LOCAL);
+        if (module == nullptr)
+            return fail (dlerror());
+        const auto main = reinterpret_cast<AEffect* (*) (audioMasterCallback)> (dlsym (module, "VSTPluginMain"));
+        if (main == nullptr || (effect = main (vst2HostCallback)) == nullptr)
+            return fail ("no effect");
+        call (effOpen);
+        call (effSetSampleRate, 0, 0, 48000.0f);
+        call (effSetBlockSize, 0, 512);
+        call (effMainsChanged, 0, 1);
+        return true;
+    }
+
+    void destroy()
+    {
+        call (effMainsChanged, 0, 0);
+        call (effClose);
+        effect = nullptr;
+        dlclose (module);
+    }
+
+    static bool fail (const char* why)
+    {
+        std::fprintf (stderr, "VST2: %s\n", why);
+        return false;
+    }
+};
+
+} // namespace plainmodule
