@@ -9,6 +9,7 @@
 #include "plugin_base/state/UIState.h"
 #include "plugin_base/params/PercentParameter.h"
 #include "plugin_base/params/VolumeFaderParameter.h"
+#include "plugin_base/ui/XServerLossGuard.h"
 
 #include <cstring>
 
@@ -28,6 +29,9 @@ PluginProcessor::PluginProcessor (const PartCreators& creators)
         const juce::ScopedLock sl (adapter->lock);
         adapter->wrapperType = static_cast<int> (juce::PluginHostType::getPluginLoadedAs());
     }
+    // JUCE's wrapper is connected to an X server by now, even in a host without a display: that
+    // server going away must not end the host.
+    kvb::XServerLossGuard::guardJuceConnection();
 
     jassert (creators.effectsChain && creators.forwardingManager && creators.presetManager && creators.pluginState);
     effectsChain = creators.effectsChain (*this);
