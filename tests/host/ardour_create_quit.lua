@@ -22,6 +22,15 @@ end
 -- Ardour's own quit stops the engine first: left running, its process thread meets Ardour's
 -- destroyed tempo map during exit(). The plug-in stays in the session, alive at exit().
 AudioEngine:stop (false)
+-- Ardour's butler still finishes the transport stop now; exit() meanwhile crashes Ardour now
+-- and then. The calling test answers once the butler is idle (see ardour_session.lua).
+print ("KG stopped=1")
+io.stdout:flush ()
+if os.getenv ("KG_ARDOUR_HANDSHAKE") then
+	io.read ("l")
+else
+	sleep (1.0)
+end
 print ("KG done=1")
 io.stdout:flush ()
 os.exit (0, false)

@@ -20,6 +20,7 @@ import signal
 import struct
 import subprocess
 import sys
+import time
 import xml.etree.ElementTree as ET
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -67,16 +68,83 @@ def ardour_lib_dir():
     sys.exit("Ardour's plug-in scanners were not found in " + ", ".join(candidates))
 
 
-def run(cmd, env, timeout, log):
-    """Runs a child in its own process group; returns (exit code, output). Never hangs."""
-    with open(log, "w") as out:
-        proc = subprocess.Popen(cmd, env=env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+def butler_idle(pid):
+    """True when every thread of `pid` named butler (Ardour's disk and transport worker) waits
+    in poll() for its next request, or when there is none."""
+    tasks = f"/proc/{pid}/task"
+    try:
+        tids = os.listdir(tasks)
+    except OSError:
+        return True
+    for tid in tids:
         try:
-            code = proc.wait(timeout=timeout)
+            with open(f"{tasks}/{tid}/comm") as f:
+                if f.read().strip() != "butler":
+                    continue
+            with open(f"{tasks}/{tid}/stat") as f:
+                state = f.read().rsplit(")", 1)[1].split()[0]
+            with open(f"{tasks}/{tid}/wchan") as f:
+                wchan = f.read()
+            with open(f"{tasks}/{tid}/syscall") as f:
+                syscall = f.read().split()[0]
+        except (OSError, IndexError):
+            continue  # gone meanwhile
+        # poll or ppoll: wchan names it, or the system call number does (x86-64) when the
+        # kernel hides wchan.
+        if state != "S" or not ("poll" in wchan or syscall in ("7", "271")):
+            return False
+    return True
+
+
+def wait_until_butler_idle(pid, deadline):
+    """Waits until Ardour's butler has been idle on five readings 10 ms apart: between steps of
+    its work it may wait on a lock, never in poll()."""
+    quiet = 0
+    while quiet < 5 and time.monotonic() < deadline:
+        quiet = quiet + 1 if butler_idle(pid) else 0
+        time.sleep(0.01)
+    return quiet >= 5
+
+
+def run(cmd, env, timeout, log, handshake=False):
+    """Runs a child in its own process group; returns (exit code, output). Never hangs.
+
+    With `handshake`, the child is a session script that prints "KG stopped=1" once it has
+    stopped Ardour's engine and then waits for a line on its input before it exits: it gets
+    that line once Ardour's butler has finished the transport stop (see ardour_session.lua)."""
+    deadline = time.monotonic() + timeout
+    if handshake:
+        env = dict(env, KG_ARDOUR_HANDSHAKE="1")
+    with open(log, "w") as out:
+        proc = subprocess.Popen(cmd, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                stdin=subprocess.PIPE if handshake else subprocess.DEVNULL, start_new_session=True)
+        try:
+            if handshake:
+                with open(log, errors="replace") as follow:
+                    seen = ""
+                    while proc.poll() is None and time.monotonic() < deadline:
+                        seen += follow.read()
+                        if "KG stopped=1" in seen:
+                            if not wait_until_butler_idle(proc.pid, deadline):
+                                print(f"     {os.path.basename(log)}: Ardour's butler still busy, exiting anyway", flush=True)
+                            try:
+                                proc.stdin.write(b"\n")
+                                proc.stdin.close()
+                            except OSError:
+                                pass  # it ended meanwhile
+                            break
+                        time.sleep(0.02)
+            code = proc.wait(timeout=max(0.0, deadline - time.monotonic()))
         except subprocess.TimeoutExpired:
             os.killpg(proc.pid, signal.SIGKILL)
             proc.wait()
             code = None
+        finally:
+            if proc.stdin is not None and not proc.stdin.closed:
+                try:
+                    proc.stdin.close()
+                except OSError:
+                    pass
     with open(log, errors="replace") as f:
         return code, f.read()
 
@@ -158,7 +226,7 @@ def render(lua, env, work, label, plugin_type, plugin_id, assignments):
     session = os.path.join(work, "session-" + label)
     cmd = [lua, os.path.join(HERE, "ardour_session.lua"), session, plugin_type, plugin_id, str(SECONDS)]
     cmd += [f"{name}={value}" for name, value in assignments]
-    code, out = run(cmd, env, 240, os.path.join(work, f"session-{label}.log"))
+    code, out = run(cmd, env, 240, os.path.join(work, f"session-{label}.log"), handshake=True)
     results = dict(m.groups() for m in re.finditer(r"^KG (.+?)=(.*)$", out, re.M))
     check(code == 0, f"{label}: ardour7-lua ran the session and exited cleanly (exit {code})")
     check("error" not in results and "done" in results, f"{label}: session script ran to its end {results.get('error', '')}")

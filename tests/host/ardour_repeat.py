@@ -50,7 +50,7 @@ def quit_run(args, env, index, label, plugin_type, plugin_id, wait):
     session = os.path.join(args.work, f"quit-{label}-{index}")
     cmd = [args.ardour_lua, os.path.join(HERE, "ardour_create_quit.lua"), session, plugin_type, plugin_id, f"{wait:.3f}"]
     log = os.path.join(args.work, f"quit-{label}-{index}.log")
-    code, out = ardour_render.run(cmd, env, 120, log)
+    code, out = ardour_render.run(cmd, env, 120, log, handshake=True)
     ok = code == 0 and "KG done=1" in out
     if ok:
         shutil.rmtree(session, ignore_errors=True)

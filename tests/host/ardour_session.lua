@@ -17,6 +17,23 @@ end
 
 local function result (key, value) print ("KG " .. key .. "=" .. tostring (value)) end
 
+-- Call once the engine is stopped, before exit(). The transport never rolls here, but stopping
+-- the engine stops it once more, and Ardour's butler thread finishes that stop after the engine
+-- has stopped (Session::non_realtime_stop locates every route, reading the tempo map): an exit()
+-- meanwhile destroys what it reads, and Ardour crashes now and then (about one session in 600),
+-- with or without a plug-in. Its Lua interface does not show the butler: the calling test
+-- (ardour_render.py) sets KG_ARDOUR_HANDSHAKE, watches the butler from outside and answers once
+-- it waits for work again; run by hand, a settle has to do.
+local function wait_until_stopped ()
+	print ("KG stopped=1")
+	io.stdout:flush ()
+	if os.getenv ("KG_ARDOUR_HANDSHAKE") then
+		io.read ("l")
+	else
+		sleep (1.0)
+	end
+end
+
 AudioEngine:set_backend ("None (Dummy)", "", "")
 local rate = 48000
 assert (create_session (session_dir, "render", rate), "could not create the session")
@@ -84,6 +101,7 @@ if not ok then
 	print ("KG error=" .. tostring (err))
 end
 AudioEngine:stop (false)
+wait_until_stopped ()
 print ("KG done=1")
 io.stdout:flush ()
 -- Leave without Ardour's session tear-down, once the plug-in is gone and the engine has
