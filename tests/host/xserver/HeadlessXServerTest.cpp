@@ -2,9 +2,9 @@
 // - the plug-in opens no X connection of its own: the only attempts are JUCE's wrapper falling
 //   back to ":0.0" on its message thread, refused here so that no server of this machine is
 //   reached;
-// - when that connection reaches a server and the server goes away, the host lives on and
-//   stays idle: the test's own Xvfb, on a free display number, takes the connection and is
-//   stopped under the running plug-in.
+// - when that connection reaches a server and the server goes away, the host lives on and its
+//   event loop stays idle: the test's own Xvfb, on a free display number, takes the connection
+//   and is stopped under the running plug-in.
 
 #include <gtest/gtest.h>
 
@@ -249,10 +249,10 @@ TEST_P (HeadlessXServer, HostOutlivesTheServerJucesWrapperReached)
     // The plug-in did meet the server's going, and said so.
     EXPECT_NE (errors.find ("lost its X connection"), std::string::npos) << errors;
 
-    // A loop polling the dead connection would take a whole core.
-    const auto cpu = linesStartingWith (readFile (child.output), "cpu ");
-    ASSERT_EQ (cpu.size(), 1u);
-    EXPECT_LT (std::stod (cpu[0]), 0.25) << "the host is busy after the server went";
+    // A loop polling the dead connection would find it ready on every pass.
+    const auto polls = linesStartingWith (readFile (child.output), "ready-polls ");
+    ASSERT_EQ (polls.size(), 1u);
+    EXPECT_LT (std::stod (polls[0]), 2000.0) << "the host's event loop spins after the server went";
 }
 
 INSTANTIATE_TEST_SUITE_P (BothFormats, HeadlessXServer, ::testing::ValuesIn (formats),

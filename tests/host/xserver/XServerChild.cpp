@@ -9,20 +9,25 @@
 // refuse: every X connection fails at once, so that no X server of this machine is reached.
 // redirect: X connections go to the given display instead (the test's own server). Once the
 // module runs, the child prints "ready" and waits for a line on its input; the test stops that
-// server meanwhile. The child then goes on hosting for two seconds and reports its CPU use.
+// server meanwhile. The child then goes on hosting for two seconds and reports how busy the
+// module's event loop was: it stands in for poll() as well and counts the calls that found a
+// descriptor ready. A loop that kept polling the dead connection would find it ready on every
+// pass, thousands of times a second however loaded the machine; an idle one, a few dozen.
 //
 // Output: "attempt host|plug-in <address>" for each X connection attempt (made on the host's
-// thread or on one the module started), "connected <n>"
-// for those that reached a server, "cpu <fraction of a core>" after the server went.
+// thread or on one the module started), "connected <n>" for those that reached a server, then
+// after the server went "ready-polls <per second>" and "cpu <fraction of a core>".
 // Exit codes: 0 done; 2 the module did not load or create; a signal is a crash.
 
 #include <dlfcn.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -42,6 +47,7 @@ std::mutex attemptsLock;
 std::vector<std::string> attempts;
 int connected = 0;
 int redirectTo = -1;
+std::atomic<long> readyPolls { 0 };
 
 constexpr const char* xSocketPrefix = "/tmp/.X11-unix/X";
 
@@ -109,6 +115,17 @@ extern "C" int connect (int fd, const sockaddr* address, socklen_t length)
     return result;
 }
 
+/** Stands in for the C library's poll() in this process. */
+extern "C" int poll (pollfd* fds, nfds_t count, int timeout)
+{
+    using Poll = int (*) (pollfd*, nfds_t, int);
+    static const auto realPoll = reinterpret_cast<Poll> (dlsym (RTLD_NEXT, "poll"));
+    const int ready = realPoll (fds, count, timeout);
+    if (ready > 0)
+        readyPolls.fetch_add (1, std::memory_order_relaxed);
+    return ready;
+}
+
 namespace
 {
 void report()
@@ -153,9 +170,11 @@ int run (const char* path, bool waitForServerLoss)
         std::string line;
         std::getline (std::cin, line);
         const double before = cpuSeconds();
+        const long pollsBefore = readyPolls.load();
         const auto start = std::chrono::steady_clock::now();
         hostForTwoSeconds (round);
         const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        std::printf ("ready-polls %.0f\n", (double) (readyPolls.load() - pollsBefore) / wall);
         std::printf ("cpu %.3f\n", (cpuSeconds() - before) / wall);
         std::fflush (stdout);
     }
