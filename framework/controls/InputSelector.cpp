@@ -15,7 +15,10 @@ InputSelector::InputSelector (PluginProcessor& processor)
     comboBox = std::make_unique<juce::ComboBox> (choice->getName (100));
     comboBox->getProperties().set (KvLook::styleProperty, "InputSelector");
     comboBox->addItemList (choice->choices, 1);
-    comboBox->setSelectedId (1, juce::sendNotificationAsync);
+    // No notification: a pending one would reach the attachment once the editor's message loop
+    // runs and write the box's choice back to the parameter, an edit nobody made (a step to
+    // undo, and the host's value replaced in a host that had changed it meanwhile).
+    comboBox->setSelectedId (1, juce::dontSendNotification);
     comboBox->setTooltip ("Input channels");
     comboBox->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     // Sets the box to the parameter's choice now, and keeps both in step from then on.

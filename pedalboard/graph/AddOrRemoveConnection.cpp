@@ -13,17 +13,19 @@ AddOrRemoveConnection::AddOrRemoveConnection (EffectsChain& c, const ConnectionI
 {
 }
 
-void AddOrRemoveConnection::apply (bool removing)
+bool AddOrRemoveConnection::apply (bool removing)
 {
-    if (removing)
-        chain.removeConnection (connection);
-    else
-        chain.addConnection (connection);
+    if (! removing)
+        return chain.addConnection (connection);
+    chain.removeConnection (connection);
+    return true;
 }
 
 bool AddOrRemoveConnection::perform()
 {
-    apply (remove);
+    // A connection the chain refuses leaves the graph as it was: nothing to record.
+    if (! apply (remove))
+        return false;
     if (! wasDirty)
         chain.setPresetDirty (true);
     return true;
@@ -31,7 +33,8 @@ bool AddOrRemoveConnection::perform()
 
 bool AddOrRemoveConnection::undo()
 {
-    apply (! remove);
+    if (! apply (! remove))
+        return false;
     if (! wasDirty)
         chain.setPresetDirty (false);
     return true;

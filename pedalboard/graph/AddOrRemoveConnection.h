@@ -23,7 +23,7 @@ public:
     const ConnectionInfo& getConnection() const noexcept { return connection; }
 
 private:
-    void apply (bool removing);
+    bool apply (bool removing);
 
     EffectsChain& chain;
     ConnectionInfo connection;

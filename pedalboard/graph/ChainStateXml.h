@@ -25,11 +25,17 @@ struct ChainStateXml
         tens of seconds. */
     static constexpr int maxBlocks = 100;
 
+    /** Why restore would refuse the element, or empty when it would rebuild the graph: more
+        than maxBlocks blocks, a port with more connections than EffectsChain allows (stored
+        pairs, valid or not), more of them in all, or a graph whose render pass would cost more
+        than EffectsChain::maxRenderCost. Reads the element only, in time linear in its size. */
+    static juce::String check (const EffectsChain& chain, const juce::XmlElement& element);
+
     /** Rebuilds the graph as actions on `undoManager` (in a new transaction unless this is a
         preset load, which runs inside its caller's). Skipped or unknown elements keep their
-        stored position, so later connections still find their blocks. A graph of more than
-        maxBlocks blocks is not loaded: the present graph stays, a message goes to the log and
-        false is returned. */
+        stored position, so later connections still find their blocks; a connection stored twice
+        is added once. A graph that check refuses is not loaded: the present graph stays, the
+        reason goes to the log and false is returned. */
     static bool restore (EffectsChain& chain, juce::UndoManager* undoManager, const juce::XmlElement& element,
                          const kvb::Version& stateVersion, bool presetLoad);
 };

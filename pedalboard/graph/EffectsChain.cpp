@@ -4,6 +4,7 @@
 #include "pedalboard/graph/AddOrRemoveConnection.h"
 #include "pedalboard/graph/AddOrRemoveEffect.h"
 #include "pedalboard/graph/ChainStateXml.h"
+#include "pedalboard/graph/RenderCostCounter.h"
 #include "plugin_base/params/BoolParameter.h"
 #include "plugin_base/dsp/SpinLock.h"
 
@@ -418,15 +419,98 @@ void EffectsChain::removeConnectionsFrom (EffectBase* node, juce::UndoManager* u
     }
 }
 
-void EffectsChain::addConnection (const ConnectionInfo& c)
+bool EffectsChain::addConnection (const ConnectionInfo& c)
 {
-    if (c.source == nullptr || c.destination == nullptr)
-        return;
+    if (c.source == nullptr || c.destination == nullptr || ! juce::isPositiveAndBelow (c.sourcePort, c.source->getNumOutputPorts()))
+        return false;
+
+    // Decided here, on the message thread, so that the audio thread never meets a graph whose
+    // render pass would not finish in time.
+    const auto& list = c.source->getConnections (c.sourcePort);
+    juce::String refusal;
+    if (list.contains (c))
+        refusal = "it is there already";
+    else if (list.size() >= maxConnectionsPerPort)
+        refusal = "its port has " + juce::String (maxConnectionsPerPort) + " connections, the most a port may have";
+    else if (countConnections() >= maxConnections)
+        refusal = "the graph has " + juce::String (maxConnections) + " connections, the most it may have";
+    else if (getRenderCost (&c) > maxRenderCost)
+        refusal = "the graph's render work per block would pass its limit";
+
+    if (refusal.isNotEmpty())
+    {
+        juce::Logger::writeToLog ("A connection of the effect graph was not added: " + refusal + ".");
+        return false;
+    }
+
     {
         ScopedBusyLock lock (*this);
         c.source->addConnection (c);
     }
     connectionAdded (c);
+    return true;
+}
+
+int EffectsChain::countConnections() const noexcept
+{
+    auto n = inputNode.getNumConnections();
+    for (auto* node : effects)
+        n += node->getNumConnections();
+    return n;
+}
+
+int EffectsChain::getRenderCost (const ConnectionInfo* extra) const
+{
+    RenderCostCounter counter;
+    for (auto* node : effects)
+        counter.addNode (node->getNumInputPorts(), node->getNumOutputPorts());
+    const auto input = counter.addNode (inputNode.getNumInputPorts(), inputNode.getNumOutputPorts());
+    const auto output = counter.addNode (outputNode.getNumInputPorts(), outputNode.getNumOutputPorts());
+
+    auto numberOf = [&] (const EffectBase* node) {
+        if (node == &inputNode)
+            return input;
+        if (node == &outputNode)
+            return output;
+        return effects.indexOf (node);
+    };
+    auto isModulationOutput = [] (const ConnectionInfo& c) {
+        return c.source->getCategory() == EffectBase::modulationSource
+               && c.source->getOutputPortType (c.sourcePort) == EffectBase::Modulation;
+    };
+    auto add = [&] (const ConnectionInfo& c) {
+        const auto source = numberOf (c.source);
+        counter.connect (source, c.sourcePort, numberOf (c.destination), c.destinationPort);
+        // A modulation source renders before the input's pass; counted whether or not it has
+        // inputs, so that adding one never lowers the count.
+        if (isModulationOutput (c))
+            counter.renderFirst (source);
+    };
+
+    auto addAllFrom = [&] (const EffectBase& node) {
+        for (int port = 0; port < node.getNumOutputPorts(); ++port)
+            for (const auto& c : node.getConnections (port))
+                add (c);
+    };
+    for (auto* node : effects)
+        addAllFrom (*node);
+    addAllFrom (inputNode);
+    if (extra != nullptr && extra->source != nullptr && extra->destination != nullptr)
+        add (*extra);
+
+    return counter.count (input, output, renderDepthLimit (effects.size()), maxRenderCost);
+}
+
+int EffectsChain::renderDepthLimit (int numBlocks) noexcept
+{
+    // The render pass stops at effects.size() + 2; counting with the most blocks a stored graph
+    // may hold keeps the count from growing when a block joins a graph with a cycle.
+    return juce::jmax (numBlocks, ChainStateXml::maxBlocks) + 2;
+}
+
+juce::String EffectsChain::checkStateXml (const juce::XmlElement& element) const
+{
+    return ChainStateXml::check (*this, element);
 }
 
 void EffectsChain::removeConnection (const ConnectionInfo& c)

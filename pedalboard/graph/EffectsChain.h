@@ -126,11 +126,34 @@ public:
     ChainIOStage& getIOStage() noexcept { return ioStage; }
 
     //==============================================================================
-    /** Only the undoable actions call these four. */
+    /** Only the undoable actions call these four. addConnection refuses, with a line in the
+        log, a connection that is already there or that would take the graph past one of the
+        limits below; it returns whether the connection was added. */
     void addEffect (std::unique_ptr<EffectBase>& node);
     void removeEffect (EffectBase* node, std::unique_ptr<EffectBase>& out);
-    void addConnection (const ConnectionInfo& connection);
+    bool addConnection (const ConnectionInfo& connection);
     void removeConnection (const ConnectionInfo& connection);
+
+    /** What a graph may hold, so that loading, saving and rendering it stay bounded: a graph
+        that fans out makes the render pass process its blocks once per path, which a stored
+        graph of a few KB can push to minutes per audio block. */
+    static constexpr int maxConnectionsPerPort = 8;
+    static constexpr int maxConnections = 400;
+    /** Render work of one block (RenderCostCounter), a few times a graph of the most blocks. */
+    static constexpr int maxRenderCost = 400;
+
+    /** The depth at which the render-cost count stops paths, for a graph of that many blocks:
+        at least the render pass's own. */
+    static int renderDepthLimit (int numBlocks) noexcept;
+
+    /** The render cost of the graph as it is, with `extra` added when given; above
+        maxRenderCost means over. Message thread. */
+    int getRenderCost (const ConnectionInfo* extra = nullptr) const;
+
+    /** Why the graph an "effect_chain" element describes would not be restored (too many blocks
+        or connections, or a render pass over maxRenderCost), or empty when it would. Reads the
+        element only: on the message thread or with the message manager locked. */
+    juce::String checkStateXml (const juce::XmlElement& element) const;
 
     /** Performs, on the undo manager, one removal per connection leaving the node. */
     void removeConnectionsFrom (EffectBase* node, juce::UndoManager* undoManager);
@@ -212,6 +235,7 @@ private:
     static constexpr double safetyResetMuteSeconds = 0.05; // s
 
     void prepareNodeForGraph (EffectBase& node);
+    int countConnections() const noexcept;
 
     /** One slice of a host block, at most the prepared size: input stage, graph, output stage. */
     void processSlice (juce::AudioBuffer<float>& slice, juce::MidiBuffer& hostMidi, int offset, bool sliced,

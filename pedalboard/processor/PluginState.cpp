@@ -43,6 +43,23 @@ std::unique_ptr<juce::XmlElement> PluginState::createStateXml()
 
 bool PluginState::applyStateXml (const juce::XmlElement& stored)
 {
+    // A graph the chain would refuse makes the whole state unusable: nothing of it is applied,
+    // as with a state that does not parse, rather than new settings around the old graph. Checked
+    // before anything is copied: such a graph may hold a hundred thousand connections.
+    if (const auto* graph = stored.getChildByName (effectChainTag))
+    {
+        juce::String refusal;
+        {
+            const juce::MessageManagerLock mml;
+            refusal = chain.checkStateXml (*graph);
+        }
+        if (refusal.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("A stored state was not loaded: " + refusal + ".");
+            return false;
+        }
+    }
+
     // Numbers that are not numbers keep their defaults, here and in the preset copy that the
     // next save writes back.
     juce::XmlElement state (stored);

@@ -127,3 +127,29 @@ TEST (FactoryPresets, EveryPresetLoadsAndRendersFiniteAudio)
         EXPECT_GT (std::sqrt (energy / (48.0 * block * 2)), 1.0e-3) << name << ": silent";
     }
 }
+
+TEST (FactoryPresets, EveryGraphLoadsFarWithinTheGraphLimits)
+{
+    struct Lines : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { text << message << "\n"; }
+        juce::String text;
+    } log;
+
+    GrindstoneProcessor processor;
+    auto* chain = processor.getEffectsChain();
+    auto* m = processor.getPresetManager();
+    int highest = 0;
+    juce::Logger::setCurrentLogger (&log);
+    for (int position = 0; position < m->getNumPresets(); ++position)
+    {
+        m->loadPresetAt (position);
+        chain->runDeferredWork();
+        const auto cost = chain->getRenderCost();
+        highest = std::max (highest, cost);
+        EXPECT_LE (cost, gsc::EffectsChain::maxRenderCost / 10) << m->getPresetAt (position)->name;
+    }
+    juce::Logger::setCurrentLogger (nullptr);
+    EXPECT_FALSE (log.text.contains ("not loaded")) << log.text;
+    std::printf ("highest render cost of a factory preset: %d of %d\n", highest, gsc::EffectsChain::maxRenderCost);
+}

@@ -8,12 +8,14 @@
 #include "plugin_base/io/BoundedXml.h"
 #include "plugin_base/presets/PresetBlob.h"
 #include "product/GrindstoneProcessor.h"
+#include "support/HostileGraphs.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
@@ -242,6 +244,61 @@ const juce::String deviceSetup =
 
 const char garbage[] = "\x01\x02 not <xml at all & \xff";
 
+/** A playing instance is handed a host state whose graph is `graph`, then renders ten blocks: the
+    state is refused whole (nothing changes) or its graph renders faster than real time, and the
+    load itself takes at most 2 s of the host's message thread. */
+void loadHostileGraph (std::unique_ptr<juce::XmlElement> graph)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512, blocks = 10;
+    GrindstoneProcessor p;
+    p.prepareToPlay (rate, blockSize);
+    juce::MemoryBlock before, after;
+    p.getStateInformation (before);
+    const auto chunk = hostileGraphs::withGraph (*kvb::parsePresetBlob (before), std::move (graph));
+
+    auto seconds = [start = std::chrono::steady_clock::now()]
+    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    const auto loadSeconds = seconds();
+    EXPECT_LE (loadSeconds, 2.0) << "setStateInformation";
+    p.getStateInformation (after);
+    const bool refused = after == before;
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto renderStart = seconds();
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                buffer.setSample (c, i, 0.1f * std::sin (0.05f * (float) (b * blockSize + i)));
+        p.processBlock (buffer, midi);
+    }
+    const auto renderSeconds = seconds() - renderStart;
+    std::printf ("state %s: load %.3f s, %d blocks %.3f s\n", refused ? "refused" : "loaded", loadSeconds, blocks, renderSeconds);
+    if (! refused)
+        EXPECT_LT (renderSeconds, blocks * blockSize / rate) << "slower than real time";
+}
+
+/** Undo has nothing to offer after a host's state load, then or once the timers have run. */
+void undoAfterStateLoad()
+{
+    GrindstoneProcessor source, target;
+    source.getEffectsChain()->getEditFunctions().addEffect (
+        source.getEffectsChain()->getEditFunctions().createEffect (gsc::CleanGain::typeUid));
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+
+    target.getEffectsChain()->getEditFunctions().addEffect (
+        target.getEffectsChain()->getEditFunctions().createEffect (gsc::CleanGain::typeUid));
+    ASSERT_TRUE (target.getUndoManager().canUndo());
+    target.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_FALSE (target.getUndoManager().canUndo());
+    pumpMessagesUntil ([&] { return target.getUndoManager().canUndo(); }, 500);
+    EXPECT_FALSE (target.getUndoManager().canUndo()) << "after the message loop ran";
+}
+
 struct Row
 {
     const char* name;
@@ -465,6 +522,14 @@ const std::vector<Row>& rows()
               EXPECT_TRUE (xml->toString().contains ("Studio Out")) << "the device setup is still there";
               EXPECT_EQ (countDamagedCopies (configFolder (home), juce::String (standaloneName) + "_damaged"), 0);
           } },
+
+        // Host states whose graph fans out or repeats its connections, and undo after a state load.
+        { "GraphLattice40", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::lattice (40)); }, [] (const juce::File&) {} },
+        { "GraphDoubledChain24", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::doubledChain (24)); }, [] (const juce::File&) {} },
+        { "GraphFanOutCycle100", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::fanOutCycle (100)); }, [] (const juce::File&) {} },
+        { "GraphSameConnection10000", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::repeatedConnection (10000)); }, [] (const juce::File&) {} },
+        { "GraphPairs100000", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::manyPairs (100000)); }, [] (const juce::File&) {} },
+        { "UndoEmptyAfterStateLoad", [] (const juce::File&) {}, [] { undoAfterStateLoad(); }, [] (const juce::File&) {} },
     };
     return table;
 }

@@ -4,6 +4,7 @@
 #include "pedalboard/processor/PluginState.h"
 #include "plugin_base/presets/PresetBlob.h"
 #include "product/GrindstoneProcessor.h"
+#include "support/HostileGraphs.h"
 #include "support/MessagePump.h"
 
 #include <atomic>
@@ -131,6 +132,8 @@ TEST_F (PluginStateTest, UnusableChunksChangeNothing)
         { "oversized", juce::MemoryBlock (kvb::presetBlob::maxTextSize + 1, true) },
         { "other xml", juce::MemoryBlock (notAState.toRawUTF8(), notAState.getNumBytesAsUTF8()) },
         { "no graph", juce::MemoryBlock (noGraph.toRawUTF8(), noGraph.getNumBytesAsUTF8()) },
+        // The source's settings around a graph whose render pass would take minutes per block.
+        { "graph that fans out", hostileGraphs::withGraph (*kvb::parsePresetBlob (good), hostileGraphs::lattice (40)) },
     };
     for (const auto& c : cases)
     {

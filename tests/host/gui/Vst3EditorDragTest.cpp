@@ -1,6 +1,7 @@
 // Opens the built VST3 module's editor through JUCE's plug-in hosting on a display of its own
 // and drags the "Gain" knob with the X server's test extension, as a user's pointer would: the
-// host must see one gesture with the values between its begin and end.
+// host must see one gesture with the values between its begin and end. Opening the editor alone
+// must show the host no change at all.
 
 #include <gtest/gtest.h>
 
@@ -113,4 +114,81 @@ TEST (Vst3Editor, DraggingTheGainKnobUpByAHundredPixelsIsOneGestureOfPlusFortyPe
     EXPECT_GT (listener.values.load(), 1);
     EXPECT_EQ (listener.valuesOutsideGesture.load(), 0);
     EXPECT_NEAR (gain->getValue() - start, 0.40f, 0.02f);
+}
+
+namespace
+{
+/** Every parameter change and gesture the host hears, whatever the parameter. */
+struct AnyParameterListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        ++changes;
+        lastIndex = index;
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::atomic<int> changes { 0 }, gestures { 0 }, lastIndex { -1 };
+};
+} // namespace
+
+// Opening the editor is no edit: no parameter is written (and so nothing lands in the plug-in's
+// undo history), also when the host set a parameter after creating the instance.
+TEST (Vst3Editor, OpeningTheEditorWritesNoParameter)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no display";
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::KnownPluginList list;
+    list.scanAndAddFile (vst3Bundle().getFullPathName(), true, types, format);
+    ASSERT_EQ (types.size(), 1);
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 512, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->prepareToPlay (48000.0, 512);
+
+    // The host sets the input mode to its last choice, as a project's automation would.
+    juce::AudioProcessorParameter* mode = nullptr;
+    for (auto* p : instance->getParameters())
+        if (p->getName (64) == "Mode")
+            mode = p;
+    ASSERT_NE (mode, nullptr);
+    mode->setValueNotifyingHost (1.0f);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < 4; ++i)
+    {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+    }
+
+    AnyParameterListener listener;
+    instance->addListener (&listener);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (40, 40);
+    editor->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
+    editor->setVisible (true);
+    pump (1500);
+    for (int i = 0; i < 4; ++i)
+    {
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+    }
+    pump (300);
+    instance->removeListener (&listener);
+
+    EXPECT_EQ (listener.changes.load(), 0) << "the last one: parameter " << listener.lastIndex.load();
+    EXPECT_EQ (listener.gestures.load(), 0);
+    EXPECT_FLOAT_EQ (mode->getValue(), 1.0f) << "the host's choice stays";
+
+    editor->removeFromDesktop();
+    editor.reset();
+    XCloseDisplay (display);
 }
