@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 
 namespace cmn
@@ -179,12 +180,59 @@ void applyGlobalScale (const juce::var& value)
         juce::MessageManager::callAsync (apply);
 }
 
-std::unique_ptr<juce::OutputStream> openFileStream (const juce::File& file)
+/** A copy's number: the digits of its name's suffix without leading zeros, "" for the first
+    name. Any number of digits compares as the number does: by length, then digit by digit. */
+bool isHigherCopyNumber (const juce::String& a, const juce::String& b)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 16384);
-    if (stream->failedToOpen())
-        return nullptr;
-    return stream;
+    return a.length() != b.length() ? a.length() > b.length() : a.compare (b) > 0;
+}
+
+juce::String copyNumberPlusOne (const juce::String& digits)
+{
+    auto text = digits.toStdString();
+    int i = (int) text.size() - 1;
+    for (; i >= 0 && text[(size_t) i] == '9'; --i)
+        text[(size_t) i] = '0';
+    if (i < 0)
+        text.insert (text.begin(), '1');
+    else
+        ++text[(size_t) i];
+    return text;
+}
+
+/** The longest file name Linux file systems take, in bytes. */
+constexpr int maxFileNameBytes = 255;
+
+/** The files this process wrote while its settings held nothing but the defaults. They hold no
+    user's data: a later load in this process that finds one keeps it from the backup. */
+class OwnDefaultFiles
+{
+public:
+    void remember (const juce::MemoryBlock& bytes)
+    {
+        const std::scoped_lock sl (lock);
+        if (std::find (files.begin(), files.end(), bytes) != files.end())
+            return;
+        if (files.size() >= 4)
+            files.erase (files.begin());
+        files.push_back (bytes);
+    }
+
+    bool contains (const juce::MemoryBlock& bytes)
+    {
+        const std::scoped_lock sl (lock);
+        return std::find (files.begin(), files.end(), bytes) != files.end();
+    }
+
+private:
+    std::mutex lock;
+    std::vector<juce::MemoryBlock> files;
+};
+
+OwnDefaultFiles& ownDefaultFiles()
+{
+    static OwnDefaultFiles files;
+    return files;
 }
 } // namespace
 
@@ -207,29 +255,51 @@ juce::File getSettingsFilePath (const juce::PropertiesFile::Options& options)
 
 bool replaceFileContent (const juce::File& target,
                          const juce::MemoryBlock& bytes,
-                         const std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>& openStream)
+                         const std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>& openStream,
+                         juce::String* whyNot)
 {
-    if (bytes.isEmpty())
+    const auto fail = [whyNot] (const juce::String& why)
+    {
+        if (whyNot != nullptr)
+            *whyNot = why;
         return false;
+    };
+    if (bytes.isEmpty())
+        return fail ("nothing to write");
 
     // Deletes whatever is left of the temporary file when it goes.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
-        auto stream = openStream ? openStream (temporary.getFile()) : openFileStream (temporary.getFile());
+        std::unique_ptr<juce::OutputStream> stream;
+        if (openStream)
+        {
+            stream = openStream (temporary.getFile());
+        }
+        else
+        {
+            auto fileStream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 16384);
+            if (fileStream->failedToOpen())
+                return fail (fileStream->getStatus().getErrorMessage());
+            stream = std::move (fileStream);
+        }
         if (stream == nullptr)
-            return false;
+            return fail ("it could not be opened for writing");
+        const auto* fileStream = dynamic_cast<juce::FileOutputStream*> (stream.get());
+        const auto streamError = [fileStream] (const char* otherwise)
+        { return fileStream != nullptr && fileStream->getStatus().failed() ? fileStream->getStatus().getErrorMessage() : juce::String (otherwise); };
         if (! stream->write (bytes.getData(), bytes.getSize()))
-            return false;
+            return fail (streamError ("not every byte could be written"));
         stream->flush();
-        if (auto* fileStream = dynamic_cast<juce::FileOutputStream*> (stream.get()))
-            if (fileStream->getStatus().failed())
-                return false;
+        if (fileStream != nullptr && fileStream->getStatus().failed())
+            return fail (fileStream->getStatus().getErrorMessage());
     }
 
     // A short write that reported success still shows in the size.
     if (temporary.getFile().getSize() != static_cast<juce::int64> (bytes.getSize()))
-        return false;
-    return temporary.overwriteTargetFileWithTemporary();
+        return fail ("not every byte reached the disk");
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return fail ("the written file could not take the old one's place");
+    return true;
 }
 
 juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firstName, int keep)
@@ -237,42 +307,51 @@ juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firs
     const auto folder = firstName.getParentDirectory();
     const auto base = firstName.getFileName();
 
-    // The copies there are, numbered: the first name 0, "_n" n.
-    std::vector<std::pair<int, juce::File>> copies;
+    // Every copy there is, whatever its number's length: the first name, or "_" and digits.
+    struct Copy
+    {
+        juce::String number;
+        juce::File file;
+    };
+    std::vector<Copy> copies;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, base + "*", juce::File::findFilesAndDirectories))
     {
         const auto name = entry.getFile().getFileName();
         if (name == base)
         {
-            copies.emplace_back (0, entry.getFile());
+            copies.push_back ({ {}, entry.getFile() });
         }
         else if (name.startsWith (base + "_"))
         {
             const auto suffix = name.substring (base.length() + 1);
-            if (suffix.isNotEmpty() && suffix.length() < 9 && suffix.containsOnly ("0123456789"))
-                copies.emplace_back (suffix.getIntValue(), entry.getFile());
+            if (suffix.isNotEmpty() && suffix.containsOnly ("0123456789"))
+                copies.push_back ({ suffix.trimCharactersAtStart ("0"), entry.getFile() });
         }
     }
 
     // One past the newest, so that the numbers keep the order the copies were made in even
-    // after the oldest are gone.
-    int number = 0;
+    // after the oldest are gone; a number too long for a file name starts again from 1 (the
+    // copy made now is kept whatever its number).
+    juce::String highest;
     for (const auto& c : copies)
-        number = juce::jmax (number, c.first + 1);
-    auto candidate = number == 0 ? firstName : folder.getChildFile (base + "_" + juce::String (number));
+        if (isHigherCopyNumber (c.number, highest))
+            highest = c.number;
+    auto number = copies.empty() ? juce::String() : copyNumberPlusOne (highest);
+    if ((base + "_" + number).getNumBytesAsUTF8() > (size_t) maxFileNameBytes)
+        number = "1";
+    const auto nameFor = [&] (const juce::String& n) { return n.isEmpty() ? firstName : folder.getChildFile (base + "_" + n); };
+    auto candidate = nameFor (number);
     while (kvb::RegularFile::existsAtAll (candidate))
-        candidate = folder.getChildFile (base + "_" + juce::String (++number));
+        candidate = nameFor (number = copyNumberPlusOne (number));
 
     if (std::rename (damaged.getFullPathName().toRawUTF8(), candidate.getFullPathName().toRawUTF8()) != 0)
         return {};
-    copies.emplace_back (number, candidate);
 
-    if ((int) copies.size() > keep)
-    {
-        std::sort (copies.begin(), copies.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
-        for (size_t i = (size_t) juce::jmax (0, keep); i < copies.size(); ++i)
-            copies[i].second.deleteRecursively (false);
-    }
+    // The copy just made, and the newest of the others up to `keep` in all.
+    std::sort (copies.begin(), copies.end(), [] (const Copy& a, const Copy& b)
+               { return isHigherCopyNumber (a.number, b.number) || (a.number == b.number && a.file.getFileName() > b.file.getFileName()); });
+    for (size_t i = (size_t) juce::jmax (0, keep - 1); i < copies.size(); ++i)
+        copies[i].file.deleteRecursively (false);
     return candidate;
 }
 
@@ -350,13 +429,16 @@ juce::StringArray SettingsFile::sanitiseValues (juce::ValueTree& root)
     return replaced;
 }
 
-void SettingsFile::moveDamagedFile (const juce::File& damaged)
+bool SettingsFile::moveDamagedFile (const juce::File& damaged)
 {
     const auto copy = moveAsideAsDamaged (damaged, damaged.getSiblingFile (".settings_damaged"), keptDamagedCopies);
     if (copy == juce::File())
+    {
         report ("could not move the damaged settings file aside: " + damaged.getFullPathName());
-    else
-        report ("damaged settings file moved to " + copy.getFullPathName());
+        return false;
+    }
+    report ("damaged settings file moved to " + copy.getFullPathName());
+    return true;
 }
 
 void SettingsFile::report (const juce::String& message)
@@ -387,16 +469,31 @@ void SettingsFile::load()
         report ("the settings file is a link to no regular file in its folder; it is left alone and not written: "
                 + file.getFullPathName());
 
+    const auto backup = backupFileFor (file);
+    const auto restoreFromBackup = [&] (const juce::String& why)
+    {
+        auto fromBackup = readSettingsFile (backup, expectedChildren());
+        if (! fromBackup.isGood())
+            return false;
+        tree = fromBackup.tree;
+        report (why + "; restored from the backup " + backup.getFullPathName());
+        return true;
+    };
+
+    holdsOnlyDefaults = false;
     if (kvb::RegularFile::existsAtAll (file))
     {
-        const auto backup = backupFileFor (file);
         auto found = readSettingsFile (file, expectedChildren());
         if (found.isGood())
         {
             tree = found.tree;
-            // The backup is the file exactly as it was read and checked, never an unchecked one.
-            if (const auto backupTarget = kvb::RegularFile::writeTargetFor (backup); backupTarget != juce::File())
-                replaceFileContent (backupTarget, found.bytes);
+            // The backup is the file exactly as it was read and checked, never an unchecked one,
+            // and never the defaults this process wrote when it had nothing better.
+            const auto backupTarget = kvb::RegularFile::writeTargetFor (backup);
+            juce::String whyNot;
+            if (backupTarget != juce::File() && ! ownDefaultFiles().contains (found.bytes)
+                && ! replaceFileContent (backupTarget, found.bytes, {}, &whyNot))
+                report ("the backup could not be refreshed (" + whyNot + "): " + backupTarget.getFullPathName());
         }
         else
         {
@@ -407,21 +504,31 @@ void SettingsFile::load()
             else
                 report ("the settings file holds values out of range: " + found.badKeys.joinIntoString (", "));
 
-            if (writeTarget != juce::File())
-                moveDamagedFile (writeTarget);
+            // What could not be moved aside is never overwritten: the session runs from memory.
+            if (writeTarget != juce::File() && ! moveDamagedFile (writeTarget))
+            {
+                report ("it is left as it is, and the settings are not written in this session");
+                writeTarget = juce::File();
+            }
 
-            if (auto fromBackup = readSettingsFile (backup, expectedChildren()); fromBackup.isGood())
-                tree = fromBackup.tree;
-            else if (found.tree.isValid())
-                tree = found.tree; // its bad values already replaced by their defaults
-            else
-                file.getParentDirectory().createDirectory();
+            if (! restoreFromBackup ("the settings file could not be used"))
+            {
+                if (found.tree.isValid())
+                    tree = found.tree; // its bad values already replaced by their defaults
+                else
+                    holdsOnlyDefaults = true;
+            }
         }
     }
-    else
+    else if (! restoreFromBackup ("the settings file is missing"))
     {
-        file.getParentDirectory().createDirectory();
+        holdsOnlyDefaults = true;
     }
+
+    if (writeTarget != juce::File())
+        if (const auto made = writeTarget.getParentDirectory().createDirectory(); made.failed())
+            report ("the settings folder cannot be made (" + made.getErrorMessage() + "): "
+                    + writeTarget.getParentDirectory().getFullPathName());
 
     for (const auto& [key, value] : defaults)
         if (tree[key].toString().isEmpty())
@@ -497,15 +604,32 @@ void SettingsFile::initThemes()
     }
 }
 
-void SettingsFile::save()
+bool SettingsFile::save()
 {
+    // Said once, when the load found it so.
     if (writeTarget == juce::File())
-        return;
+        return false;
 
     juce::String text;
     if (const auto xml = tree.createXml())
         text = xml->toString();
-    replaceFileContent (writeTarget, toCrLfBytes (text));
+    const auto bytes = toCrLfBytes (text);
+    juce::String whyNot;
+    if (! replaceFileContent (writeTarget, bytes, {}, &whyNot))
+    {
+        // Once per run of failures: every change tries again.
+        if (! writeFailing)
+            report ("the settings could not be written (" + whyNot + "): " + writeTarget.getFullPathName()
+                    + "; they are kept in memory, and the files there are left as they are");
+        writeFailing = true;
+        return false;
+    }
+    if (writeFailing)
+        juce::Logger::writeToLog ("Korvane settings: written again: " + writeTarget.getFullPathName());
+    writeFailing = false;
+    if (holdsOnlyDefaults)
+        ownDefaultFiles().remember (bytes);
+    return true;
 }
 
 void SettingsFile::reloadFromDisk()
@@ -663,6 +787,7 @@ void SettingsFile::noteChange()
 {
     if (! reloading)
         changed = true;
+    holdsOnlyDefaults = false;
     saver.triggerAsyncUpdate();
 }
 

@@ -28,14 +28,16 @@ juce::File getSettingsFilePath (const juce::PropertiesFile::Options& options);
     and was flushed; otherwise it stays as it was and the temporary file is deleted.
 
     `openStream` opens the temporary file for writing; the default is a juce::FileOutputStream.
-    Returns true when the target was replaced. */
+    Returns true when the target was replaced; otherwise `whyNot`, when given, says why. */
 bool replaceFileContent (const juce::File& target,
                          const juce::MemoryBlock& bytes,
-                         const std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>& openStream = {});
+                         const std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>& openStream = {},
+                         juce::String* whyNot = nullptr);
 
 /** Moves a file that could not be used out of the way as `firstName` when no such copy exists,
     else as `firstName` + "_" + one past the highest number there (a rename, whatever stands
-    there: a folder, FIFO or device node too), then deletes the oldest copies beyond `keep`.
+    there: a folder, FIFO or device node too), then deletes the oldest copies beyond `keep`:
+    every copy counts, whatever the length of its number, and the one just made is always kept.
     Returns the copy, or juce::File() when the move failed. */
 juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firstName, int keep);
 
@@ -48,8 +50,14 @@ juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firs
     "ActiveThemes" in that order ("AdvState" may stand among them), or whose values are out of
     their range (sanitiseValues) is moved aside as ".settings_damaged" (then "_1", "_2", ...;
     the newest five are kept) and replaced by its "_bak" copy when that passes the same checks,
-    else by the file's own content with the bad values replaced, else by defaults. Only a file
-    that passed every check is copied to "_bak".
+    else by the file's own content with the bad values replaced, else by defaults. A missing
+    file is replaced by a good "_bak" copy too. Only a file read from disk that passed every
+    check, and is not the defaults this process wrote itself, is copied to "_bak"; a file that
+    could not be moved aside is never overwritten.
+
+    A write that fails (a full disk, a read-only folder, a config home that is no folder) is
+    logged and reported by save(); the settings live on in memory and the files on disk stay
+    as they are.
 
     A settings file that is a symbolic link is read through the link, and written back into
     its target only when that is a regular file in the same folder; otherwise it is left as it
@@ -91,13 +99,15 @@ public:
         its value is outside; empty text is left for the defaults. Returns the keys replaced. */
     static juce::StringArray sanitiseValues (juce::ValueTree& root);
 
-    /** What the load found wrong with the files and did about it; empty after a clean load. */
+    /** What the load found wrong with the files and did about it, and the first of any run of
+        failed writes since; empty after a clean load. Each line is also logged. */
     const juce::StringArray& getLoadReport() const noexcept { return loadReport; }
 
     /** Reads the file (done by the constructor; later calls do nothing). */
     void load();
-    /** Writes the tree now. A failed write keeps the file on disk as it was. */
-    void save();
+    /** Writes the tree now. A failed write keeps the file on disk as it was, is logged (once
+        per run of failures) and returns false. */
+    bool save();
 
     /** Replaces the tree's content with the file on disk, unless this process changed the
         settings since the last reload request: then the file is this process's own. */
@@ -155,7 +165,7 @@ private:
     };
 
     void initThemes();
-    void moveDamagedFile (const juce::File& damaged);
+    bool moveDamagedFile (const juce::File& damaged);
     void report (const juce::String& message);
     void noteChange();
 
@@ -176,6 +186,11 @@ private:
     bool changed = false;
     /** Set while reloadFromDisk replaces the tree: those changes come from the file. */
     bool reloading = false;
+    /** Set by a load that found nothing usable, cleared by any change: what save() writes then
+        is no user's data and never becomes the backup. */
+    bool holdsOnlyDefaults = false;
+    /** Set by a failed write, cleared by the next one that succeeds. */
+    bool writeFailing = false;
     AsyncSettingsSaver saver { *this };
     kvb::Signal<void (const juce::String&)> changedSignal;
     std::unordered_map<juce::String, std::vector<std::pair<kvb::Trackable*, kvb::Connection>>> subscriptions;

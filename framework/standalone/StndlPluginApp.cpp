@@ -4,6 +4,7 @@
 #include "framework/standalone/StndlPluginFrameWnd.h"
 #include "framework/standalone/StndlPluginHolder.h"
 #include "framework/standalone/StndlPropertiesFile.h"
+#include "framework/standalone/StndlQuitSignals.h"
 #include "framework/core/XdgConfigHome.h"
 #include "plugin_base/ui/DisplayRefreshFallback.h"
 
@@ -35,6 +36,7 @@ const juce::String StndlPluginApp::getApplicationVersion()
 
 void StndlPluginApp::initialise (const juce::String&)
 {
+    quitSignals = std::make_unique<StndlQuitSignals> ([this] { systemRequestedQuit(); });
     juce::LookAndFeel::getDefaultLookAndFeel().setColour (juce::ResizableWindow::backgroundColourId,
                                                           juce::Colours::transparentBlack);
     auto opened = StndlPropertiesFile::open (getPropertiesOptions());
@@ -110,8 +112,10 @@ void StndlPluginApp::shutdown()
     if (holder != nullptr)
         holder->stopPlaying();
     holder.reset();
-    if (properties != nullptr)
-        properties->saveIfNeeded();
+    if (properties != nullptr && ! properties->saveIfNeeded())
+        juce::Logger::writeToLog ("Korvane standalone settings: could not be written: "
+                                  + properties->getFile().getFullPathName());
+    quitSignals.reset();
 }
 
 } // namespace cmn

@@ -8,6 +8,7 @@ namespace cmn
 {
 class StndlPluginHolder;
 class StndlPluginFrameWnd;
+class StndlQuitSignals;
 
 /** The standalone application: the holder (processor, devices, saved state) and the main
     window. Its properties file is $XDG_CONFIG_HOME (else ~/.config) + "/Korvane/" + the product
@@ -35,6 +36,9 @@ public:
 
     juce::Rectangle<int> getInitialWindowBounds() const;
 
+    /** SIGTERM and SIGINT quit as the close button does; from the start of initialise to the
+        end of shutdown. */
+    std::unique_ptr<StndlQuitSignals> quitSignals;
     /** Made before the holder, which keeps a pointer to it, and gone after it. */
     std::unique_ptr<juce::PropertiesFile> properties;
     std::unique_ptr<StndlPluginHolder> holder;

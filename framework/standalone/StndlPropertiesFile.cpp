@@ -44,10 +44,13 @@ bool StndlPropertiesFile::isUsable (const juce::XmlElement& xml)
 {
     if (! xml.hasTagName ("PROPERTIES"))
         return false;
-    // JUCE parses every value again when it saves, to store XML values as elements.
+    int keys = 0;
     for (const auto* e : xml.getChildWithTagNameIterator ("VALUE"))
-        if (kvb::BoundedXml::measureDepth (valueOf (*e)) < 0)
+    {
+        // JUCE parses every value again when it saves, to store XML values as elements.
+        if (++keys > maxKeys || kvb::BoundedXml::measureDepth (valueOf (*e)) < 0)
             return false;
+    }
     return true;
 }
 
@@ -60,6 +63,9 @@ StndlPropertiesFile::Opened StndlPropertiesFile::open (const juce::PropertiesFil
 
     if (! kvb::RegularFile::existsAtAll (path))
     {
+        if (const auto made = path.getParentDirectory().createDirectory(); made.failed())
+            result.report.add ("its folder cannot be made (" + made.getErrorMessage() + "): "
+                               + path.getParentDirectory().getFullPathName() + "; the settings are kept in memory only");
         result.file = std::make_unique<juce::PropertiesFile> (path, options);
         return result;
     }
@@ -94,10 +100,10 @@ StndlPropertiesFile::Opened StndlPropertiesFile::open (const juce::PropertiesFil
         return result;
     }
 
-    result.report.add ("the settings file cannot be used ("
-                       + juce::String (status != kvb::RegularFile::Status::ok ? kvb::RegularFile::describe (status)
-                                                                              : "not a usable properties document")
-                       + "): " + path.getFullPathName());
+    const auto why = status != kvb::RegularFile::Status::ok
+                         ? juce::String (kvb::RegularFile::describe (status))
+                         : "not a usable properties document of at most " + juce::String (maxKeys) + " keys";
+    result.report.add ("the settings file cannot be used (" + why + "): " + path.getFullPathName());
 
     if (target == juce::File())
     {

@@ -4,6 +4,8 @@
 
 - one window named after the product appears;
 - SIGINT ends it with exit status 0, and its properties file then holds "filterState";
+- SIGTERM and SIGINT each end a start without a properties file as its close button does:
+  exit status 0, and the file written with "filterState" and "audioSetup";
 - a state planted in that file (as plain XML) is restored by the next run and stored again;
 - with the compact view at 150 % (wider than a 1920-pixel screen), the window lies wholly in
   the screen, on that start and on the next.
@@ -49,9 +51,10 @@ def screen_size(env):
     return int(re.search(r"Width: (\d+)", out).group(1)), int(re.search(r"Height: (\d+)", out).group(1))
 
 
-def run_until_sigint(app, env, settle_seconds=3.0, geometries=None):
-    """Starts the app, waits for its window, interrupts it; returns (window sizes, exit code, output).
-    The windows' (x, y, width, height) go to `geometries` when given."""
+def run_until_sigint(app, env, settle_seconds=3.0, geometries=None, sig=signal.SIGINT, before_signal=None):
+    """Starts the app, waits for its window, interrupts it (with `sig`, after calling
+    `before_signal`); returns (window sizes, exit code, output). The windows' (x, y, width,
+    height) go to `geometries` when given."""
     proc = subprocess.Popen([app], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     sizes = []
     deadline = time.time() + 60
@@ -66,7 +69,9 @@ def run_until_sigint(app, env, settle_seconds=3.0, geometries=None):
             break
         time.sleep(0.2)
     if proc.poll() is None:
-        proc.send_signal(signal.SIGINT)
+        if before_signal is not None:
+            before_signal()
+        proc.send_signal(sig)
     try:
         output, _ = proc.communicate(timeout=30)
     except subprocess.TimeoutExpired:
@@ -128,6 +133,26 @@ def check_compact_view_fits(app, env, home, props, failures):
             failures.append(f"{run}: window ({x}, {y}, {w}, {h}) leaves the {screen_w} x {screen_h} screen")
 
 
+def check_signals_write_properties(app, env, props, failures):
+    """A logout's SIGTERM and a terminal's Ctrl+C write the state and device setup as quitting
+    through the window does. Each start has no properties file: the application writes one only
+    when it quits (a value written again unchanged would not be saved)."""
+    for sig in (signal.SIGTERM, signal.SIGINT):
+        props.unlink(missing_ok=True)
+        _, code, output = run_until_sigint(app, env, settle_seconds=1.0, sig=sig,
+                                           before_signal=lambda: props.is_file() and failures.append(
+                                               f"{signal.Signals(sig).name}: the properties file was written before the signal"))
+        name = signal.Signals(sig).name
+        if code != 0:
+            failures.append(f"{name}: ended with {code}: {output[-2000:]}")
+        values = read_properties(props) if props.is_file() else {}
+        text = props.read_text(encoding="utf-8") if props.is_file() else ""
+        if not values.get("filterState") or 'name="audioSetup"' not in text:
+            failures.append(f"{name}: the properties file was not written: {sorted(values)}")
+        else:
+            print(f"{name}: exit 0, properties written again")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -178,6 +203,7 @@ def main():
         if not match or abs(float(match.group(1)) - 0.375) > 1e-6:
             failures.append(f"planted dry_wet not restored: {match.group(1) if match else None}")
 
+        check_signals_write_properties(args.app, env, props, failures)
         check_compact_view_fits(args.app, env, home, props, failures)
     except SystemExit:
         pass

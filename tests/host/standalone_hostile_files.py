@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Starts the built standalone application with one hostile file planted in a fresh home per
 case (the plug-in's settings file or the application's own properties file: nested, huge, a
-link to /dev/zero, a FIFO, a folder, values out of range, garbage). Each start must show a
+link to /dev/zero, a FIFO, a folder, values out of range, garbage, 85 000 keys, a stored state
+of 100 000 connections). Each start must show a
 usable window (at least 200 x 150) within 10 s and still be running 20 s after the start; the
 settings backup must still hold the good settings afterwards (a later good load may refresh it
 from the repaired file, never from the hostile one). The cases wait on time, not work: they run
@@ -10,6 +11,7 @@ side by side, each on an X display of its own.
     standalone_hostile_files.py --app <path to the standalone executable> [--only NAME]
 """
 import argparse
+import base64
 import concurrent.futures
 import os
 import pathlib
@@ -27,7 +29,8 @@ SETTINGS = "Korvane-Grindstone_plugin.config"
 PROPERTIES = "Korvane-Grindstone.settings"
 
 WORKERS = 4
-HEAVY = {"settings nested 10000", "settings nested 50000", "settings 200 MB", "settings link to /dev/zero"}
+HEAVY = {"settings nested 10000", "settings nested 50000", "settings 200 MB", "settings link to /dev/zero",
+         "properties 85000 keys", "properties 100000-connection state"}
 
 
 def settings_text(attributes="", inside_active=""):
@@ -45,6 +48,32 @@ def nested(levels, tag="a"):
 
 def write(path, text):
     path.write_text(text, encoding="utf-8")
+
+
+def many_keys(path, count):
+    """A properties file of `count` short keys: 85 000 are 7.9 MB, under the 8 MB read cap."""
+    with open(path, "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n\n<PROPERTIES>\n')
+        for i in range(count):
+            f.write('  <VALUE name="key_%06d" val="%s"/>\n' % (i, "v" * 57))
+        f.write("</PROPERTIES>\n")
+
+
+INPUT_UID = "33B2FF10-84EF-4858-93A2-84F33E90DE3C"
+OUTPUT_UID = "647C342B-348E-4BD1-830C-424DE2A9F6E3"
+
+
+def connections_state(pairs):
+    """A stored state whose input is connected to the output `pairs` times (6 MB of Base64)."""
+    port = " ".join('connection_%d="-1" connection_end_%d="0"' % (j, j) for j in range(pairs))
+    node = ('<effect uid="%s" inst="-1" name=""><Parameters x_pos="0.0" y_pos="0.0">'
+            '<PARAM id="on_off" value="1.0"/></Parameters>%s</effect>')
+    state = ('<?xml version="1.0" encoding="UTF-8"?>\n<state state_version="1.0.0">'
+             '<ui_state view_mode="0" view_scale="1.0"/><Parameters><PARAM id="dry_wet" value="1.0"/></Parameters>'
+             '<effect_chain>'
+             + node % (INPUT_UID, "<port_0 %s/>" % port) + node % (OUTPUT_UID, "") + "</effect_chain></state>\n")
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n  <VALUE name="filterState" val="%s"/>\n</PROPERTIES>\n'
+            % base64.b64encode(state.encode("utf-8")).decode("ascii"))
 
 
 def big(path, size):
@@ -73,6 +102,8 @@ CASES = {
     "properties FIFO": (PROPERTIES, lambda p: os.mkfifo(p)),
     "properties link to /dev/zero": (PROPERTIES, lambda p: os.symlink("/dev/zero", p)),
     "properties folder": (PROPERTIES, lambda p: p.mkdir()),
+    "properties 85000 keys": (PROPERTIES, lambda p: many_keys(p, 85000)),
+    "properties 100000-connection state": (PROPERTIES, lambda p: write(p, connections_state(100000))),
 }
 
 

@@ -15,13 +15,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstring>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <pthread.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -297,6 +300,86 @@ void undoAfterStateLoad()
     EXPECT_FALSE (target.getUndoManager().canUndo());
     pumpMessagesUntil ([&] { return target.getUndoManager().canUndo(); }, 500);
     EXPECT_FALSE (target.getUndoManager().canUndo()) << "after the message loop ran";
+// Failed writes and a lost backup: what the child logged, a user's theme in the backup, and
+// tmpfs mounts for a full or read-only folder (root only; elsewhere the row is skipped).
+struct CapturedLog : juce::Logger
+{
+    CapturedLog() { juce::Logger::setCurrentLogger (this); }
+    ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override
+    {
+        std::printf ("log: %s\n", message.toRawUTF8());
+        lines.add (message);
+    }
+    int count (const juce::String& part) const
+    {
+        return (int) std::count_if (lines.begin(), lines.end(), [&] (const juce::String& l) { return l.contains (part); });
+    }
+    juce::StringArray lines;
+};
+
+const juce::String userThemeBackupText =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GlobalSettings view_mode=\"1\" view_scale=\"1.25\" theme_name=\"Mine\">\n"
+    "<RecentPaths/>\n<Colours><Theme theme_name=\"Mine\" cr01=\"ff123456\"/></Colours>\n"
+    "<ActiveThemes first=\"Mine\" second=\"Dark\"/>\n</GlobalSettings>\n";
+
+void expectUserTheme (const juce::File& f)
+{
+    const auto xml = kvb::BoundedXml::parseFile (f);
+    ASSERT_NE (xml, nullptr) << f.getFullPathName();
+    EXPECT_EQ (xml->getIntAttribute ("view_mode"), 1) << f.getFullPathName();
+    const auto* colours = xml->getChildByName ("Colours");
+    ASSERT_NE (colours, nullptr);
+    const auto* mine = colours->getChildByAttribute ("theme_name", "Mine");
+    ASSERT_NE (mine, nullptr) << "the user's theme is still in " << f.getFullPathName();
+    EXPECT_EQ (mine->getStringAttribute ("cr01"), "ff123456");
+}
+
+void expectUserThemeLoaded (const cmn::SettingsFile& settings)
+{
+    EXPECT_EQ ((int) settings.getValue ("view_mode"), 1);
+    EXPECT_EQ (settings.getValue ("theme_name").toString(), "Mine");
+    EXPECT_EQ (settings.getThemeTree ("Mine")["cr01"].toString(), "ff123456");
+}
+
+juce::File configHomeInChild() { return juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})); }
+
+/** A tmpfs on the home's config folder; false (the row then skips) where mounting is refused. */
+bool mountConfigTmpfs (const juce::File& home, const char* options)
+{
+    const auto folder = home.getChildFile ("config");
+    folder.createDirectory();
+    if (::mount ("tmpfs", folder.getFullPathName().toRawUTF8(), "tmpfs", 0, options) == 0)
+        return true;
+    std::printf ("cannot mount a tmpfs on %s (%s): the row is skipped\n", folder.getFullPathName().toRawUTF8(), std::strerror (errno));
+    return false;
+}
+
+struct ConfigUnmount
+{
+    juce::File home;
+    ~ConfigUnmount() { ::umount2 (home.getChildFile ("config").getFullPathName().toRawUTF8(), MNT_DETACH); }
+};
+
+/** Fills the file system under `f` up to its last byte. */
+void fillUp (const juce::File& f)
+{
+    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE (fd, 0);
+    std::vector<char> page (4096, 'f');
+    while (::write (fd, page.data(), page.size()) > 0)
+    {
+    }
+    while (::write (fd, page.data(), 1) > 0)
+    {
+    }
+    ::close (fd);
+}
+
+void plantUserThemeAndDamagedMain (const juce::File& home)
+{
+    write (settingsBackup (home), userThemeBackupText);
+    settingsFile (home).replaceWithData (garbage, sizeof (garbage) - 1);
 }
 
 struct Row
@@ -530,6 +613,143 @@ const std::vector<Row>& rows()
         { "GraphSameConnection10000", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::repeatedConnection (10000)); }, [] (const juce::File&) {} },
         { "GraphPairs100000", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::manyPairs (100000)); }, [] (const juce::File&) {} },
         { "UndoEmptyAfterStateLoad", [] (const juce::File&) {}, [] { undoAfterStateLoad(); }, [] (const juce::File&) {} },
+        // Failed writes and the settings backup: full disk, read-only folder, no config folder, long damaged-copy numbers.
+        { "SettingsMissingWithGoodBackup", [] (const juce::File& home) { write (settingsBackup (home), userThemeBackupText); },
+          []
+          {
+              CapturedLog log;
+              // The loader runs several times in one process: each start finds what the last one wrote.
+              for (int start = 0; start < 3; ++start)
+              {
+                  auto settings = cmn::SettingsFile::getInstance();
+                  expectUserThemeLoaded (*settings);
+              }
+              EXPECT_EQ (log.count ("the settings file is missing; restored from the backup"), 1);
+          },
+          [] (const juce::File& home)
+          {
+              expectUserTheme (settingsBackup (home));
+              expectUserTheme (settingsFile (home));
+          } },
+        { "SettingsFullDisk",
+          [] (const juce::File& home)
+          {
+              if (! mountConfigTmpfs (home, "size=64k"))
+                  GTEST_SKIP() << "a full disk needs a tmpfs mount (root)";
+              plantUserThemeAndDamagedMain (home);
+              fillUp (home.getChildFile ("config/filler"));
+              if (::testing::Test::HasFatalFailure())
+                  ConfigUnmount { home };
+          },
+          []
+          {
+              CapturedLog log;
+              {
+                  auto settings = cmn::SettingsFile::getInstance();
+                  expectUserThemeLoaded (*settings);
+                  EXPECT_FALSE (settings->save()) << "a write that failed is no success";
+              }
+              EXPECT_EQ (log.count ("moved to"), 1);
+              EXPECT_EQ (log.count ("could not be written"), 1) << "said once, not at every try";
+              EXPECT_FALSE (configHomeInChild().getChildFile ("Korvane").getChildFile (settingsName).exists());
+
+              // Space freed: the next start writes the backup's settings, not the defaults.
+              ASSERT_TRUE (configHomeInChild().getChildFile ("filler").deleteFile());
+              auto settings = cmn::SettingsFile::getInstance();
+              expectUserThemeLoaded (*settings);
+              EXPECT_TRUE (settings->save());
+          },
+          [] (const juce::File& home)
+          {
+              const ConfigUnmount unmount { home };
+              EXPECT_EQ (settingsBackup (home).loadFileAsString(), userThemeBackupText) << "the backup is left as it was";
+              juce::MemoryBlock kept;
+              configFolder (home).getChildFile (".settings_damaged").loadFileAsData (kept);
+              EXPECT_EQ (kept, juce::MemoryBlock (garbage, sizeof (garbage) - 1)) << "the damaged copy is left as it was";
+              expectUserTheme (settingsFile (home));
+          } },
+        { "SettingsReadOnlyFolder",
+          [] (const juce::File& home)
+          {
+              // Root writes through permission bits: a read-only mount stops it too.
+              if (! mountConfigTmpfs (home, "size=1m"))
+                  GTEST_SKIP() << "a read-only folder that stops root needs a tmpfs mount (root)";
+              plantUserThemeAndDamagedMain (home);
+              write (standaloneFile (home), deviceSetup);
+              const auto folder = home.getChildFile ("config").getFullPathName();
+              if (::testing::Test::HasFatalFailure()
+                  || ::mount (nullptr, folder.toRawUTF8(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+              {
+                  ConfigUnmount { home };
+                  FAIL() << "could not make " << folder << " read-only: " << std::strerror (errno);
+              }
+          },
+          []
+          {
+              CapturedLog log;
+              auto settings = cmn::SettingsFile::getInstance();
+              expectUserThemeLoaded (*settings);
+              EXPECT_FALSE (settings->save());
+              EXPECT_EQ (log.count ("could not move the damaged settings file aside"), 1);
+              EXPECT_EQ (log.count ("not written in this session"), 1);
+              openStandaloneInChild (false);
+          },
+          [] (const juce::File& home)
+          {
+              const ConfigUnmount unmount { home };
+              EXPECT_EQ (settingsBackup (home).loadFileAsString(), userThemeBackupText);
+              juce::MemoryBlock main;
+              settingsFile (home).loadFileAsData (main);
+              EXPECT_EQ (main, juce::MemoryBlock (garbage, sizeof (garbage) - 1)) << "what could not be moved aside stays";
+              EXPECT_EQ (standaloneFile (home).loadFileAsString(), deviceSetup);
+          } },
+        { "SettingsConfigHomeIsAFile", [] (const juce::File& home) { write (home.getChildFile ("config"), "not a folder"); },
+          []
+          {
+              CapturedLog log;
+              auto settings = cmn::SettingsFile::getInstance();
+              EXPECT_EQ (settings->getIntValue ("view_mode"), 0) << "the defaults, in memory";
+              EXPECT_FALSE (settings->save());
+              EXPECT_EQ (log.count ("the settings folder cannot be made"), 1);
+              EXPECT_EQ (log.count ("could not be written"), 1);
+              openStandaloneInChild (false);
+          },
+          [] (const juce::File& home) { EXPECT_EQ (home.getChildFile ("config").loadFileAsString(), "not a folder"); } },
+        { "DamagedCopiesWithLongNumbers",
+          [] (const juce::File& home)
+          {
+              write (settingsBackup (home), goodBackupText);
+              for (const auto* suffix : { "_99999999", "_123456789012345678901234567890" })
+              {
+                  write (configFolder (home).getChildFile (juce::String (".settings_damaged") + suffix), "old");
+                  write (configFolder (home).getChildFile (juce::String (standaloneName) + "_damaged" + suffix), "old");
+              }
+          },
+          []
+          {
+              CapturedLog log;
+              const auto folder = configHomeInChild().getChildFile ("Korvane");
+              for (int i = 0; i < 8; ++i)
+              {
+                  write (folder.getChildFile (settingsName), "bad settings " + juce::String (i));
+                  write (folder.getChildFile (standaloneName), "bad properties " + juce::String (i));
+                  EXPECT_EQ (cmn::SettingsFile::getInstance()->getIntValue ("view_mode"), 1);
+                  openStandaloneInChild();
+              }
+              EXPECT_EQ (log.count ("damaged settings file moved to"), 8);
+          },
+          [] (const juce::File& home)
+          {
+              EXPECT_EQ (settingsBackup (home).loadFileAsString(), goodBackupText);
+              for (const auto& base : { juce::String (".settings_damaged"), juce::String (standaloneName) + "_damaged" })
+              {
+                  EXPECT_EQ (countDamagedCopies (configFolder (home), base), 5) << base;
+                  juce::StringArray kept;
+                  for (const auto& e : juce::RangedDirectoryIterator (configFolder (home), false, base + "*"))
+                      kept.add (e.getFile().loadFileAsString());
+                  EXPECT_TRUE (kept.contains (base.startsWith (".") ? "bad settings 7" : "bad properties 7")) << "the newest copy is kept";
+              }
+          } },
     };
     return table;
 }
@@ -626,6 +846,8 @@ TEST_P (HostileFilesTest, NoCrashNoHangBoundedMemoryAndTheGoodDataStays)
     TempFolder home;
     row->plant (home.folder);
     ASSERT_FALSE (::testing::Test::HasFatalFailure());
+    if (::testing::Test::IsSkipped())
+        return;
 
     const auto outcome = runInChild (row->name, home.folder);
     std::printf ("%s: %.2f s, peak %ld MB\n", row->name, outcome.seconds, outcome.maxResidentKb / 1024);

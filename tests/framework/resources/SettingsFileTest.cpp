@@ -90,14 +90,20 @@ TEST_F (SettingsFileTest, FirstStartWritesTheDefaultsAndTheBuiltInThemes)
     EXPECT_EQ (colours->getChildElement (0)->getStringAttribute ("cr29"), "ff4f4f4f");
 }
 
+// A later start backs up the good file it finds, but never the defaults this process wrote
+// itself: they hold nothing of the user's.
 TEST_F (SettingsFileTest, SecondStartAcceptsTheFileBacksItUpAndAddsTheThemeExtras)
 {
     auto settings = start();
     release (settings);
-    const auto firstFile = bytesOf (location);
+    settings = start();
+    EXPECT_FALSE (backup.exists()) << "this process's own defaults are no backup";
+    settings->setValue ("theme_name", "Dark");
+    release (settings);
+    const auto changedFile = bytesOf (location);
 
     settings = start();
-    EXPECT_EQ (bytesOf (backup), firstFile) << "the backup is the file as this start found it";
+    EXPECT_EQ (bytesOf (backup), changedFile) << "the backup is the file as this start found it";
     EXPECT_FALSE (folder.getChildFile (".settings_damaged").exists());
 
     for (const auto& name : cmn::getBuiltInThemeNames())
