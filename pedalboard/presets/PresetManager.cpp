@@ -401,12 +401,16 @@ void PresetManager::applyStateXml (const juce::XmlElement& state, juce::UndoMana
 std::shared_ptr<const kvb::Preset> PresetManager::readContent (const kvb::Preset& preset)
 {
     auto content = kvb::PresetManager::readContent (preset);
+    if (! preset.isListed())
+        return content;
+
+    // The file may have been rewritten with anything since it was listed as a graph.
     if (content != nullptr && ! EffectsChain::isChainStateXml (content->state.get()))
     {
         juce::Logger::writeToLog ("Preset \"" + preset.name + "\" could not be loaded: it holds no effect graph.");
         content.reset();
     }
-    if (content == nullptr && preset.isListed() && listedFolder != juce::File())
+    if (content == nullptr && listedFolder != juce::File())
         kvb::PresetFolderIndex::getInstance()->scanInBackground (listedFolder, getPresetFileExtension());
     return content;
 }

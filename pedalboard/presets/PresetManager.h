@@ -58,8 +58,9 @@ public:
     static constexpr const char* uncategorisedFolder = "Uncategorised";
     std::unique_ptr<juce::XmlElement> getCurrentStateXml() override;
     void applyStateXml (const juce::XmlElement& state, juce::UndoManager* undoManager) override;
-    /** The base's reading, kept only for a graph state; a listed preset that cannot be read
-        has its folder read again, so the list catches up with what is on disk. */
+    /** The base's reading; a listed preset's file must still hold a graph state. A listed
+        preset that cannot be read has its folder read again, so the list catches up with
+        what is on disk. */
     std::shared_ptr<const kvb::Preset> readContent (const kvb::Preset& preset) override;
 
     /** The file of a user preset, or no file when a name cannot be a path component (empty,
