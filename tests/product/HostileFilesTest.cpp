@@ -530,7 +530,7 @@ const std::vector<Row>& rows()
               const auto files = home.getChildFile ("presets").findChildFiles (juce::File::findFiles, true, "*.grindstone_preset");
               EXPECT_EQ (files.size(), 41) << "every file stays";
           },
-          underAsan ? 600'000L : 250'000L },
+          underAsan ? 400'000L : 250'000L },
     };
     return table;
 }
