@@ -154,6 +154,19 @@ bool PresetManager::comesBefore (const kvb::Preset& a, const kvb::Preset& b)
     return a.name.compare (b.name) > 0;
 }
 
+bool PresetManager::holdsGraphState (const kvb::Preset& preset)
+{
+    if (preset.state != nullptr)
+        return EffectsChain::isChainStateXml (preset.state.get());
+
+    // A listed record kept only its state's tag, which is what the graph's check looks at.
+    const auto tag = preset.getStateTag();
+    if (tag.isEmpty())
+        return false;
+    const juce::XmlElement probe (tag);
+    return EffectsChain::isChainStateXml (&probe);
+}
+
 bool PresetManager::equalsFactoryPreset (const kvb::Preset& preset) const
 {
     return std::any_of (factoryList.begin(), factoryList.end(), [&] (const kvb::Preset& f) { return f.equals (preset); });
@@ -228,7 +241,7 @@ void PresetManager::applyUserPresets (const kvb::PresetFolderIndex::Snapshot& sn
     std::vector<const kvb::Preset*> found;
     found.reserve (snapshot.presets.size());
     for (const auto& p : snapshot.presets)
-        if (p != nullptr && p->isValid() && EffectsChain::isChainStateXml (p->state.get()) && ! equalsFactoryPreset (*p))
+        if (p != nullptr && p->isValid() && holdsGraphState (*p) && ! equalsFactoryPreset (*p))
             found.push_back (p.get());
     std::stable_sort (found.begin(), found.end(), [] (const kvb::Preset* a, const kvb::Preset* b) { return comesBefore (*a, *b); });
 
@@ -279,13 +292,12 @@ bool PresetManager::renameUserVendor (const juce::String& newName, juce::Compone
     // files go, so a failure half-way loses nothing. A file is never written over another
     // one: two presets of one name (a copied file) or a preset the new vendor's folder
     // already holds keep their own files.
-    struct Moved { int key; juce::File oldFile, newFile; bool created; };
+    struct Moved { int key; std::shared_ptr<const kvb::Preset> original; juce::File oldFile, newFile; bool created; };
     std::vector<Moved> moved;
     bool ok = true;
-    const auto copyOf = [this] (int key) {
-        const auto& entry = presets.at (key);
-        kvb::Preset copy (entry);
-        copy.extraInfo = entry.extraInfo;
+    const auto copyOf = [] (const kvb::Preset& content) {
+        kvb::Preset copy (content);
+        copy.extraInfo = content.extraInfo;
         return copy;
     };
 
@@ -293,7 +305,15 @@ bool PresetManager::renameUserVendor (const juce::String& newName, juce::Compone
         for (auto key = it->second; presets.count (key) != 0 && ok; ++key)
         {
             const auto& entry = presets.at (key);
-            auto copy = copyOf (key);
+            // A listed preset's content is read from its file; one that cannot be read fails
+            // the rename.
+            const auto content = readContent (entry);
+            if (content == nullptr)
+            {
+                ok = false;
+                break;
+            }
+            auto copy = copyOf (*content);
             copy.vendor = effective;
 
             // A category that leaves nothing for a folder name still gets a folder.
@@ -307,7 +327,7 @@ bool PresetManager::renameUserVendor (const juce::String& newName, juce::Compone
             const bool created = ! target.exists();
             ok = target != juce::File() && copy.saveToFile (target);
             if (ok)
-                moved.push_back ({ key, entry.file, target, created });
+                moved.push_back ({ key, content, entry.file, target, created });
         }
 
     if (! ok)
@@ -319,7 +339,7 @@ bool PresetManager::renameUserVendor (const juce::String& newName, juce::Compone
             if (m.created)
                 deletePresetFile (m.newFile);
             else if (m.newFile == m.oldFile)
-                copyOf (m.key).saveToFile (m.oldFile);
+                copyOf (*m.original).saveToFile (m.oldFile);
         }
         reportFailure (parent, "Unable to rename vendor!");
         return false;
@@ -376,6 +396,23 @@ std::unique_ptr<juce::XmlElement> PresetManager::getCurrentStateXml()
 void PresetManager::applyStateXml (const juce::XmlElement& state, juce::UndoManager* undoManager)
 {
     chain.restoreStateXml (undoManager, state, kvb::readStateVersion (state), true);
+}
+
+std::shared_ptr<const kvb::Preset> PresetManager::readContent (const kvb::Preset& preset)
+{
+    auto content = kvb::PresetManager::readContent (preset);
+    if (! preset.isListed())
+        return content;
+
+    // The file may have been rewritten with anything since it was listed as a graph.
+    if (content != nullptr && ! EffectsChain::isChainStateXml (content->state.get()))
+    {
+        juce::Logger::writeToLog ("Preset \"" + preset.name + "\" could not be loaded: it holds no effect graph.");
+        content.reset();
+    }
+    if (content == nullptr && listedFolder != juce::File())
+        kvb::PresetFolderIndex::getInstance()->scanInBackground (listedFolder, getPresetFileExtension());
+    return content;
 }
 
 //==============================================================================

@@ -58,6 +58,10 @@ public:
     static constexpr const char* uncategorisedFolder = "Uncategorised";
     std::unique_ptr<juce::XmlElement> getCurrentStateXml() override;
     void applyStateXml (const juce::XmlElement& state, juce::UndoManager* undoManager) override;
+    /** The base's reading; a listed preset's file must still hold a graph state. A listed
+        preset that cannot be read has its folder read again, so the list catches up with
+        what is on disk. */
+    std::shared_ptr<const kvb::Preset> readContent (const kvb::Preset& preset) override;
 
     /** The file of a user preset, or no file when a name cannot be a path component (empty,
         "." or "..", or nothing left once the characters no file name may hold are removed). */
@@ -80,6 +84,8 @@ public:
 
     /** The preset order: vendor, then category, then name (descending without category). */
     static bool comesBefore (const kvb::Preset& a, const kvb::Preset& b);
+    /** Whether a preset (a listed one by its state's tag) holds a graph state. */
+    static bool holdsGraphState (const kvb::Preset& preset);
 
     const juce::File& getPresetsRoot() const noexcept { return presetsRoot; }
 

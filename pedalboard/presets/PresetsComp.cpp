@@ -176,6 +176,17 @@ void PresetsComp::presetLoaded()
     });
 }
 
+void PresetsComp::presetLoadFailed()
+{
+    // After the menu or the search list that asked for the load has finished its callback.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PresetsComp> (this)]
+    {
+        if (safe != nullptr && safe->presetManager.showFailureMessage != nullptr)
+            if (auto* host = safe->findDialogHost())
+                safe->presetManager.showFailureMessage (host, "Preset Load Failure\nUnable to load preset!");
+    });
+}
+
 void PresetsComp::resized()
 {
     auto area = getLocalBounds();

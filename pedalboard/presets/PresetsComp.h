@@ -53,6 +53,8 @@ public:
     /** May come from a thread restoring the plug-in state: the menu is rebuilt under the message
         manager lock, or posted when the lock cannot be had. */
     void presetLoaded() override;
+    /** A listed preset whose file changed or went away: says so over the editor. */
+    void presetLoadFailed() override;
 
     /** The editor that hosts message boxes, else the bar's parent; none without a parent. */
     juce::Component* findDialogHost();

@@ -4,6 +4,10 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 
 namespace kvb
 {
@@ -20,6 +24,39 @@ Version initialVersion() { return parseVersion (currentDataVersion); }
 std::unique_ptr<juce::XmlElement> deepCopy (const juce::XmlElement* e)
 {
     return e != nullptr ? std::make_unique<juce::XmlElement> (*e) : nullptr;
+}
+
+/** A form of the element that equivalent elements share: tag, attributes sorted by name, then
+    the children in order, every part preceded by its length so no two forms run together. */
+void writeCanonical (const juce::XmlElement& e, juce::MemoryOutputStream& out)
+{
+    const auto put = [&out] (const juce::String& text)
+    {
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out << text;
+    };
+
+    put (e.getTagName());
+    std::vector<std::pair<juce::String, juce::String>> attributes;
+    for (int i = 0; i < e.getNumAttributes(); ++i)
+        attributes.emplace_back (e.getAttributeName (i), e.getAttributeValue (i));
+    std::sort (attributes.begin(), attributes.end());
+    out.writeInt ((int) attributes.size());
+    for (const auto& [name, value] : attributes)
+    {
+        put (name);
+        put (value);
+    }
+    out.writeInt (e.getNumChildElements());
+    for (auto* child : e.getChildIterator())
+        writeCanonical (*child, out);
+}
+
+/** What the log says of a preset refused for its size. */
+void logTooLarge (const juce::String& where)
+{
+    juce::Logger::writeToLog ("Preset " + where + " refused: its text is larger than "
+                              + juce::String ((int) (Preset::maxTextSize / 1024)) + " KB.");
 }
 } // namespace
 
@@ -39,16 +76,17 @@ Preset::Preset (const juce::XmlElement* element) : Preset()
 
 Preset::Preset (const Preset& other)
     : uid (other.uid), name (other.name), vendor (other.vendor), category (other.category),
-      version (other.version), state (deepCopy (other.state.get())), file (other.file)
+      version (other.version), state (deepCopy (other.state.get())), file (other.file), listing (other.listing)
 {
 }
 
 Preset::Preset (Preset&& other) noexcept
     : extraInfo (std::move (other.extraInfo)), uid (std::move (other.uid)), name (std::move (other.name)),
       vendor (std::move (other.vendor)), category (std::move (other.category)), version (other.version),
-      state (std::move (other.state)), file (std::move (other.file))
+      state (std::move (other.state)), file (std::move (other.file)), listing (std::move (other.listing))
 {
     other.file = juce::File();
+    other.listing.reset();
 }
 
 Preset& Preset::operator= (Preset&& other) noexcept
@@ -70,24 +108,57 @@ void Preset::swapFields (Preset& other) noexcept
     std::swap (category, other.category);
     std::swap (state, other.state);
     std::swap (file, other.file);
+    std::swap (listing, other.listing);
 }
 
 std::unique_ptr<Preset> Preset::clone() const
 {
     auto copy = std::make_unique<Preset> (name, vendor, state.get(), category, file);
     copy->uid = uid;
+    copy->listing = listing;
     return copy;
 }
 
 bool Preset::equals (const Preset& other) const
 {
-    if (state == nullptr)
+    if (! isValid() || ! other.isValid())
         return false;
 
-    return name == other.name && vendor == other.vendor && category == other.category
-           && version == other.version
-           && other.state != nullptr && state->isEquivalentTo (other.state.get(), true)
-           && extraInfo.isEquivalentTo (&other.extraInfo, true);
+    if (name != other.name || vendor != other.vendor || category != other.category || version != other.version)
+        return false;
+
+    if (state != nullptr && other.state != nullptr)
+        return state->isEquivalentTo (other.state.get(), true) && extraInfo.isEquivalentTo (&other.extraInfo, true);
+
+    return getContentDigest() == other.getContentDigest();
+}
+
+juce::MD5 Preset::getContentDigest() const
+{
+    if (state == nullptr)
+        return listing.has_value() ? listing->digest : juce::MD5();
+
+    juce::MemoryOutputStream out;
+    writeCanonical (*state, out);
+    writeCanonical (extraInfo, out);
+    return juce::MD5 (out.getData(), out.getDataSize());
+}
+
+void Preset::dropContent()
+{
+    if (state == nullptr)
+        return;
+
+    listing = Listing { juce::Identifier (state->getTagName()), getContentDigest() };
+    state.reset();
+    extraInfo = juce::XmlElement (extraInfoTag);
+}
+
+juce::String Preset::getStateTag() const
+{
+    if (state != nullptr)
+        return state->getTagName();
+    return listing.has_value() ? listing->stateTag.toString() : juce::String();
 }
 
 std::unique_ptr<juce::XmlElement> Preset::toXml() const
@@ -170,7 +241,10 @@ Preset Preset::fromMemory (const void* data, size_t size)
         return p;
 
     const juce::MemoryBlock block (data, size);
-    const auto xml = parsePresetBlob (block);
+    bool tooLarge = false;
+    const auto xml = parsePresetBlob (block, maxTextSize, &tooLarge);
+    if (tooLarge)
+        logTooLarge ("data");
     p.fromXml (xml.get(), false);
     return p;
 }
@@ -184,7 +258,10 @@ Preset Preset::fromFile (const juce::File& f)
     if (! readRegularFile (f, (size_t) maxFileSize, block))
         return p;
 
-    const auto xml = parsePresetBlob (block);
+    bool tooLarge = false;
+    const auto xml = parsePresetBlob (block, maxTextSize, &tooLarge);
+    if (tooLarge)
+        logTooLarge (f.getFullPathName());
     p.fromXml (xml.get(), true);
     return p;
 }

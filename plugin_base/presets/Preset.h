@@ -3,13 +3,18 @@
 #include "plugin_base/presets/Version.h"
 
 #include <juce_core/juce_core.h>
+#include <juce_cryptography/juce_cryptography.h>
 #include <memory>
+#include <optional>
 
 namespace kvb
 {
 
 /** One preset: identity, display data, the data version, the state it applies and the file
-    it came from. Plain value owned by one thread at a time (the message thread). */
+    it came from. Plain value owned by one thread at a time (the message thread).
+
+    A listed record (see dropContent) keeps only what lists, menus, search and equality need:
+    its state and extra info stay in its file and are read again when the preset is loaded. */
 class Preset
 {
 public:
@@ -34,10 +39,30 @@ public:
         extra info. */
     std::unique_ptr<Preset> clone() const;
 
-    bool isValid() const noexcept { return state != nullptr; }
+    /** True for a record with a state, and for a listed record. */
+    bool isValid() const noexcept { return state != nullptr || listing.has_value(); }
 
-    /** Same display data, version, state and extra info; uid and file are not compared. */
+    /** Same display data, version, state and extra info; uid and file are not compared. A
+        listed record's content is compared by its digest. */
     bool equals (const Preset& other) const;
+
+    /** What a listed record keeps of the content it left in its file. */
+    struct Listing
+    {
+        juce::Identifier stateTag;
+        /** Digest of the state and extra info, equal for equivalent content (attribute order
+            does not count). */
+        juce::MD5 digest;
+    };
+
+    /** Makes a valid record a listed one: the state and extra info are freed and what equality
+        and the state's kind need is kept. Nothing for a record without state. */
+    void dropContent();
+    bool isListed() const noexcept { return state == nullptr && listing.has_value(); }
+    /** The state's tag, also for a listed record; empty without either. */
+    juce::String getStateTag() const;
+    /** The digest `equals` compares for listed records. */
+    juce::MD5 getContentDigest() const;
 
     /** The "Preset" element, or none for a record without state. */
     std::unique_ptr<juce::XmlElement> toXml() const;
@@ -71,6 +96,9 @@ public:
 
     /** The largest preset file a reader accepts. */
     static constexpr juce::int64 maxFileSize = 4 * 1024 * 1024;
+    /** The largest XML text a preset may hold (inflated, or plain): real ones are a few KB. A
+        larger one is refused before it is inflated, with a line in the log. */
+    static constexpr size_t maxTextSize = 1024 * 1024;
 
     juce::XmlElement extraInfo { "extra_info" };
     juce::String uid;
@@ -80,6 +108,8 @@ public:
     Version version;
     std::unique_ptr<juce::XmlElement> state;
     juce::File file;
+    /** Set on listed records only. */
+    std::optional<Listing> listing;
 
 private:
     void swapFields (Preset& other) noexcept;

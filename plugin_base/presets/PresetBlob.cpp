@@ -25,24 +25,32 @@ void writePresetBlob (const juce::XmlElement& element, juce::MemoryBlock& dest)
     out.flush();
 }
 
-juce::String readPresetBlobText (const juce::MemoryBlock& block)
+juce::String readPresetBlobText (const juce::MemoryBlock& block, size_t maxTextBytes, bool* overLimit)
 {
+    maxTextBytes = std::min (maxTextBytes, presetBlob::maxTextSize);
+    const auto refuseAsTooLarge = [overLimit]
+    {
+        if (overLimit != nullptr)
+            *overLimit = true;
+        return juce::String();
+    };
+
     const auto size = block.getSize();
     const auto* bytes = static_cast<const juce::uint8*> (block.getData());
 
     const bool hasMagic = size >= sizeof (presetBlob::magic)
                           && std::memcmp (bytes, presetBlob::magic, sizeof (presetBlob::magic)) == 0;
     if (! hasMagic)
-        return size <= presetBlob::maxTextSize ? juce::String::createStringFromData (bytes, (int) size)
-                                               : juce::String();
+        return size <= maxTextBytes ? juce::String::createStringFromData (bytes, (int) size) : refuseAsTooLarge();
 
     // A damaged header or an absurd length gives the empty text, which no parse accepts.
     if (size < presetBlob::headerSize)
         return {};
 
     const auto announced = (size_t) juce::ByteOrder::littleEndianInt (bytes + 6);
-    if (announced > presetBlob::maxTextSize)
-        return {};
+    // Judged before a byte is inflated; the loop below never inflates past what was announced.
+    if (announced > maxTextBytes)
+        return refuseAsTooLarge();
 
     juce::MemoryInputStream compressed (bytes + presetBlob::headerSize, size - presetBlob::headerSize, false);
     juce::GZIPDecompressorInputStream inflater (compressed);
@@ -67,9 +75,9 @@ juce::String readPresetBlobText (const juce::MemoryBlock& block)
     return juce::String::createStringFromData (text.getData(), (int) produced);
 }
 
-std::unique_ptr<juce::XmlElement> parsePresetBlob (const juce::MemoryBlock& block)
+std::unique_ptr<juce::XmlElement> parsePresetBlob (const juce::MemoryBlock& block, size_t maxTextBytes, bool* overLimit)
 {
-    const auto text = readPresetBlobText (block);
+    const auto text = readPresetBlobText (block, maxTextBytes, overLimit);
     if (text.isEmpty())
         return nullptr;
     return BoundedXml::parse (text);

@@ -23,11 +23,15 @@ void writePresetBlob (const juce::XmlElement& element, juce::MemoryBlock& dest);
 
 /** The XML text in a blob, or the block's own bytes read as text when it carries no magic
     (plain XML, with or without a byte-order mark). Reads only the bytes the block holds; a
-    damaged blob (short header, length beyond the limit, a stream that does not yield the
-    announced length) gives the empty text, which does not parse. */
-juce::String readPresetBlobText (const juce::MemoryBlock& block);
+    damaged blob (short header, a stream that does not yield the announced length) gives the
+    empty text, which does not parse. A text longer than `maxTextBytes` (announced, or the plain
+    bytes) is never inflated or copied: the empty text, and `overLimit`, when given, is set. */
+juce::String readPresetBlobText (const juce::MemoryBlock& block, size_t maxTextBytes = presetBlob::maxTextSize,
+                                 bool* overLimit = nullptr);
 
 /** readPresetBlobText followed by the XML parse; none when the data is unusable. */
-std::unique_ptr<juce::XmlElement> parsePresetBlob (const juce::MemoryBlock& block);
+std::unique_ptr<juce::XmlElement> parsePresetBlob (const juce::MemoryBlock& block,
+                                                   size_t maxTextBytes = presetBlob::maxTextSize,
+                                                   bool* overLimit = nullptr);
 
 } // namespace kvb

@@ -209,7 +209,12 @@ std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::scan (cons
         FileRecord record { l.size, l.modified, l.inode, nullptr };
         if (l.size <= Preset::maxFileSize)
             if (auto p = Preset::fromFile (juce::File (l.path)); p.isValid())
+            {
+                // A folder of thousands of presets must not cost their graphs: those are read
+                // again from the file when a preset is loaded.
+                p.dropContent();
                 record.preset = std::make_shared<const Preset> (std::move (p));
+            }
         files.emplace (l.path, std::move (record));
     }
 

@@ -31,7 +31,8 @@ public:
     static constexpr int maxEntries = 100000;
     static constexpr int maxDepth = 8;
 
-    /** One scan's result: the presets read (valid or not, in path order). */
+    /** One scan's result: the valid presets read, in path order, as listed records (their
+        graphs stay in their files, Preset::dropContent). */
     struct Snapshot
     {
         juce::File folder;

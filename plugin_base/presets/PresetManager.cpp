@@ -113,7 +113,7 @@ const Preset* PresetManager::getCurrentPreset() const
     return getDefaultPreset();
 }
 
-void PresetManager::setCurrentByUid (const juce::String& uid)
+void PresetManager::setCurrentByUid (const juce::String& uid, std::shared_ptr<const Preset> content)
 {
     if (auto* p = findPresetByUid (uid))
         currentUid = p->uid;
@@ -121,6 +121,7 @@ void PresetManager::setCurrentByUid (const juce::String& uid)
         currentUid = uid;
     else
         currentUid.reset();
+    currentContent = std::move (content);
 }
 
 void PresetManager::makeLooseCurrent()
@@ -192,10 +193,17 @@ bool PresetManager::loadPreset (const Preset& preset, juce::UndoManager* undoMan
     if (! preset.isValid())
         return false;
 
+    auto content = readContent (preset);
+    if (content == nullptr)
+    {
+        listeners.call ([] (Listener& l) { l.presetLoadFailed(); });
+        return false;
+    }
+
     if (undoManager == nullptr)
         undoManager = parameters.undoManager;
 
-    auto action = std::make_unique<LoadPresetAction> (*this, preset, getCurrentPreset());
+    auto action = std::make_unique<LoadPresetAction> (*this, std::move (content), getCurrentPreset());
 
     if (undoManager != nullptr && currentUid.has_value())
     {
@@ -290,13 +298,24 @@ std::unique_ptr<Preset> PresetManager::makePresetFromCurrentState()
     return snapshot;
 }
 
-std::unique_ptr<juce::XmlElement> PresetManager::getPresetStateXml() const
+std::unique_ptr<juce::XmlElement> PresetManager::getCurrentPresetXml() const
 {
     const auto* current = getCurrentPreset();
     if (current == nullptr)
         return nullptr;
+    if (current->state != nullptr)
+        return current->toXml();
 
-    auto presetXml = current->toXml();
+    // A listed entry: the content its load read from the file, else the file as it is now.
+    if (currentContent != nullptr && currentContent->uid == current->uid)
+        return currentContent->toXml();
+    const auto read = Preset::fromFile (current->file);
+    return read.state != nullptr && read.uid == current->uid ? read.toXml() : nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> PresetManager::getPresetStateXml() const
+{
+    auto presetXml = getCurrentPresetXml();
     if (presetXml == nullptr)
         return nullptr;
 
@@ -327,6 +346,27 @@ void PresetManager::restorePresetStateXml (const juce::XmlElement* element)
 Preset PresetManager::loadPresetFromFile (const juce::File& file)
 {
     return Preset::fromFile (file);
+}
+
+std::shared_ptr<const Preset> PresetManager::readContent (const Preset& preset)
+{
+    if (preset.state != nullptr)
+    {
+        auto copy = std::make_shared<Preset> (preset);
+        copy->extraInfo = preset.extraInfo;
+        return copy;
+    }
+    if (! preset.isListed())
+        return nullptr;
+
+    auto read = loadPresetFromFile (preset.file);
+    if (read.state == nullptr || read.uid != preset.uid)
+    {
+        juce::Logger::writeToLog ("Preset \"" + preset.name + "\" could not be loaded: " + preset.file.getFullPathName()
+                                  + (preset.file.existsAsFile() ? " no longer holds it." : " is gone."));
+        return nullptr;
+    }
+    return std::make_shared<Preset> (std::move (read));
 }
 
 juce::File PresetManager::getFolderPointerFile() const
@@ -397,8 +437,17 @@ void PresetManager::setUserVendorName (const juce::String& newName)
         {
             auto& entry = presets.at (key);
             entry.vendor = effective;
-            if (entry.file != juce::File())
+            if (entry.file == juce::File())
+                continue;
+            if (entry.state != nullptr)
                 entry.saveToFile (entry.file);
+            else if (const auto content = readContent (entry))
+            {
+                Preset renamed (*content);
+                renamed.extraInfo = content->extraInfo;
+                renamed.vendor = effective;
+                renamed.saveToFile (entry.file);
+            }
         }
 
     vendorBaseKeys.erase (userVendorName);
@@ -461,26 +510,27 @@ bool PresetManager::resolvesInside (const juce::File& path, const juce::File& fo
 }
 
 //==============================================================================
-PresetManager::LoadPresetAction::LoadPresetAction (PresetManager& m, const Preset& target, const Preset* current)
+PresetManager::LoadPresetAction::LoadPresetAction (PresetManager& m, std::shared_ptr<const Preset> t, const Preset* current)
     : manager (m),
-      stateCopy (target.state != nullptr ? std::make_unique<juce::XmlElement> (*target.state) : nullptr),
+      target (std::move (t)),
+      previousContent (m.currentContent),
       previousUid (current != nullptr ? current->uid : juce::String()),
-      targetUid (target.uid)
+      targetUid (target != nullptr ? target->uid : juce::String())
 {
 }
 
 bool PresetManager::LoadPresetAction::perform()
 {
     previousDirty = manager.isDirty();
-    manager.setCurrentByUid (targetUid);
+    manager.setCurrentByUid (targetUid, target);
 
     if (innerUndoManager != nullptr)
         innerUndoManager->redo();
     else
     {
         innerUndoManager = std::make_unique<juce::UndoManager>();
-        if (stateCopy != nullptr)
-            manager.applyStateXml (*stateCopy, innerUndoManager.get());
+        if (target != nullptr && target->state != nullptr)
+            manager.applyStateXml (*target->state, innerUndoManager.get());
     }
 
     manager.setDirty (false);
@@ -490,7 +540,7 @@ bool PresetManager::LoadPresetAction::perform()
 
 bool PresetManager::LoadPresetAction::undo()
 {
-    manager.setCurrentByUid (previousUid);
+    manager.setCurrentByUid (previousUid, previousContent);
     manager.setDirty (previousDirty);
 
     if (innerUndoManager != nullptr)

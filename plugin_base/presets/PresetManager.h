@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -32,6 +33,9 @@ public:
         virtual void presetStateChanged() {}
         /** A load was performed or undone. */
         virtual void presetLoaded() {}
+        /** A listed preset could not be loaded: its file was removed, damaged or replaced
+            since the folder was read. Nothing changed. */
+        virtual void presetLoadFailed() {}
     };
 
     static constexpr int userBaseKey = 1000000;
@@ -51,6 +55,10 @@ public:
     virtual std::unique_ptr<juce::XmlElement> getCurrentStateXml();
     virtual void applyStateXml (const juce::XmlElement& state, juce::UndoManager* undoManager);
     virtual Preset loadPresetFromFile (const juce::File& file);
+    /** A preset with its content: a copy of it when it holds its state, else read again from
+        its file (loadPresetFromFile), accepted only while the file still holds that preset
+        (same uid). None, with a line in the log, when it does not. */
+    virtual std::shared_ptr<const Preset> readContent (const Preset& preset);
 
     // Lookups; none of them changes anything. Pointers stay valid until the map changes.
     const Preset* getPresetAt (int position) const;
@@ -83,6 +91,9 @@ public:
     bool syncABStates();
 
     std::unique_ptr<Preset> makePresetFromCurrentState();
+    /** The current preset's "Preset" element, with the content that was loaded for it; none
+        without a current preset. */
+    std::unique_ptr<juce::XmlElement> getCurrentPresetXml() const;
     /** "Preset_State" with the dirty flag and the current preset; none without a current preset. */
     std::unique_ptr<juce::XmlElement> getPresetStateXml() const;
     void restorePresetStateXml (const juce::XmlElement* element);
@@ -115,8 +126,9 @@ protected:
     int getBaseKey (const juce::String& vendor) const;
     void removeKeyRun (int baseKey);
     void removeUserPresets();
-    /** Makes the preset with this uid current, resolving it as a load does. */
-    void setCurrentByUid (const juce::String& uid);
+    /** Makes the preset with this uid current, resolving it as a load does; `content` is what
+        was loaded for it (kept for a listed entry, whose own record holds no state). */
+    void setCurrentByUid (const juce::String& uid, std::shared_ptr<const Preset> content = nullptr);
     void makeLooseCurrent();
     void announceLoad();
     juce::File getFolderPointerFile() const;
@@ -131,6 +143,7 @@ protected:
     juce::String userVendorName { "User" };
     std::unique_ptr<Preset> loosePreset;
     std::optional<juce::String> currentUid;
+    std::shared_ptr<const Preset> currentContent;
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> dirty { false };
     std::optional<juce::String> defaultUid;
@@ -147,14 +160,15 @@ private:
 class PresetManager::LoadPresetAction : public juce::UndoableAction
 {
 public:
-    LoadPresetAction (PresetManager& manager, const Preset& target, const Preset* current);
+    /** `target` holds its content (see readContent). */
+    LoadPresetAction (PresetManager& manager, std::shared_ptr<const Preset> target, const Preset* current);
     bool perform() override;
     bool undo() override;
     int getSizeInUnits() override { return 500; }
 
 private:
     PresetManager& manager;
-    std::unique_ptr<juce::XmlElement> stateCopy;
+    std::shared_ptr<const Preset> target, previousContent;
     std::unique_ptr<juce::UndoManager> innerUndoManager;
     bool previousDirty = false;
     juce::String previousUid, targetUid;

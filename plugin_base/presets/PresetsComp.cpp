@@ -271,9 +271,8 @@ int PresetsComp::addClipboardItems (int lastId)
     menu.addSeparator();
     lastId = addMenuItem (menu, lastId, "Copy Current Preset", [this]
     {
-        if (auto* p = manager.getCurrentPreset())
-            if (auto xml = p->toXml())
-                juce::SystemClipboard::copyTextToClipboard (xml->toString());
+        if (auto xml = manager.getCurrentPresetXml())
+            juce::SystemClipboard::copyTextToClipboard (xml->toString());
     });
     lastId = addMenuItem (menu, lastId, "Paste Preset", [this]
     {

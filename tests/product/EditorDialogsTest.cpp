@@ -105,6 +105,20 @@ TEST (EditorDialogs, PresetFailuresShowAsAMessageBox)
     EXPECT_EQ (box->getTextLayout().getNumLines(), 2);
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     settle();
+
+    // A listed preset whose file went away since the folder was read.
+    ASSERT_TRUE (presets->saveNewPreset ("Gone", ""));
+    const auto file = presets->getCurrentPreset()->file;
+    presets->loadDefaultPreset();
+    ASSERT_TRUE (file.deleteFile());
+    for (int p = 0; p < presets->getNumPresets(); ++p)
+        if (presets->getPresetAt (p)->name == "Gone")
+            presets->loadPresetAt (p);
+    EXPECT_NE (presets->getCurrentPreset()->name, "Gone");
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return boxOn (*editor) != nullptr; }));
+    EXPECT_EQ (boxOn (*editor)->getTextLayout().getNumLines(), 2);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    settle();
 }
 
 TEST (EditorDialogs, EditorAndProcessorGoWhileDialogsAreOpenAndAnotherInstanceKeepsItsOwn)

@@ -388,6 +388,8 @@ struct Row
     std::function<void (const juce::File& home)> plant;
     std::function<void()> inChild;
     std::function<void (const juce::File& home)> afterwards;
+    /** The row's own bound on the child's peak resident memory (kB); 0: the table's. */
+    long maxResidentKb = 0;
 };
 
 const std::vector<Row>& rows()
@@ -750,6 +752,70 @@ const std::vector<Row>& rows()
                   EXPECT_TRUE (kept.contains (base.startsWith (".") ? "bad settings 7" : "bad properties 7")) << "the newest copy is kept";
               }
           } },
+
+        // User presets: 40 files of 16 KB whose graphs inflate to 15 MB of text each, beside a good one.
+        { "PresetsInflating40",
+          [] (const juce::File& home)
+          {
+              const auto folder = home.getChildFile ("presets/User");
+              ASSERT_TRUE (folder.createDirectory());
+              for (int i = 0; i < 40; ++i)
+              {
+                  // One block whose name is 15 MB long.
+                  const juce::String head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<Preset uid=\"\" name=\"Bomb " + juce::String (i)
+                                            + "\" plugin=\"Korvane-Grindstone\" vendor=\"User\" category=\"\" version=\"1.0.0\">\r\n"
+                                              "  <effect_chain state_version=\"1.0.0\">\r\n    <effect uid=\"x\" inst=\"1\" name=\"";
+                  const juce::String tail = "\"/>\r\n  </effect_chain>\r\n  <extra_info/>\r\n</Preset>\r\n";
+                  const size_t textBytes = 15u << 20;
+                  const auto fill = textBytes - (size_t) head.getNumBytesAsUTF8() - (size_t) tail.getNumBytesAsUTF8();
+
+                  juce::MemoryBlock blob;
+                  {
+                      juce::MemoryOutputStream out (blob, false);
+                      out.write (kvb::presetBlob::magic, sizeof (kvb::presetBlob::magic));
+                      out.writeShort (1);
+                      out.writeInt ((int) textBytes);
+                      juce::GZIPCompressorOutputStream zip (out, 9, 15);
+                      zip << head;
+                      const std::vector<char> chunk (1 << 20, 'x');
+                      for (size_t done = 0; done < fill; done += chunk.size())
+                          zip.write (chunk.data(), juce::jmin (chunk.size(), fill - done));
+                      zip << tail;
+                      zip.flush();
+                  }
+                  ASSERT_LT (blob.getSize(), 20u * 1024);
+                  ASSERT_TRUE (folder.getChildFile ("Bomb " + juce::String (i) + ".grindstone_preset").replaceWithData (blob.getData(), blob.getSize()));
+              }
+          },
+          []
+          {
+              // The first instance saves a good preset; the second has the folder read on the
+              // index's thread, as a host's next instance does, and loads the good preset.
+              GrindstoneProcessor first;
+              auto* manager = dynamic_cast<gsc::PresetManager*> (first.getPresetManager());
+              ASSERT_NE (manager, nullptr);
+              ASSERT_TRUE (manager->saveNewPreset ("Good", ""));
+              const auto listed = manager->getNumPresets();
+
+              GrindstoneProcessor second;
+              auto& listing = *second.getPresetManager();
+              pumpMessagesUntil ([&] { return listing.getNumPresets() >= listed; }, 20000);
+              pumpMessagesUntil ([] { return false; }, 1000);
+              EXPECT_EQ (listing.getNumPresets(), listed);
+              for (int p = 0; p < listing.getNumPresets(); ++p)
+                  EXPECT_FALSE (listing.getPresetAt (p)->name.startsWith ("Bomb")) << "an inflating preset is listed";
+              for (int p = 0; p < listing.getNumPresets(); ++p)
+                  if (listing.getPresetAt (p)->name == "Good")
+                      listing.loadPresetAt (p);
+              ASSERT_NE (listing.getCurrentPreset(), nullptr);
+              EXPECT_EQ (listing.getCurrentPreset()->name, "Good");
+          },
+          [] (const juce::File& home)
+          {
+              const auto files = home.getChildFile ("presets").findChildFiles (juce::File::findFiles, true, "*.grindstone_preset");
+              EXPECT_EQ (files.size(), 41) << "every file stays";
+          },
+          underAsan ? 400'000L : 250'000L },
     };
     return table;
 }
@@ -854,7 +920,7 @@ TEST_P (HostileFilesTest, NoCrashNoHangBoundedMemoryAndTheGoodDataStays)
     EXPECT_FALSE (outcome.timedOut) << "hung: killed after " << childSeconds << " s";
     EXPECT_TRUE (WIFEXITED (outcome.status)) << "died of signal " << (WIFSIGNALED (outcome.status) ? WTERMSIG (outcome.status) : 0);
     EXPECT_EQ (WIFEXITED (outcome.status) ? WEXITSTATUS (outcome.status) : -1, 0) << "the row's checks in the child failed";
-    EXPECT_LT (outcome.maxResidentKb, maxResidentKb);
+    EXPECT_LT (outcome.maxResidentKb, row->maxResidentKb > 0 ? row->maxResidentKb : maxResidentKb);
 
     row->afterwards (home.folder);
 }

@@ -239,6 +239,104 @@ TEST_F (ProductPresetTest, LoadUndoRedoRebuildsTheGraph)
     EXPECT_FALSE (manager->isDirty());
 }
 
+namespace
+{
+struct LoadFailures : kvb::PresetManager::Listener
+{
+    void presetLoadFailed() override { ++count; }
+    int count = 0;
+};
+
+/** The position of the first preset of that name. */
+int positionOf (const kvb::PresetManager& m, const juce::String& name)
+{
+    for (int i = 0; i < m.getNumPresets(); ++i)
+        if (m.getPresetAt (i)->name == name)
+            return i;
+    return -1;
+}
+} // namespace
+
+// The list holds user presets without their graphs; a load reads the file. A file changed or
+// gone since the folder was read fails that load, which says so, changes nothing, and has the
+// folder read again; what was loaded stays in the host's state and in the undo history.
+TEST_F (ProductPresetTest, ListedPresetsLoadFromTheirFiles)
+{
+    LoadFailures failures;
+    manager->addListener (&failures);
+    const auto oneFile = userFolder().getChildFile ("User/One.grindstone_preset");
+    const auto twoFile = userFolder().getChildFile ("User/Two.grindstone_preset");
+    const auto one = makePreset ("One", { 3 });
+    writeUserFile ("User/One.grindstone_preset", one);
+    manager->rescanPresets (userFolder());
+
+    const auto* listed = manager->getPresetAt (positionOf (*manager, "One"));
+    ASSERT_NE (listed, nullptr);
+    EXPECT_EQ (listed->state, nullptr) << "the list keeps no graph";
+    manager->loadPresetAt (positionOf (*manager, "One"));
+    EXPECT_EQ (graph(), graphOf (*one.state));
+    EXPECT_EQ (manager->getCurrentPreset()->name, "One");
+
+    // Saved again with another graph (same preset): a load takes what the file holds now.
+    auto resaved = makePreset ("One", { 9 });
+    resaved.uid = one.uid;
+    writeUserFile ("User/One.grindstone_preset", resaved);
+    manager->loadPresetAt (0);
+    manager->loadPresetAt (positionOf (*manager, "One"));
+    EXPECT_EQ (graph(), graphOf (*resaved.state));
+
+    const auto two = makePreset ("Two", { 6 });
+    const auto damaged = [] (const juce::File& f) { f.replaceWithText ("<Preset name="); };
+    const struct
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;
+    } cases[] = {
+        { "removed", [] (const juce::File& f) { f.deleteFile(); } },
+        { "damaged", damaged },
+        { "another preset in its place", [this] (const juce::File&) { writeUserFile ("User/Two.grindstone_preset", makePreset ("Three", { 1 })); } },
+        { "not a graph", [] (const juce::File& f)
+          {
+              juce::XmlElement other ("something_else");
+              kvb::Preset p ("Two", "User", &other);
+              p.saveToFile (f);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        writeUserFile ("User/Two.grindstone_preset", two);
+        manager->rescanPresets (userFolder());
+        ASSERT_GE (positionOf (*manager, "Two"), 0) << c.what;
+        c.change (twoFile);
+
+        const auto before = graph();
+        const auto failed = failures.count;
+        manager->loadPresetAt (positionOf (*manager, "Two"));
+        EXPECT_EQ (graph(), before) << c.what;
+        EXPECT_EQ (manager->getCurrentPreset()->name, "One") << c.what;
+        EXPECT_EQ (failures.count, failed + 1) << c.what;
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return positionOf (*manager, "Two") < 0; })) << c.what << ": the list catches up";
+    }
+
+    // The loaded content outlives its file: the host's state keeps it, undo and redo replay it.
+    ASSERT_TRUE (oneFile.deleteFile());
+    const auto stored = manager->getPresetStateXml();
+    ASSERT_NE (stored, nullptr);
+    const auto* storedPreset = stored->getChildByName ("Preset");
+    ASSERT_NE (storedPreset, nullptr);
+    EXPECT_EQ (storedPreset->getStringAttribute ("name"), "One");
+    ASSERT_NE (storedPreset->getFirstChildElement(), nullptr);
+    EXPECT_EQ (graphOf (*storedPreset->getFirstChildElement()), graphOf (*resaved.state));
+    const auto copied = manager->getCurrentPresetXml();
+    ASSERT_NE (copied, nullptr);
+    EXPECT_TRUE (copied->isEquivalentTo (storedPreset, false));
+
+    ASSERT_TRUE (owner.undo.undo());
+    ASSERT_TRUE (owner.undo.redo());
+    EXPECT_EQ (graph(), graphOf (*resaved.state));
+    manager->removeListener (&failures);
+}
+
 TEST_F (ProductPresetTest, ABSwitchAndSyncWithTheRealChain)
 {
     loadNew ("A", { 1 });

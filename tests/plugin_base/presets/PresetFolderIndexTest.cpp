@@ -118,3 +118,18 @@ TEST_F (PresetFolderIndexTest, BackgroundScansReachClientsOnTheMessageThread)
     EXPECT_EQ (stays.seen[0]->folder, tmp.folder);
     EXPECT_TRUE (leaves.seen.empty());
 }
+
+// The index keeps what lists and search need, not the graphs: those stay in the files.
+TEST_F (PresetFolderIndexTest, ResultsHoldNoGraphs)
+{
+    write (tmp / "A.kv_preset", "A", 1);
+    const auto s = index.scan (tmp.folder, ext);
+    ASSERT_EQ (s->presets.size(), 1u);
+    const auto& listed = *s->presets[0];
+    EXPECT_TRUE (listed.isListed());
+    EXPECT_TRUE (listed.isValid());
+    EXPECT_EQ (listed.state, nullptr);
+    EXPECT_EQ (listed.getStateTag(), "effect_chain");
+    EXPECT_EQ (listed.file, tmp / "A.kv_preset");
+    EXPECT_TRUE (listed.equals (kvb::Preset::fromFile (tmp / "A.kv_preset")));
+}

@@ -4,6 +4,8 @@
 #include "support/TempFolder.h"
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -334,4 +336,157 @@ TEST (Preset, OnlyRegularFilesUpToTheCapAreRead)
         EXPECT_EQ (Preset::readRegularFile (c.file, cap, out), c.readable) << c.what;
         EXPECT_EQ (out.getSize(), c.readable ? cap : 0) << c.what;
     }
+}
+
+namespace
+{
+/** Keeps what is logged while it lives. */
+struct LogCapture : juce::Logger
+{
+    LogCapture() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
+    ~LogCapture() override { juce::Logger::setCurrentLogger (previous); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+
+    juce::Logger* previous;
+    juce::StringArray lines;
+};
+
+/** A preset whose XML text is exactly `bytes` long: the state holds one padded attribute. */
+juce::String presetTextOfSize (size_t bytes)
+{
+    const juce::String head = "<Preset uid=\"{A}\" name=\"Big\" plugin=\"Korvane-Grindstone\" vendor=\"User\" version=\"1.0.0\">"
+                              "<effect_chain pad=\"";
+    const juce::String tail = "\"/></Preset>";
+    const auto fixed = (size_t) (head.getNumBytesAsUTF8() + tail.getNumBytesAsUTF8());
+    return head + juce::String::repeatedString ("x", (int) (bytes - fixed)) + tail;
+}
+
+/** The container around `text`, announcing `announced` bytes (its own length unless given). */
+juce::MemoryBlock blobOf (const juce::String& text, std::optional<juce::uint32> announced = {})
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.write (kvb::presetBlob::magic, sizeof (kvb::presetBlob::magic));
+    out.writeShort (1);
+    out.writeInt ((int) announced.value_or ((juce::uint32) text.getNumBytesAsUTF8()));
+    {
+        juce::GZIPCompressorOutputStream zip (out, 9, 15);
+        zip << text;
+    }
+    out.flush();
+    return blob;
+}
+} // namespace
+
+// A preset's text is capped: one over the cap is refused before it is inflated, with a line in
+// the log naming the file; a file of a few KB that inflates to 15 MB is that case. A stream that
+// holds more than it announces yields only what it announced.
+TEST (Preset, TextsOverTheCapAreRefusedWithALogLine)
+{
+    TempFolder tmp;
+    const auto cap = Preset::maxTextSize;
+    const auto under = presetTextOfSize (cap), over = presetTextOfSize (cap + 1);
+    const auto bomb = presetTextOfSize (15u << 20);
+
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock data;
+        bool loads, logged;
+    } cases[] = {
+        { "plain text at the cap", juce::MemoryBlock (under.toRawUTF8(), under.getNumBytesAsUTF8()), true, false },
+        { "plain text one byte over", juce::MemoryBlock (over.toRawUTF8(), over.getNumBytesAsUTF8()), false, true },
+        { "blob at the cap", blobOf (under), true, false },
+        { "blob one byte over", blobOf (over), false, true },
+        { "blob inflating to 15 MB", blobOf (bomb), false, true },
+        { "blob announcing less than its 15 MB", blobOf (bomb, 4096), false, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = tmp / "case.kv_preset";
+        ASSERT_TRUE (file.replaceWithData (c.data.getData(), c.data.getSize()));
+        if (juce::String (c.what).contains ("15 MB"))
+            EXPECT_LT (c.data.getSize(), 20u * 1024) << c.what;
+
+        LogCapture log;
+        const auto fromFile = Preset::fromFile (file);
+        const auto fromMemory = Preset::fromMemory (c.data.getData(), c.data.getSize());
+        EXPECT_EQ (fromFile.isValid(), c.loads) << c.what;
+        EXPECT_EQ (fromMemory.isValid(), c.loads) << c.what;
+        if (c.loads)
+            EXPECT_EQ (fromFile.name, "Big") << c.what;
+        EXPECT_EQ (log.lines.size(), c.logged ? 2 : 0) << c.what << ": " << log.lines.joinIntoString (" | ");
+        if (c.logged)
+            EXPECT_TRUE (log.lines[0].contains (file.getFullPathName())) << log.lines[0];
+    }
+
+    // The reader alone: the limit is told apart from damage.
+    bool overLimit = false;
+    EXPECT_TRUE (kvb::readPresetBlobText (blobOf (over), cap, &overLimit).isEmpty());
+    EXPECT_TRUE (overLimit);
+    overLimit = false;
+    EXPECT_EQ (kvb::readPresetBlobText (blobOf (bomb, 4096), cap, &overLimit).length(), 4096);
+    EXPECT_FALSE (overLimit);
+}
+
+// A listed record (graph left in its file) compares as the full record did: with full
+// records, with other listed ones, for every way two presets can differ or not.
+TEST (Preset, ListedRecordsCompareAsTheirContentDid)
+{
+    const auto make = [] (const std::function<void (juce::XmlElement& state, Preset& p)>& change)
+    {
+        auto state = chainState (1);
+        state.setAttribute ("mode", "x");
+        state.createNewChildElement ("note")->addTextElement ("warm");
+        Preset p ("Lead", "User", &state, "Leads");
+        p.extraInfo.setAttribute ("k", "v");
+        change (*p.state, p);
+        return p;
+    };
+    const auto base = make ([] (juce::XmlElement&, Preset&) {});
+
+    const struct
+    {
+        const char* what;
+        std::function<void (juce::XmlElement&, Preset&)> change;
+        bool equal;
+    } cases[] = {
+        { "the same", [] (juce::XmlElement&, Preset&) {}, true },
+        { "attributes in another order", [] (juce::XmlElement& s, Preset&)
+          {
+              s.removeAttribute ("state_version");
+              s.setAttribute ("state_version", "1.0.0");
+          }, true },
+        { "another file", [] (juce::XmlElement&, Preset& p) { p.file = juce::File ("/elsewhere.kv_preset"); }, true },
+        { "a block value", [] (juce::XmlElement& s, Preset&) { s.getChildElement (0)->setAttribute ("level", 2); }, false },
+        { "a text", [] (juce::XmlElement& s, Preset&) { s.getChildByName ("note")->getFirstChildElement()->setText ("cold"); }, false },
+        { "a block more", [] (juce::XmlElement& s, Preset&) { s.createNewChildElement ("effect"); }, false },
+        { "the extra info", [] (juce::XmlElement&, Preset& p) { p.extraInfo.setAttribute ("k", "w"); }, false },
+        { "the name", [] (juce::XmlElement&, Preset& p) { p.name = "Lead 2"; }, false },
+        { "the version", [] (juce::XmlElement&, Preset& p) { p.version = { 1, 0, 1 }; }, false },
+    };
+
+    const auto listed = [] (const Preset& p)
+    {
+        Preset copy (p);
+        copy.extraInfo = p.extraInfo;
+        copy.dropContent();
+        return copy;
+    };
+    const auto listedBase = listed (base);
+    EXPECT_TRUE (listedBase.isListed());
+    EXPECT_EQ (listedBase.getStateTag(), "effect_chain");
+    EXPECT_EQ (listedBase.extraInfo.getNumAttributes(), 0) << "the extra info stays in the file too";
+
+    for (const auto& c : cases)
+    {
+        const auto other = make (c.change);
+        EXPECT_EQ (base.equals (other), c.equal) << c.what;
+        EXPECT_EQ (listedBase.equals (other), c.equal) << c.what;
+        EXPECT_EQ (other.equals (listedBase), c.equal) << c.what;
+        EXPECT_EQ (listedBase.equals (listed (other)), c.equal) << c.what;
+    }
+    EXPECT_FALSE (listedBase.equals (Preset()));
+    EXPECT_TRUE (listedBase.clone()->isValid()) << "a clone stays listed";
 }
