@@ -34,6 +34,8 @@ public:
         return f != nullptr && ! letGo && f->isShowing();
     }
 
+    bool isHolding (const juce::Component& c) const { return isHolding() && field.getComponent() == &c; }
+
     void attempt (int waitedMs)
     {
         auto* f = field.getComponent();
@@ -138,7 +140,26 @@ public:
 
     // JUCE's window took the X focus on the press: the host gets it back unless the click
     // opened a field (or a menu, whose keys are ours while it is open).
-    void mouseUp (const juce::MouseEvent&) override { returnKeysToHostSoon(); }
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        holdLabelField (e.eventComponent);
+        returnKeysToHostSoon();
+    }
+
+    void mouseDoubleClick (const juce::MouseEvent& e) override { holdLabelField (e.eventComponent); }
+
+    /** A label that opened its field on the click (a number typed into, a name renamed): the
+        field is held as a clicked one is. */
+    static void holdLabelField (juce::Component* clicked)
+    {
+        auto* label = dynamic_cast<juce::Label*> (clicked);
+        if (label == nullptr && clicked != nullptr)
+            label = clicked->findParentComponentOfClass<juce::Label>();
+        if (label == nullptr)
+            return;
+        if (auto* field = label->getCurrentTextEditor(); field != nullptr && (hold == nullptr || ! hold->isHolding (*field)))
+            HostedKeyboardFocus::request (*field);
+    }
 
     /** Hands the X focus to the host for each watched editor whose window holds it, unless a
         field of ours is edited; waits while a menu or another modal component is open. */
@@ -147,9 +168,15 @@ public:
         pending = false;
         if (HostedKeyboardFocus::isHolding())
             return;
-        if (auto* focused = dynamic_cast<juce::TextEditor*> (juce::Component::getCurrentlyFocusedComponent());
-            focused != nullptr && focused->isShowing())
-            return;
+        // A field, or a label that opens one on the keys typed into it.
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused != nullptr && focused->isShowing())
+        {
+            if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
+                return;
+            if (auto* label = dynamic_cast<juce::Label*> (focused); label != nullptr && (label->isEditable() || label->getWantsKeyboardFocus()))
+                return;
+        }
         for (auto* editor : editors)
         {
             auto* peer = editor->getPeer();
