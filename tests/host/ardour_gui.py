@@ -19,6 +19,8 @@ whole for a pass count.
 """
 
 import argparse
+import ctypes
+import ctypes.util
 import os
 import re
 import shutil
@@ -37,14 +39,54 @@ SKIPPED = 77
 # Places in the editor's full view (1144 x 456 in Ardour's window), from its top-left corner.
 GAIN_KNOB = (505, 139)
 GAIN_BUBBLE = (506, 83)
+GAIN_BUBBLE_BODY = (476, 83)  # beside its text
 PRESET_NAME = (530, 16)
 SAVE_AS_BUTTON = (404, 57)
 SAVE_FORM_OK = (469, 317)
+SAVE_FORM_TITLE = (572, 117)
+BUBBLE_FILL = 0x17212B
 EDITOR_WIDTH = 1144
 # Places in Ardour's main window (its client area), as a fresh config lays it out.
 MIX_BUTTON = (1325, 52)
 STRIP_PLUGIN = (339, 186)
 EMPTY_MIXER = (700, 500)
+
+
+class Screen:
+    """Reads pixels of the X server's screen through Xlib (a screenshot tool takes seconds on a
+    loaded machine; a wait for a paint must look often)."""
+
+    def __init__(self, display):
+        self.x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11.XGetImage.restype = ctypes.c_void_p
+        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11.XGetPixel.restype = ctypes.c_ulong
+        self.x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+        self.x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+        self.x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x11.XOpenDisplay(f":{display}".encode())
+        if not self.display:
+            raise Skip(f"no connection to the X server :{display}")
+        self.root = self.x11.XDefaultRootWindow(self.display)
+
+    def pixel(self, at):
+        """0xRRGGBB at a screen position."""
+        image = self.x11.XGetImage(self.display, self.root, at[0], at[1], 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        value = self.x11.XGetPixel(image, 0, 0) & 0xFFFFFF
+        self.x11.XDestroyImage(image)
+        return value
+
+    def close(self):
+        if self.display:
+            self.x11.XCloseDisplay(self.display)
+            self.display = None
 
 
 class Skip(Exception):
@@ -276,11 +318,20 @@ def run_format(args, plugin_type, plugin_path, display, work):
         time.sleep(2)  # the editor's first paint
         at = lambda p: (editor[0] + p[0], editor[1] + p[1])  # noqa: E731
 
-        # The value bubble's field takes "30".
+        # The value bubble's field takes "30". Every wait looks at the screen: a loaded machine
+        # paints seconds late, never sooner.
+        screen = gui.screen = Screen(display)
         gui.click(at(GAIN_KNOB))
-        time.sleep(0.4)
+        bubble = wait_for(lambda: screen.pixel(at(GAIN_BUBBLE_BODY)) == BUBBLE_FILL, 20, 0.05)
+        if not check(bubble, "a click on Gain shows its value bubble"):
+            gui.screenshot("no-bubble.png")
+            return failed
+        # The field shows the value selected: the bubble's middle row changes.
+        row = [at((GAIN_BUBBLE[0] + dx, GAIN_BUBBLE[1])) for dx in range(-24, 25, 4)]
+        shown = [screen.pixel(p) for p in row]
         gui.click(at(GAIN_BUBBLE))
-        time.sleep(0.6)
+        check(wait_for(lambda: [screen.pixel(p) for p in row] != shown, 10, 0.05), "a click on the bubble opens its field")
+        time.sleep(0.3)
         gui.type_text("30")
         gui.screenshot("typed.png")
         gui.key("Return")
@@ -303,10 +354,14 @@ def run_format(args, plugin_type, plugin_path, display, work):
         gui.key("space")  # stops it again
 
         # The preset save form takes a typed name.
+        menu_before = screen.pixel(at(SAVE_AS_BUTTON))
         gui.click(at(PRESET_NAME))
-        time.sleep(1.0)
+        check(wait_for(lambda: screen.pixel(at(SAVE_AS_BUTTON)) != menu_before, 20, 0.1), "the preset menu opens")
+        time.sleep(0.3)
+        form_before = screen.pixel(at(SAVE_FORM_TITLE))
         gui.click(at(SAVE_AS_BUTTON))
-        time.sleep(1.5)
+        check(wait_for(lambda: screen.pixel(at(SAVE_FORM_TITLE)) != form_before, 20, 0.1), "the save form opens")
+        time.sleep(0.5)
         gui.key("ctrl+a")
         gui.type_text("Riff")
         time.sleep(0.3)
@@ -318,6 +373,8 @@ def run_format(args, plugin_type, plugin_path, display, work):
             gui.screenshot("failed.png")
         return failed
     finally:
+        if getattr(gui, "screen", None) is not None:
+            gui.screen.close()
         gui.stop()
 
 
