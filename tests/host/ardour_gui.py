@@ -147,8 +147,6 @@ class ArdourGui:
         open(os.path.join(self.home, ".config/ardour7/.a7"), "w").close()  # first-run wizard done
 
         lib = ardour_render.ardour_lib_dir()
-        env = self.env(with_display=False)
-        env["LD_LIBRARY_PATH"] = lib
         # Ardour skips a module whose time stamp is newer than its scan: the copies are aged.
         old = time.time() - 60
         if self.type == "VST3":
@@ -164,7 +162,15 @@ class ArdourGui:
             shutil.copy2(self.plugin, dest)
             os.utime(dest, (old, old))
             scanner = [os.path.join(lib, "ardour-vst-scanner"), "-f", "-q", dest]
-        code, out = ardour_render.run(scanner, env, 120, os.path.join(self.logs, "scan.log"))
+        self.scanner, self.lib = scanner, lib
+
+    def make_session(self):
+        """Scans the plug-in and makes the session. Both load the plug-in, whose X connection
+        goes to this test's own server (without DISPLAY, JUCE would open one to :0, to whatever
+        server is there and for as long as it is)."""
+        env = self.env()
+        env["LD_LIBRARY_PATH"] = self.lib
+        code, out = ardour_render.run(self.scanner, env, 120, os.path.join(self.logs, "scan.log"))
         if code != 0:
             raise Failure(f"Ardour's scanner refused the plug-in (exit {code}): {out[-400:]}")
         code, out = ardour_render.run([self.ardour_lua, os.path.join(HERE, "ardour_gui_session.lua"), self.session, self.type],
@@ -178,14 +184,16 @@ class ArdourGui:
         self.procs.append(p)
         return p
 
-    def start(self):
+    def start_display(self):
         for program in ("Xvfb", "openbox", "ardour", "xdotool", "xwininfo"):
             if not shutil.which(program):
                 raise Skip(f"{program} is not installed")
-        env = self.env(with_display=False)
-        xvfb = self.spawn(["Xvfb", f":{self.display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], "xvfb.log", env)
+        xvfb = self.spawn(["Xvfb", f":{self.display}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], "xvfb.log",
+                          self.env(with_display=False))
         if not wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{self.display}") or xvfb.poll() is not None, 10) or xvfb.poll() is not None:
             raise Skip(f"Xvfb did not start on :{self.display}")
+
+    def start(self):
         env = self.env()
         self.spawn(["openbox"], "wm.log", env)
         time.sleep(0.5)
@@ -296,6 +304,8 @@ def run_format(args, plugin_type, plugin_path, display, work):
 
     try:
         gui.prepare()
+        gui.start_display()
+        gui.make_session()
         gui.start()
         time.sleep(3)  # Ardour lays its window out after it shows it
         main = gui.origin(gui.main)
