@@ -1,5 +1,6 @@
 #include "framework/look/HostedKeyboardFocus.h"
 
+#include "framework/dialogs/FloatingWindow.h"
 #include "plugin_base/ui/HostWindowFocus.h"
 
 #include <utility>
@@ -168,7 +169,8 @@ public:
         pending = false;
         if (HostedKeyboardFocus::isHolding())
             return;
-        // A field, or a label that opens one on the keys typed into it.
+        // A field, a label that opens one on the keys typed into it, or anything in an open
+        // in-editor window (a result list walked with the arrow keys).
         auto* focused = juce::Component::getCurrentlyFocusedComponent();
         if (focused != nullptr && focused->isShowing())
         {
@@ -176,6 +178,9 @@ public:
                 return;
             if (auto* label = dynamic_cast<juce::Label*> (focused); label != nullptr && (label->isEditable() || label->getWantsKeyboardFocus()))
                 return;
+            for (auto* c = focused; c != nullptr; c = c->getParentComponent())
+                if (c->getProperties().contains (floatingWindowProperty))
+                    return;
         }
         for (auto* editor : editors)
         {
