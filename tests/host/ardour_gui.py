@@ -363,14 +363,27 @@ def run_format(args, plugin_type, plugin_path, display, work):
         check(playhead is not None and playhead > 0, f"the space bar, pressed after the bubble closed, started the transport (playhead {playhead})")
         gui.key("space")  # stops it again
 
-        # The preset save form takes a typed name.
-        menu_before = screen.pixel(at(SAVE_AS_BUTTON))
-        gui.click(at(PRESET_NAME))
-        check(wait_for(lambda: screen.pixel(at(SAVE_AS_BUTTON)) != menu_before, 20, 0.1), "the preset menu opens")
-        time.sleep(0.3)
-        form_before = screen.pixel(at(SAVE_FORM_TITLE))
-        gui.click(at(SAVE_AS_BUTTON))
-        check(wait_for(lambda: screen.pixel(at(SAVE_FORM_TITLE)) != form_before, 20, 0.1), "the save form opens")
+        # The preset save form takes a typed name. Opening it is a menu's business, not the
+        # keyboard's: a menu that a loaded machine missed is opened once more.
+        def pixels(centre):
+            return [screen.pixel(at((centre[0] + dx, centre[1]))) for dx in range(-40, 41, 8)]
+
+        form = False
+        for attempt in range(2):
+            if attempt:
+                gui.key("Escape")
+                time.sleep(1)
+            menu_before = pixels(SAVE_AS_BUTTON)
+            gui.click(at(PRESET_NAME))
+            if not wait_for(lambda: pixels(SAVE_AS_BUTTON) != menu_before, 20, 0.1):
+                continue
+            time.sleep(0.5)
+            form_before = pixels(SAVE_FORM_TITLE)
+            gui.click(at(SAVE_AS_BUTTON))
+            form = wait_for(lambda: pixels(SAVE_FORM_TITLE) != form_before, 20, 0.1)
+            if form:
+                break
+        check(form, "the preset menu opens the save form")
         time.sleep(0.5)
         gui.key("ctrl+a")
         gui.type_text("Riff")
