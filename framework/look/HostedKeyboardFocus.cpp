@@ -1,6 +1,5 @@
 #include "framework/look/HostedKeyboardFocus.h"
 
-#include "framework/dialogs/FloatingWindow.h"
 #include "plugin_base/ui/HostWindowFocus.h"
 
 #include <utility>
@@ -179,7 +178,7 @@ public:
             if (auto* label = dynamic_cast<juce::Label*> (focused); label != nullptr && (label->isEditable() || label->getWantsKeyboardFocus()))
                 return;
             for (auto* c = focused; c != nullptr; c = c->getParentComponent())
-                if (c->getProperties().contains (floatingWindowProperty))
+                if (c->getProperties().contains (HostedKeyboardFocus::keepsKeyboardProperty))
                     return;
         }
         for (auto* editor : editors)

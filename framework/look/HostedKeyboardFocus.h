@@ -48,6 +48,11 @@ public:
     static void watchEditor (juce::Component& editor);
     static void unwatchEditor (juce::Component& editor);
 
+    /** Set on a component (an in-editor window) inside which whatever has the keyboard focus
+        keeps the keys while it shows, as a text field does (a result list walked with the
+        arrow keys). */
+    static inline const juce::Identifier keepsKeyboardProperty { "keeps_keyboard_in_host" };
+
 private:
     HostedKeyboardFocus() = delete;
 };
