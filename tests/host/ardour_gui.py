@@ -43,7 +43,7 @@ GAIN_BUBBLE_BODY = (476, 83)  # beside its text
 PRESET_NAME = (530, 16)
 SAVE_AS_BUTTON = (404, 57)
 SAVE_FORM_OK = (469, 317)
-SAVE_FORM_TITLE = (572, 117)
+SAVE_FORM_BODY = (572, 285)  # below the preset menu: the menu's closing changes nothing there
 BUBBLE_FILL = 0x17212B
 EDITOR_WIDTH = 1144
 # Places in Ardour's main window (its client area), as a fresh config lays it out.
@@ -378,9 +378,9 @@ def run_format(args, plugin_type, plugin_path, display, work):
             if not wait_for(lambda: pixels(SAVE_AS_BUTTON) != menu_before, 20, 0.1):
                 continue
             time.sleep(0.5)
-            form_before = pixels(SAVE_FORM_TITLE)
+            form_before = pixels(SAVE_FORM_BODY)
             gui.click(at(SAVE_AS_BUTTON))
-            form = wait_for(lambda: pixels(SAVE_FORM_TITLE) != form_before, 20, 0.1)
+            form = wait_for(lambda: pixels(SAVE_FORM_BODY) != form_before, 20, 0.1)
             if form:
                 break
         check(form, "the preset menu opens the save form")
