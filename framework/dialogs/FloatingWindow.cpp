@@ -1,5 +1,7 @@
 #include "framework/dialogs/FloatingWindow.h"
 
+#include "framework/look/HostedKeyboardFocus.h"
+
 namespace cmn
 {
 void FloatingWindowConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
@@ -41,6 +43,8 @@ FloatingWindowBase::FloatingWindowBase (juce::Component* ownerComponent, juce::C
     : owner (ownerComponent), contentRef (content)
 {
     getProperties().set (floatingWindowProperty, true);
+    // Its list or field keeps the keys in a host's window while it is open.
+    getProperties().set (HostedKeyboardFocus::keepsKeyboardProperty, true);
     if (owner == nullptr)
         return;
 

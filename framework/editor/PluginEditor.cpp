@@ -104,7 +104,8 @@ PluginEditor::PluginEditor (PluginProcessor& p)
                                                                   window.setOpaque (false);
                                                               else
                                                                   window.setLookAndFeel (&getLookAndFeel());
-                                                          });
+                                                          },
+                                                          ! isStandaloneWrapper());
 
     if (auto* fonts = Fonts::getCurrent())
         menuFont = fonts->getSemiBoldFont().withHeight (14.0f * menuFontScale);

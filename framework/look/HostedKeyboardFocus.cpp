@@ -1,28 +1,119 @@
 #include "framework/look/HostedKeyboardFocus.h"
 
+#include "plugin_base/ui/HostWindowFocus.h"
+
+#include <utility>
+
 namespace cmn
 {
 namespace
 {
-void retry (juce::Component::SafePointer<juce::Component> target, std::function<void()> onGiveUp, int waitedMs)
+void returnKeysToHostSoon (int delayMs = 0);
+
+/** One requested field: gets it the focus, and gets the focus back when JUCE moves it away
+    without telling the field. */
+class Hold : private juce::TextEditor::Listener, private juce::FocusChangeListener
 {
-    auto* c = target.getComponent();
-    if (c == nullptr || c->hasKeyboardFocus (false))
-        return;
-    if (waitedMs >= HostedKeyboardFocus::maxWaitMs || ! c->isShowing())
+public:
+    Hold (juce::TextEditor& f, std::function<void()> giveUp) : field (&f), onGiveUp (std::move (giveUp))
     {
-        if (onGiveUp != nullptr)
-            onGiveUp();
-        return;
+        f.addListener (this);
+        juce::Desktop::getInstance().addFocusChangeListener (this);
     }
-    if (auto* peer = c->getPeer(); peer != nullptr && ! peer->isFocused())
-        peer->grabFocus();
-    c->grabKeyboardFocus();
-    if (c->hasKeyboardFocus (false))
-        return;
-    juce::Timer::callAfterDelay (HostedKeyboardFocus::retryMs, [target, onGiveUp = std::move (onGiveUp), waitedMs]() mutable
-                                 { retry (target, std::move (onGiveUp), waitedMs + HostedKeyboardFocus::retryMs); });
-}
+
+    ~Hold() override
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+        if (auto* f = field.getComponent())
+            f->removeListener (this);
+    }
+
+    bool isHolding() const
+    {
+        auto* f = field.getComponent();
+        return f != nullptr && ! letGo && f->isShowing();
+    }
+
+    bool isHolding (const juce::Component& c) const { return isHolding() && field.getComponent() == &c; }
+
+    void attempt (int waitedMs)
+    {
+        auto* f = field.getComponent();
+        if (f == nullptr || letGo)
+            return;
+        if (f->hasKeyboardFocus (false))
+        {
+            waiting = false;
+            return;
+        }
+        if (waitedMs >= HostedKeyboardFocus::maxWaitMs || ! f->isShowing())
+        {
+            waiting = false;
+            letGo = true;
+            // A copy: the call may delete the field, and a new request this hold.
+            if (auto giveUp = onGiveUp)
+                giveUp();
+            return;
+        }
+        waiting = true;
+        if (auto* peer = f->getPeer(); peer != nullptr && ! peer->isFocused())
+            peer->grabFocus();
+        f->grabKeyboardFocus();
+        if (f->hasKeyboardFocus (false))
+        {
+            waiting = false;
+            return;
+        }
+        juce::Timer::callAfterDelay (HostedKeyboardFocus::retryMs, [self = juce::WeakReference<Hold> (this), waitedMs]
+                                     {
+                                         if (auto* h = self.get())
+                                             h->attempt (waitedMs + HostedKeyboardFocus::retryMs);
+                                     });
+    }
+
+private:
+    // Told: a click elsewhere, the host's window took the X focus, Escape or Return.
+    void textEditorFocusLost (juce::TextEditor&) override
+    {
+        letGo = true;
+        returnKeysToHostSoon();
+    }
+
+    void globalFocusChanged (juce::Component* now) override
+    {
+        auto* f = field.getComponent();
+        if (f == nullptr || letGo)
+        {
+            if (! letGo)
+            {
+                letGo = true;
+                returnKeysToHostSoon();
+            }
+            return;
+        }
+        if (now == f || waiting)
+            return;
+        // A field told that it lost the focus hears so through a message posted when it lost
+        // it, before this one: by then the hold has let go, unless JUCE moved the focus silently.
+        juce::MessageManager::callAsync ([self = juce::WeakReference<Hold> (this)]
+                                         {
+                                             auto* h = self.get();
+                                             if (h == nullptr || ! h->isHolding() || h->waiting)
+                                                 return;
+                                             if (auto* f = h->field.getComponent(); f != nullptr && ! f->hasKeyboardFocus (false))
+                                                 h->attempt (0);
+                                         });
+    }
+
+    juce::Component::SafePointer<juce::TextEditor> field;
+    std::function<void()> onGiveUp;
+    bool letGo = false, waiting = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Hold)
+};
+
+// A plain pointer: no destructor at exit, when JUCE's desktop may be gone.
+Hold* hold = nullptr;
 
 /** Clicks in watched editors, through a mouse listener on each editor and all its children: it
     sees a click after the clicked component has tried to take the focus. (Not a global mouse
@@ -37,7 +128,7 @@ public:
         // the field being typed into.
         auto* clicked = dynamic_cast<juce::TextEditor*> (e.eventComponent);
         if (clicked == nullptr || ! clicked->getWantsKeyboardFocus() || ! clicked->getMouseClickGrabsKeyboardFocus()
-            || clicked->hasKeyboardFocus (false))
+            || (clicked->hasKeyboardFocus (false) && HostedKeyboardFocus::isHolding()))
             return;
         for (auto* editor : editors)
             if (editor == clicked || editor->isParentOf (clicked))
@@ -47,15 +138,96 @@ public:
             }
     }
 
+    // JUCE's window took the X focus on the press: the host gets it back unless the click
+    // opened a field (or a menu, whose keys are ours while it is open).
+    void mouseUp (const juce::MouseEvent& e) override
+    {
+        holdLabelField (e.eventComponent);
+        returnKeysToHostSoon();
+    }
+
+    void mouseDoubleClick (const juce::MouseEvent& e) override { holdLabelField (e.eventComponent); }
+
+    /** A label that opened its field on the click (a number typed into, a name renamed): the
+        field is held as a clicked one is. */
+    static void holdLabelField (juce::Component* clicked)
+    {
+        auto* label = dynamic_cast<juce::Label*> (clicked);
+        if (label == nullptr && clicked != nullptr)
+            label = clicked->findParentComponentOfClass<juce::Label>();
+        if (label == nullptr)
+            return;
+        if (auto* field = label->getCurrentTextEditor(); field != nullptr && (hold == nullptr || ! hold->isHolding (*field)))
+            HostedKeyboardFocus::request (*field);
+    }
+
+    /** Hands the X focus to the host for each watched editor whose window holds it, unless a
+        field of ours is edited; waits while a menu or another modal component is open. */
+    void returnKeysToHost()
+    {
+        pending = false;
+        if (HostedKeyboardFocus::isHolding())
+            return;
+        // A field, a label that opens one on the keys typed into it, or anything in an open
+        // in-editor window (a result list walked with the arrow keys).
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (focused != nullptr && focused->isShowing())
+        {
+            if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
+                return;
+            if (auto* label = dynamic_cast<juce::Label*> (focused); label != nullptr && (label->isEditable() || label->getWantsKeyboardFocus()))
+                return;
+            for (auto* c = focused; c != nullptr; c = c->getParentComponent())
+                if (c->getProperties().contains (HostedKeyboardFocus::keepsKeyboardProperty))
+                    return;
+        }
+        for (auto* editor : editors)
+        {
+            auto* peer = editor->getPeer();
+            if (peer == nullptr || ! kvb::HostWindowFocus::holdsFocus (peer->getNativeHandle()))
+                continue;
+            if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
+            {
+                returnKeysToHostSoon (modalPollMs);
+                return;
+            }
+            kvb::HostWindowFocus::giveToHost (peer->getNativeHandle());
+        }
+    }
+
+    static constexpr int modalPollMs = 250;
     juce::Array<juce::Component*> editors;
+    bool pending = false;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ClickWatcher)
 };
 
 ClickWatcher* watcher = nullptr;
+
+void returnKeysToHostSoon (int delayMs)
+{
+    if (watcher == nullptr || watcher->pending)
+        return;
+    watcher->pending = true;
+    // After the events queued now: the click's own focus changes, a field opened by it.
+    juce::Timer::callAfterDelay (delayMs, [w = juce::WeakReference<ClickWatcher> (watcher)]
+                                 {
+                                     if (auto* cw = w.get())
+                                         cw->returnKeysToHost();
+                                 });
+}
 } // namespace
 
-void HostedKeyboardFocus::request (juce::Component& component, std::function<void()> onGiveUp)
+void HostedKeyboardFocus::request (juce::TextEditor& field, std::function<void()> onGiveUp)
 {
-    retry (&component, std::move (onGiveUp), 0);
+    delete std::exchange (hold, nullptr);
+    hold = new Hold (field, std::move (onGiveUp));
+    hold->attempt (0);
+}
+
+bool HostedKeyboardFocus::isHolding()
+{
+    return hold != nullptr && hold->isHolding();
 }
 
 void HostedKeyboardFocus::watchEditor (juce::Component& editor)
@@ -76,6 +248,7 @@ void HostedKeyboardFocus::unwatchEditor (juce::Component& editor)
     {
         delete watcher;
         watcher = nullptr;
+        delete std::exchange (hold, nullptr);
     }
 }
 } // namespace cmn

@@ -2,9 +2,26 @@
 
 namespace kvb
 {
+namespace
+{
+/** JUCE's tips without its check that this process holds the keyboard. */
+class BackgroundTooltipWindow : public juce::TooltipWindow
+{
+public:
+    using juce::TooltipWindow::TooltipWindow;
 
-HoverTooltipWindow::HoverTooltipWindow (juce::Component& p, std::function<void (juce::TooltipWindow&)> c)
-    : parent (p), configure (std::move (c))
+    juce::String getTipFor (juce::Component& c) override
+    {
+        if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || c.isCurrentlyBlockedByAnotherModalComponent())
+            return {};
+        auto* client = dynamic_cast<juce::TooltipClient*> (&c);
+        return client != nullptr ? client->getTooltip() : juce::String();
+    }
+};
+} // namespace
+
+HoverTooltipWindow::HoverTooltipWindow (juce::Component& p, std::function<void (juce::TooltipWindow&)> c, bool background)
+    : parent (p), configure (std::move (c)), evenInBackground (background)
 {
     parent.addMouseListener (this, true);
 }
@@ -20,7 +37,10 @@ void HoverTooltipWindow::mouseEnter (const juce::MouseEvent&)
 {
     if (window != nullptr)
         return;
-    window = std::make_unique<juce::TooltipWindow> (&parent);
+    if (evenInBackground)
+        window = std::make_unique<BackgroundTooltipWindow> (&parent);
+    else
+        window = std::make_unique<juce::TooltipWindow> (&parent);
     if (configure != nullptr)
         configure (*window);
 }

@@ -15,8 +15,12 @@ namespace kvb
 class HoverTooltipWindow : private juce::MouseListener
 {
 public:
-    /** `configure` runs on each window made (its look, its opacity). */
-    HoverTooltipWindow (juce::Component& parent, std::function<void (juce::TooltipWindow&)> configure = {});
+    /** `configure` runs on each window made (its look, its opacity). With `evenInBackground`
+        the tips show while another process holds the keyboard (JUCE shows them only while a
+        window of this process does): for an editor embedded in a host, which hands the
+        keyboard back to the host whenever no field of it is edited. */
+    HoverTooltipWindow (juce::Component& parent, std::function<void (juce::TooltipWindow&)> configure = {},
+                        bool evenInBackground = false);
     ~HoverTooltipWindow() override;
 
     /** The window while the pointer is over the parent, else nullptr. */
@@ -28,6 +32,7 @@ private:
 
     juce::Component& parent;
     std::function<void (juce::TooltipWindow&)> configure;
+    const bool evenInBackground;
     std::unique_ptr<juce::TooltipWindow> window;
 
     JUCE_DECLARE_NON_COPYABLE (HoverTooltipWindow)
