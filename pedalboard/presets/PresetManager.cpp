@@ -398,6 +398,13 @@ void PresetManager::applyStateXml (const juce::XmlElement& state, juce::UndoMana
     chain.restoreStateXml (undoManager, state, kvb::readStateVersion (state), true);
 }
 
+juce::String PresetManager::whyNotLoadable (const kvb::Preset& content)
+{
+    if (content.state == nullptr)
+        return "it holds no effect graph";
+    return chain.checkStateXml (*content.state);
+}
+
 std::shared_ptr<const kvb::Preset> PresetManager::readContent (const kvb::Preset& preset)
 {
     auto content = kvb::PresetManager::readContent (preset);
@@ -437,8 +444,12 @@ bool PresetManager::saveNewPreset (const juce::String& name, const juce::String&
 
 bool PresetManager::loadLoosePreset (std::unique_ptr<kvb::Preset> preset, juce::Component* parent)
 {
-    if (preset == nullptr || ! preset->isValid() || ! EffectsChain::isChainStateXml (preset->state.get()))
+    const bool loadable = preset != nullptr && preset->isValid() && EffectsChain::isChainStateXml (preset->state.get());
+    const auto why = loadable ? whyNotLoadable (*preset) : juce::String();
+    if (! loadable || why.isNotEmpty())
     {
+        if (why.isNotEmpty())
+            juce::Logger::writeToLog ("Preset \"" + preset->name + "\" could not be loaded: " + why);
         reportFailure (parent, "Preset Load Failure\nUnable to load preset!");
         return false;
     }

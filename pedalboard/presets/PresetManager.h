@@ -62,6 +62,9 @@ public:
         preset that cannot be read has its folder read again, so the list catches up with
         what is on disk. */
     std::shared_ptr<const kvb::Preset> readContent (const kvb::Preset& preset) override;
+    /** A graph the chain would refuse (too many blocks or connections, or too costly to
+        render): its load would leave the present graph while naming the preset current. */
+    juce::String whyNotLoadable (const kvb::Preset& content) override;
 
     /** The file of a user preset, or no file when a name cannot be a path component (empty,
         "." or "..", or nothing left once the characters no file name may hold are removed). */

@@ -194,6 +194,12 @@ bool PresetManager::loadPreset (const Preset& preset, juce::UndoManager* undoMan
         return false;
 
     auto content = readContent (preset);
+    if (content != nullptr)
+        if (const auto why = whyNotLoadable (*content); why.isNotEmpty())
+        {
+            juce::Logger::writeToLog ("Preset \"" + preset.name + "\" could not be loaded: " + why);
+            content.reset();
+        }
     if (content == nullptr)
     {
         listeners.call ([] (Listener& l) { l.presetLoadFailed(); });
@@ -346,6 +352,11 @@ void PresetManager::restorePresetStateXml (const juce::XmlElement* element)
 Preset PresetManager::loadPresetFromFile (const juce::File& file)
 {
     return Preset::fromFile (file);
+}
+
+juce::String PresetManager::whyNotLoadable (const Preset&)
+{
+    return {};
 }
 
 std::shared_ptr<const Preset> PresetManager::readContent (const Preset& preset)

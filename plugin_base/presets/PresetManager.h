@@ -59,6 +59,9 @@ public:
         its file (loadPresetFromFile), accepted only while the file still holds that preset
         (same uid). None, with a line in the log, when it does not. */
     virtual std::shared_ptr<const Preset> readContent (const Preset& preset);
+    /** Why applying this content's state would change nothing (a state the product refuses),
+        or empty when it can be loaded; asked before a load is made current or undoable. */
+    virtual juce::String whyNotLoadable (const Preset& content);
 
     // Lookups; none of them changes anything. Pointers stay valid until the map changes.
     const Preset* getPresetAt (int position) const;

@@ -4,6 +4,7 @@
 #include "pedalboard/presets/PresetManager.h"
 #include "plugin_base/presets/PresetBlob.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
+#include "support/HostileGraphs.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
 
@@ -477,9 +478,25 @@ TEST_F (ProductPresetTest, LoosePresetsThatCannotLoadChangeNothing)
     EXPECT_FALSE (manager->loadLoosePreset (std::make_unique<kvb::Preset>(), &parent));
     juce::XmlElement notAGraph ("something_else");
     EXPECT_FALSE (manager->loadLoosePreset (std::make_unique<kvb::Preset> ("N", "V", &notAGraph), &parent));
+    // A graph the chain refuses (its render pass would fan out past the budget) must not be
+    // named current while the old graph plays on.
+    const auto fanOut = hostileGraphs::lattice (40);
+    EXPECT_FALSE (manager->loadLoosePreset (std::make_unique<kvb::Preset> ("Fan", "V", fanOut.get()), &parent));
     EXPECT_EQ (messages, juce::StringArray ({ "Preset Load Failure\nUnable to load preset!",
+                                              "Preset Load Failure\nUnable to load preset!",
                                               "Preset Load Failure\nUnable to load preset!" }));
     EXPECT_EQ (graph(), before);
+
+    LoadFailures failures;
+    manager->addListener (&failures);
+    const auto* current = manager->getCurrentPreset();
+    ASSERT_NE (current, nullptr);
+    const auto currentName = current->name;
+    EXPECT_FALSE (manager->loadPreset (kvb::Preset ("Fan", "V", fanOut.get())));
+    EXPECT_EQ (failures.count, 1);
+    EXPECT_EQ (manager->getCurrentPreset()->name, currentName);
+    EXPECT_EQ (graph(), before);
+    manager->removeListener (&failures);
 
     auto good = std::make_unique<kvb::Preset> (makePreset ("Loose", { 9 }));
     const auto expected = graphOf (*good->state);
