@@ -5,9 +5,9 @@
 #include "pedalboard/presets/PresetManager.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
 #include "product/GrindstoneProcessor.h"
+#include "support/ProcessMemory.h"
 
 #include <algorithm>
-#include <fstream>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -89,16 +89,6 @@ BENCHMARK (BM_CreateInstanceWarmIndex)->Arg (0)->Arg (5000)->Unit (benchmark::kM
 // graph is read from its file when it is loaded).
 namespace
 {
-long residentKb()
-{
-    std::ifstream status ("/proc/self/status");
-    std::string line;
-    while (std::getline (status, line))
-        if (line.rfind ("VmRSS:", 0) == 0)
-            return std::stol (line.substr (6));
-    return -1;
-}
-
 /** `count` presets holding the factory graphs in turn, three folder levels below the vendor. */
 juce::File nestedPresetsRoot (int count)
 {

@@ -240,7 +240,9 @@ TEST_F (HostedEditor, AutomatingGainAndHpfChangesTheScreenOnlyInTheirControls)
     // at the smallest pixel rectangles around their fractions of the panel. The host never runs
     // audio here, so meters, spectrum and oscilloscope stay still: two grabs in a row must agree
     // before either grab counts. The toolbar's preset bar (460 wide, centred) marks the preset
-    // as changed, which is intended: it is the one place outside the controls allowed to change.
+    // as changed, which is intended, and the undo button lights: a parameter change is a step of
+    // the plug-in's undo history, which is empty once the editor has opened. Those two are the
+    // places outside the controls allowed to change.
     const auto inPanel = [] (double x, double y, double w, double h)
     {
         const auto left = (int) std::floor (x * 1024), top = (int) std::floor (y * 256);
@@ -251,6 +253,7 @@ TEST_F (HostedEditor, AutomatingGainAndHpfChangesTheScreenOnlyInTheirControls)
     const auto hpfSwitch = inPanel (0.548828, 0.515625, 0.03125, 0.15625);
     const auto hpfLed = inPanel (0.581055, 0.449219, 0.0273438, 0.109375);
     const juce::Rectangle<int> presetBar ((1144 - 460) / 2, 2, 460, 28);
+    const juce::Rectangle<int> undoButton (79, 0, 37, 32);
 
     // The full view at 100 %, whatever an earlier test of this process chose, and the pointer
     // off the window, where it raises no hover or tooltip.
@@ -317,7 +320,7 @@ TEST_F (HostedEditor, AutomatingGainAndHpfChangesTheScreenOnlyInTheirControls)
         inKnob += knob.contains (p) ? 1 : 0;
         inLed += hpfLed.contains (p) ? 1 : 0;
         inSwitch += hpfSwitch.contains (p) ? 1 : 0;
-        if (! knob.contains (p) && ! hpfLed.contains (p) && ! hpfSwitch.contains (p) && ! presetBar.contains (p))
+        if (! knob.contains (p) && ! hpfLed.contains (p) && ! hpfSwitch.contains (p) && ! presetBar.contains (p) && ! undoButton.contains (p))
             outside = outside.isEmpty() ? juce::Rectangle<int> (p.x, p.y, 1, 1) : outside.getUnion ({ p.x, p.y, 1, 1 });
     }
     EXPECT_GT (inKnob, 60) << "the knob's pointer moves";

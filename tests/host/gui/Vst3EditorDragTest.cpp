@@ -21,6 +21,22 @@ juce::File vst3Bundle()
     return juce::File (KG_VST3_MODULE_FILE).getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
+/** The built module through JUCE's hosting, as a host scans and creates it. */
+std::unique_ptr<juce::AudioPluginInstance> loadVst3()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::KnownPluginList list;
+    list.scanAndAddFile (vst3Bundle().getFullPathName(), true, types, format);
+    EXPECT_EQ (types.size(), 1);
+    if (types.isEmpty())
+        return nullptr;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 512, error);
+    EXPECT_NE (instance, nullptr) << error;
+    return instance;
+}
+
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -57,14 +73,8 @@ TEST (Vst3Editor, DraggingTheGainKnobUpByAHundredPixelsIsOneGestureOfPlusFortyPe
         GTEST_SKIP() << "no display";
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    juce::KnownPluginList list;
-    list.scanAndAddFile (vst3Bundle().getFullPathName(), true, types, format);
-    ASSERT_EQ (types.size(), 1);
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 512, error);
-    ASSERT_NE (instance, nullptr) << error;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    ASSERT_NO_FATAL_FAILURE (instance = loadVst3());
 
     int gainIndex = -1;
     for (auto* p : instance->getParameters())
@@ -143,14 +153,8 @@ TEST (Vst3Editor, OpeningTheEditorWritesNoParameter)
         GTEST_SKIP() << "no display";
     XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    juce::KnownPluginList list;
-    list.scanAndAddFile (vst3Bundle().getFullPathName(), true, types, format);
-    ASSERT_EQ (types.size(), 1);
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*types.getFirst(), 48000.0, 512, error);
-    ASSERT_NE (instance, nullptr) << error;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    ASSERT_NO_FATAL_FAILURE (instance = loadVst3());
     instance->prepareToPlay (48000.0, 512);
 
     // The host sets the input mode to its last choice, as a project's automation would.
