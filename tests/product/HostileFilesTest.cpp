@@ -300,6 +300,8 @@ void undoAfterStateLoad()
     EXPECT_FALSE (target.getUndoManager().canUndo());
     pumpMessagesUntil ([&] { return target.getUndoManager().canUndo(); }, 500);
     EXPECT_FALSE (target.getUndoManager().canUndo()) << "after the message loop ran";
+}
+
 // Failed writes and a lost backup: what the child logged, a user's theme in the backup, and
 // tmpfs mounts for a full or read-only folder (root only; elsewhere the row is skipped).
 struct CapturedLog : juce::Logger
