@@ -264,7 +264,10 @@ void loadHostileGraph (std::unique_ptr<juce::XmlElement> graph)
     { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
     p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     const auto loadSeconds = seconds();
-    EXPECT_LE (loadSeconds, 2.0) << "setStateInformation";
+    // 2 s of the host's message thread; the sanitizer build runs this code several times slower
+    // (the 100 000-pair state: 0.44 s in Release, 2.4 s under ASan beside the other tests), and
+    // the unbounded loads this guards against took more than 30 s in Release.
+    EXPECT_LE (loadSeconds, underAsan ? 10.0 : 2.0) << "setStateInformation";
     p.getStateInformation (after);
     const bool refused = after == before;
 
