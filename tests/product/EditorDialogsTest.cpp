@@ -6,6 +6,7 @@
 #include "pedalboard/presets/PresetManager.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/MessagePump.h"
+#include "support/Screenshots.h"
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,7 @@ TEST (EditorDialogs, PresetFailuresShowAsAMessageBox)
     EXPECT_NE (presets->getCurrentPreset()->name, "Gone");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return boxOn (*editor) != nullptr; }));
     EXPECT_EQ (boxOn (*editor)->getTextLayout().getNumLines(), 2);
+    screenshots::writeScaled (*editor, "preset_load_failure");
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     settle();
 }
