@@ -224,8 +224,19 @@ TEST (EffectBase, MeteringMeasuresOnlyWhenEnabled)
 
 TEST (EffectBase, OneConvolutionQueueForAllLiveNodesWhoseThreadStartsOnFirstUse)
 {
-    const auto threadCount = [] { return listThreadNames().size(); };
-    const auto threadsBefore = threadCount();
+    // A thread that has finished (joined, or a detached JUCE thread that stopThread waited for)
+    // leaves /proc a moment later, longer under a sanitizer: give the count time to settle.
+    const auto settledThreadCount = [] (size_t expected)
+    {
+        auto count = listThreadNames().size();
+        for (int i = 0; i < 500 && count != expected; ++i)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            count = listThreadNames().size();
+        }
+        return count;
+    };
+    const auto threadsBefore = listThreadNames().size();
     std::weak_ptr<gsc::EffectBase::ConvolutionMessageQueue> watch;
     {
         std::vector<std::unique_ptr<gsc::EffectBase>> nodes (8);
@@ -244,14 +255,14 @@ TEST (EffectBase, OneConvolutionQueueForAllLiveNodesWhoseThreadStartsOnFirstUse)
         // Nothing posts to it: JUCE's loader thread, which wakes 100 times a second, runs only
         // once something asks for the queue.
         EXPECT_FALSE (a->isStarted());
-        EXPECT_EQ (threadCount(), threadsBefore);
+        EXPECT_EQ (settledThreadCount (threadsBefore), threadsBefore);
         auto& queue = a->get();
         EXPECT_EQ (&b->get(), &queue);
         EXPECT_TRUE (a->isStarted());
-        EXPECT_EQ (threadCount(), threadsBefore + 1);
+        EXPECT_EQ (settledThreadCount (threadsBefore + 1), threadsBefore + 1);
     }
     EXPECT_TRUE (watch.expired());
-    EXPECT_EQ (threadCount(), threadsBefore) << "the loader thread outlived the last node";
+    EXPECT_EQ (settledThreadCount (threadsBefore), threadsBefore) << "the loader thread outlived the last node";
 }
 
 TEST (EffectBase, FixedNodesIdentifyThemselves)
