@@ -279,13 +279,24 @@ TEST_F (HostedEditor, AutomatingGainAndHpfChangesTheScreenOnlyInTheirControls)
     ASSERT_EQ (juce::Point<int> (editor->getWidth(), editor->getHeight()), juce::Point<int> (1144, 456));
 
     // A grab counts once the window shows the toolbar and the panel (a loaded machine maps and
-    // paints it late; two black grabs agree too) and the next grab agrees with it.
+    // paints it late; two black grabs agree too) and the status bar's CPU meter its first reading
+    // (its text is empty for the first second), and the next grab agrees with it.
     const juce::Rectangle<int> panelArea (58, 52, 1024, 256);
+    const juce::Rectangle<int> cpuReading (964, 429, 34, 22);
+    const auto showsText = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.6f)
+                    return true;
+        return false;
+    };
     const auto painted = [&] (const juce::Image& image)
     {
         return image.getBounds() == editor->getLocalBounds()
                && countPixels (image, { 0, 0, 1144, 31 }, juce::Colour (0xff333333)) > 1144 * 20
-               && countPixels (image, panelArea, juce::Colours::black, 0) < panelArea.getWidth() * panelArea.getHeight() / 10;
+               && countPixels (image, panelArea, juce::Colours::black, 0) < panelArea.getWidth() * panelArea.getHeight() / 10
+               && showsText (image, cpuReading);
     };
     const auto settledGrab = [&] (const juce::String& name)
     {
