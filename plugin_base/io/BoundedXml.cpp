@@ -1,5 +1,8 @@
 #include "plugin_base/io/BoundedXml.h"
 
+#include <string_view>
+#include <unordered_set>
+
 namespace kvb
 {
 namespace
@@ -338,6 +341,7 @@ private:
                 const auto attNameEnd = findEndOfToken (input);
                 if (attNameEnd != input)
                 {
+                    const std::string_view name (input.getAddress(), (size_t) (attNameEnd.getAddress() - input.getAddress()));
                     input = attNameEnd;
                     skipNextWhiteSpace();
                     if (readNextChar() == '=')
@@ -346,6 +350,12 @@ private:
                         const auto nextChar = *input;
                         if (nextChar == '"' || nextChar == '\'')
                         {
+                            // Here the parser makes the attribute, and its name an identifier.
+                            if (! noteAttributeName (name))
+                            {
+                                refused = true;
+                                return Element::leaf;
+                            }
                             readQuotedString();
                             if (refused)
                                 return Element::leaf;
@@ -471,8 +481,24 @@ private:
         return Step::next;
     }
 
+    /** False once the document would name more different attributes than the parser can take
+        in bounded time: each new name goes into JUCE's process-wide pool of identifiers, a
+        sorted array that moves every name after it (200 000 names in descending order take
+        2.4 s in Release, 800 000 forty). */
+    bool noteAttributeName (std::string_view name)
+    {
+        if (attributeNames.size() < (size_t) BoundedXml::maxAttributeNames)
+        {
+            attributeNames.insert (name);
+            return true;
+        }
+        return attributeNames.count (name) != 0;
+    }
+
     /** What the parser may copy while building attribute values, summed over the document. */
     static constexpr size_t maxCopiedBytes = 64 * 1024 * 1024;
+
+    std::unordered_set<std::string_view> attributeNames;
 
     Ptr input;
     const int limit;

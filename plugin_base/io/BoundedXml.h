@@ -18,10 +18,11 @@ namespace kvb
     quoted attribute values, entities, self-closing tags, and what it does after an error)
     measures how deep it would go; a text deeper than the limit is refused, as is a text whose
     document type declares its own entities or names an external one, that uses an entity as
-    markup, on which the parser would loop for ever, or whose attribute values hold so many
+    markup, on which the parser would loop for ever, whose attribute values hold so many
     entities that the parser's way of building them (a copy of the value per entity) would
-    take seconds. Refused text takes
-    the same path as text that does not parse: the result is null. */
+    take seconds, or that names more different attributes than the parser's pooling of names
+    takes in bounded time. Refused text takes the same path as text that does not parse: the
+    result is null. */
 class BoundedXml
 {
 public:
@@ -29,12 +30,17 @@ public:
         below what a 512 KB host thread survives in the parser. */
     static constexpr int maxDepth = 256;
 
+    /** The most different attribute names one document may use. What this product writes uses
+        a few dozen (a stored graph names its connections per port, at most 8 of them). */
+    static constexpr int maxAttributeNames = 4096;
+
     /** The cap on a settings, preset or theme file read from disk. */
     static constexpr size_t maxFileSize = 8 * 1024 * 1024;
 
     /** The element depth JUCE's parser would reach on `text`, or -1 when the text is refused
-        (deeper than `limit`, an internal DTD subset, an entity used as markup, or an entity
-        that would make the parser read past the end of the text). */
+        (deeper than `limit`, an internal DTD subset, an entity used as markup, an entity
+        that would make the parser read past the end of the text, or more than
+        maxAttributeNames different attribute names). */
     static int measureDepth (const juce::String& text, int limit = maxDepth);
 
     /** juce::parseXML with the depth check first; null when refused or unparsable. */

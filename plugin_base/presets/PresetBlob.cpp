@@ -7,22 +7,34 @@
 namespace kvb
 {
 
+namespace
+{
+void writeBlob (const void* text, size_t size, juce::MemoryBlock& dest)
+{
+    juce::MemoryOutputStream out (dest, true);
+    out.write (presetBlob::magic, sizeof (presetBlob::magic));
+    out.writeShort (1);
+    out.writeInt ((int) (juce::uint32) size);
+
+    {
+        juce::GZIPCompressorOutputStream zip (out, 5, 15);
+        zip.write (text, size);
+        zip.flush();
+    }
+    out.flush();
+}
+} // namespace
+
 void writePresetBlob (const juce::XmlElement& element, juce::MemoryBlock& dest)
 {
     juce::MemoryOutputStream text;
     element.writeTo (text);
+    writeBlob (text.getData(), text.getDataSize(), dest);
+}
 
-    juce::MemoryOutputStream out (dest, true);
-    out.write (presetBlob::magic, sizeof (presetBlob::magic));
-    out.writeShort (1);
-    out.writeInt ((int) (juce::uint32) text.getDataSize());
-
-    {
-        juce::GZIPCompressorOutputStream zip (out, 5, 15);
-        zip.write (text.getData(), text.getDataSize());
-        zip.flush();
-    }
-    out.flush();
+void writePresetBlob (const juce::String& xmlText, juce::MemoryBlock& dest)
+{
+    writeBlob (xmlText.toRawUTF8(), xmlText.getNumBytesAsUTF8(), dest);
 }
 
 juce::String readPresetBlobText (const juce::MemoryBlock& block, size_t maxTextBytes, bool* overLimit)

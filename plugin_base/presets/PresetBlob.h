@@ -21,6 +21,9 @@ namespace presetBlob
 /** Appends the blob of the element's standard XML text to dest (after what it holds). */
 void writePresetBlob (const juce::XmlElement& element, juce::MemoryBlock& dest);
 
+/** Appends the blob of an XML text, as UTF-8, to dest. */
+void writePresetBlob (const juce::String& xmlText, juce::MemoryBlock& dest);
+
 /** The XML text in a blob, or the block's own bytes read as text when it carries no magic
     (plain XML, with or without a byte-order mark). Reads only the bytes the block holds; a
     damaged blob (short header, a stream that does not yield the announced length) gives the

@@ -247,10 +247,16 @@ const juce::String deviceSetup =
 
 const char garbage[] = "\x01\x02 not <xml at all & \xff";
 
-/** A playing instance is handed a host state whose graph is `graph`, then renders ten blocks: the
-    state is refused whole (nothing changes) or its graph renders faster than real time, and the
-    load itself takes at most 2 s of the host's message thread. */
-void loadHostileGraph (std::unique_ptr<juce::XmlElement> graph)
+juce::String textOf (std::unique_ptr<juce::XmlElement> graph)
+{
+    return graph->toString (juce::XmlElement::TextFormat().withoutHeader());
+}
+
+/** A playing instance is handed a host state whose stored graph is `graphText`, then renders ten
+    blocks: the state is refused whole (nothing changes) or its graph renders faster than real
+    time, and the load itself takes at most 2 s of the host's message thread. The graph comes as
+    text, so that the load is the first parse of its names in this process, as in a host. */
+void loadHostileGraph (const juce::String& graphText)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 512, blocks = 10;
@@ -258,15 +264,15 @@ void loadHostileGraph (std::unique_ptr<juce::XmlElement> graph)
     p.prepareToPlay (rate, blockSize);
     juce::MemoryBlock before, after;
     p.getStateInformation (before);
-    const auto chunk = hostileGraphs::withGraph (*kvb::parsePresetBlob (before), std::move (graph));
+    const auto chunk = hostileGraphs::withGraph (*kvb::parsePresetBlob (before), graphText);
 
     auto seconds = [start = std::chrono::steady_clock::now()]
     { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
     p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     const auto loadSeconds = seconds();
-    // 2 s of the host's message thread; the sanitizer build runs this code several times slower
-    // (the 100 000-pair state: 0.44 s in Release, 2.4 s under ASan beside the other tests), and
-    // the unbounded loads this guards against took more than 30 s in Release.
+    // 2 s of the host's message thread, which the unbounded loads this guards against passed
+    // many times over (more than 30 s in Release); the sanitizer build runs this code several
+    // times slower.
     EXPECT_LE (loadSeconds, underAsan ? 10.0 : 2.0) << "setStateInformation";
     p.getStateInformation (after);
     const bool refused = after == before;
@@ -614,11 +620,13 @@ const std::vector<Row>& rows()
           } },
 
         // Host states whose graph fans out or repeats its connections, and undo after a state load.
-        { "GraphLattice40", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::lattice (40)); }, [] (const juce::File&) {} },
-        { "GraphDoubledChain24", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::doubledChain (24)); }, [] (const juce::File&) {} },
-        { "GraphFanOutCycle100", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::fanOutCycle (100)); }, [] (const juce::File&) {} },
-        { "GraphSameConnection10000", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::repeatedConnection (10000)); }, [] (const juce::File&) {} },
-        { "GraphPairs100000", [] (const juce::File&) {}, [] { loadHostileGraph (hostileGraphs::manyPairs (100000)); }, [] (const juce::File&) {} },
+        { "GraphLattice40", [] (const juce::File&) {}, [] { loadHostileGraph (textOf (hostileGraphs::lattice (40))); }, [] (const juce::File&) {} },
+        { "GraphDoubledChain24", [] (const juce::File&) {}, [] { loadHostileGraph (textOf (hostileGraphs::doubledChain (24))); }, [] (const juce::File&) {} },
+        { "GraphFanOutCycle100", [] (const juce::File&) {}, [] { loadHostileGraph (textOf (hostileGraphs::fanOutCycle (100))); }, [] (const juce::File&) {} },
+        { "GraphSameConnection10000", [] (const juce::File&) {},
+          [] { loadHostileGraph (hostileGraphs::graphText (0, hostileGraphs::repeatedConnectionEdges (10000))); }, [] (const juce::File&) {} },
+        { "GraphPairs100000", [] (const juce::File&) {},
+          [] { loadHostileGraph (hostileGraphs::graphText (1, hostileGraphs::manyPairsEdges (100000))); }, [] (const juce::File&) {} },
         { "UndoEmptyAfterStateLoad", [] (const juce::File&) {}, [] { undoAfterStateLoad(); }, [] (const juce::File&) {} },
         // Failed writes and the settings backup: full disk, read-only folder, no config folder, long damaged-copy numbers.
         { "SettingsMissingWithGoodBackup", [] (const juce::File& home) { write (settingsBackup (home), userThemeBackupText); },

@@ -18,36 +18,37 @@ namespace hostileGraphs
 {
 using Edge = std::pair<int, int>; // source, destination
 
-/** `blocks` gain blocks and the input node's and blocks' port 0 connections, in the order given
-    (each written as connection_j / connection_end_j = destination, port 0). */
-inline std::unique_ptr<juce::XmlElement> graph (int blocks, const std::vector<Edge>& edges)
+/** The text of `blocks` gain blocks and the input node's and blocks' port 0 connections, in the
+    order given (each written as connection_j / connection_end_j = destination, port 0). Written
+    as text: parsing it is then the first to meet its attribute names, as the product's parse of
+    a file from outside is (JUCE keeps every name it parses in a process-wide pool). */
+inline juce::String graphText (int blocks, const std::vector<Edge>& edges)
 {
-    auto root = std::make_unique<juce::XmlElement> ("effect_chain");
+    juce::MemoryOutputStream text;
+    text << "<effect_chain>";
     auto addNode = [&] (const char* uid, int source) {
-        auto* e = root->createNewChildElement ("effect");
-        e->setAttribute ("uid", uid);
-        e->setAttribute ("inst", source >= 0 ? source : -1);
-        e->setAttribute ("name", "");
-        // Attributes are appended with one pass over the list: setAttribute would look each
-        // name up first, quadratic in the 100 000 pairs of the largest graph here.
-        juce::MemoryOutputStream text;
-        text << "<port_0";
+        text << "<effect uid=\"" << uid << "\" inst=\"" << (source >= 0 ? source : -1) << "\" name=\"\">";
         int j = 0;
         for (const auto& [from, to] : edges)
             if (from == source)
             {
-                text << " connection_" << j << "=\"" << to << "\" connection_end_" << j << "=\"0\"";
+                text << (j == 0 ? "<port_0" : "") << " connection_" << j << "=\"" << to << "\" connection_end_" << j << "=\"0\"";
                 ++j;
             }
-        text << "/>";
-        if (j > 0)
-            e->addChildElement (juce::parseXML (text.toString()).release());
+        text << (j > 0 ? "/>" : "") << "</effect>";
     };
     for (int i = 0; i < blocks; ++i)
         addNode (gsc::CleanGain::typeUid, i);
     addNode (gsc::InputProcessor::typeUid, -1);
     addNode (gsc::OutputProcessor::typeUid, -2);
-    return root;
+    text << "</effect_chain>";
+    return text.toString();
+}
+
+/** graphText as an element. */
+inline std::unique_ptr<juce::XmlElement> graph (int blocks, const std::vector<Edge>& edges)
+{
+    return juce::parseXML (graphText (blocks, edges));
 }
 
 /** input -> 0; block i -> i + 1 and i + 2 (the output node past the last block). */
@@ -87,30 +88,47 @@ inline std::unique_ptr<juce::XmlElement> fanOutCycle (int blocks)
 }
 
 /** The input node connected to the output node `times` times over. */
+inline std::vector<Edge> repeatedConnectionEdges (int times)
+{
+    return std::vector<Edge> ((size_t) times, Edge { -1, -1 });
+}
+
 inline std::unique_ptr<juce::XmlElement> repeatedConnection (int times)
 {
-    return graph (0, std::vector<Edge> ((size_t) times, Edge { -1, -1 }));
+    return graph (0, repeatedConnectionEdges (times));
 }
 
 /** One block; the input node's port 0 holds `pairs` connections, alternately to it and to the
     output node. */
-inline std::unique_ptr<juce::XmlElement> manyPairs (int pairs)
+inline std::vector<Edge> manyPairsEdges (int pairs)
 {
     std::vector<Edge> edges;
     for (int j = 0; j < pairs; ++j)
         edges.emplace_back (-1, j % 2 == 0 ? 0 : -1);
     edges.emplace_back (0, -1);
-    return graph (1, edges);
+    return edges;
 }
 
-/** A host state chunk: `state` (a processor's whole state) with its graph replaced. */
-inline juce::MemoryBlock withGraph (const juce::XmlElement& state, std::unique_ptr<juce::XmlElement> chain)
+inline std::unique_ptr<juce::XmlElement> manyPairs (int pairs)
+{
+    return graph (1, manyPairsEdges (pairs));
+}
+
+/** A host state chunk: `state` (a processor's whole state) with its graph replaced by the
+    stored graph `chainText`, which is never parsed here. */
+inline juce::MemoryBlock withGraph (const juce::XmlElement& state, const juce::String& chainText)
 {
     juce::XmlElement copy (state);
     if (auto* old = copy.getChildByName ("effect_chain"))
-        copy.replaceChildElement (old, chain.release());
+        copy.replaceChildElement (old, new juce::XmlElement ("hostile_graph_here"));
+    const auto text = copy.toString().replace ("<hostile_graph_here/>", chainText);
     juce::MemoryBlock chunk;
-    kvb::writePresetBlob (copy, chunk);
+    kvb::writePresetBlob (text, chunk);
     return chunk;
+}
+
+inline juce::MemoryBlock withGraph (const juce::XmlElement& state, std::unique_ptr<juce::XmlElement> chain)
+{
+    return withGraph (state, chain->toString (juce::XmlElement::TextFormat().withoutHeader()));
 }
 } // namespace hostileGraphs

@@ -16,6 +16,15 @@ juce::String repeat (const char* piece, int times) { return juce::String::repeat
 
 juce::String nested (int levels) { return repeat ("<a>", levels) + repeat ("</a>", levels); }
 
+/** `count` attributes named n<first>, n<first + step>, ... */
+juce::String attributes (int count, int first = 0, int step = 1)
+{
+    juce::MemoryOutputStream text;
+    for (int i = 0; i < count; ++i)
+        text << " n" << (first + i * step) << "='1'";
+    return text.toString();
+}
+
 // The depth the walk reports is the element depth of what JUCE builds; text that would make the
 // parser recurse beyond the limit, or misbehave, is refused (-1) before the parser sees it.
 TEST (BoundedXmlTest, MeasuresTheDepthTheParserWouldReachAndRefusesWhatItMustNotSee)
@@ -45,6 +54,14 @@ TEST (BoundedXmlTest, MeasuresTheDepthTheParserWouldReachAndRefusesWhatItMustNot
         { "a character reference that runs past the end", "<r a=\"&#x", -1 },
         { "a few entities in a long value", "<r a=\"" + repeat ("x", 1 << 20) + "&lt;&amp;\"/>", 1 },
         { "a long value full of entities", "<r a=\"" + repeat ("&lt;a&gt;", 200000) + "\"/>", -1 },
+        // Every new attribute name goes into JUCE's process-wide identifier pool, a sorted
+        // array: names without end take quadratic time (200 000 in descending order: 2.4 s).
+        { "4096 attribute names", "<r" + attributes (4096) + "/>", 1 },
+        { "4097 attribute names", "<r" + attributes (4097) + "/>", -1 },
+        { "names over many elements count together",
+          "<r>" + repeat ("<a n0='1'/>", 10) + "<a" + attributes (4095, 1) + "/><b n5000='1'/></r>", -1 },
+        { "the same few names over and over", "<r>" + repeat ("<a x='1' y=\"2\"/>", 100000) + "</r>", 2 },
+        { "200 000 names in descending order", "<r" + attributes (200000, 1000000, -1) + "/>", -1 },
         // JUCE's parser loops for ever on this one.
         { "an instruction before text in an element", "<a><?p?>t</a>", -1 },
     };
