@@ -37,6 +37,29 @@ std::unique_ptr<juce::AudioPluginInstance> loadVst3()
     return instance;
 }
 
+/** A connection of the test's own for XTest, and the module's instance; skipped without a
+    display. The connection closes before the instance goes, as a host's window would. */
+struct Vst3Editor : ::testing::Test
+{
+    Display* display = nullptr;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+
+    void SetUp() override
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            GTEST_SKIP() << "no display";
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        ASSERT_NO_FATAL_FAILURE (instance = loadVst3());
+    }
+
+    void TearDown() override
+    {
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+};
+
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
@@ -66,15 +89,8 @@ struct HostListener : juce::AudioProcessorListener
 };
 } // namespace
 
-TEST (Vst3Editor, DraggingTheGainKnobUpByAHundredPixelsIsOneGestureOfPlusFortyPercent)
+TEST_F (Vst3Editor, DraggingTheGainKnobUpByAHundredPixelsIsOneGestureOfPlusFortyPercent)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "no display";
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    ASSERT_NO_FATAL_FAILURE (instance = loadVst3());
 
     int gainIndex = -1;
     for (auto* p : instance->getParameters())
@@ -117,7 +133,6 @@ TEST (Vst3Editor, DraggingTheGainKnobUpByAHundredPixelsIsOneGestureOfPlusFortyPe
     instance->removeListener (&listener);
     editor->removeFromDesktop();
     editor.reset();
-    XCloseDisplay (display);
 
     EXPECT_EQ (listener.begins.load(), 1);
     EXPECT_EQ (listener.ends.load(), 1);
@@ -146,15 +161,8 @@ struct AnyParameterListener : juce::AudioProcessorListener
 
 // Opening the editor is no edit: no parameter is written (and so nothing lands in the plug-in's
 // undo history), also when the host set a parameter after creating the instance.
-TEST (Vst3Editor, OpeningTheEditorWritesNoParameter)
+TEST_F (Vst3Editor, OpeningTheEditorWritesNoParameter)
 {
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "no display";
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    ASSERT_NO_FATAL_FAILURE (instance = loadVst3());
     instance->prepareToPlay (48000.0, 512);
 
     // The host sets the input mode to its last choice, as a project's automation would.
@@ -194,5 +202,4 @@ TEST (Vst3Editor, OpeningTheEditorWritesNoParameter)
 
     editor->removeFromDesktop();
     editor.reset();
-    XCloseDisplay (display);
 }
