@@ -105,6 +105,7 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 
 void PluginProcessor::reset()
 {
+    const AudioPathGate::ScopedClosure closed (audioPathGate);
     resetHook();
 }
 
@@ -117,6 +118,9 @@ void PluginProcessor::memoryWarningReceived()
 //==============================================================================
 void PluginProcessor::prepareToPlay (double sampleRate, int newBlockSize)
 {
+    // Everything below may free what a block in progress uses.
+    const AudioPathGate::ScopedClosure closed (audioPathGate);
+
     preparedSampleRate = sampleRate;
     preparedBlockSize = newBlockSize;
 
@@ -140,6 +144,8 @@ void PluginProcessor::prepareToPlay (double sampleRate, int newBlockSize)
 
 void PluginProcessor::releaseResources()
 {
+    const AudioPathGate::ScopedClosure closed (audioPathGate);
+
     releaseHook();
 
     if (inputMeter != nullptr)
@@ -170,6 +176,13 @@ void PluginProcessor::runDryDelay (juce::AudioBuffer<float>& buffer) noexcept
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const AudioPathGate::ScopedBlock entry (audioPathGate);
+    if (! entry.isEntered())
+    {
+        buffer.clear();
+        return;
+    }
+
     const juce::ScopedNoDenormals noDenormals;
     const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, buffer.getNumSamples());
 
@@ -216,6 +229,13 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const AudioPathGate::ScopedBlock entry (audioPathGate);
+    if (! entry.isEntered())
+    {
+        buffer.clear();
+        return;
+    }
+
     const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, buffer.getNumSamples());
     runDryDelay (buffer);
     processBypassedHook (buffer, midi);
