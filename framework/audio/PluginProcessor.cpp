@@ -140,11 +140,24 @@ void PluginProcessor::prepareToPlay (double sampleRate, int newBlockSize)
     dryBuffer.setSize (2, juce::jmax (1, newBlockSize));
 
     prepareHook (sampleRate, newBlockSize);
+
+    if (suspendedUntilPrepared.exchange (false))
+        suspendProcessing (false);
 }
 
 void PluginProcessor::releaseResources()
 {
     const AudioPathGate::ScopedClosure closed (audioPathGate);
+
+    // JUCE's VST2 client frees its own channel list right after this and builds it again
+    // before the next prepare, with no lock against its process call: a block run in between
+    // writes into freed memory. Its process call leaves that list alone while the processor is
+    // suspended, and clears the host's outputs instead.
+    if (wrapperType == wrapperType_VST && ! isSuspended())
+    {
+        suspendProcessing (true);
+        suspendedUntilPrepared = true;
+    }
 
     releaseHook();
 

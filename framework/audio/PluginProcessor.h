@@ -179,6 +179,8 @@ private:
 
     // Closed by a prepare, a release and a reset; a block that finds it closed is silence.
     AudioPathGate audioPathGate;
+    // Set when a release suspended processing, which the next prepare ends.
+    std::atomic<bool> suspendedUntilPrepared { false };
 
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 1024;
