@@ -52,8 +52,9 @@ cmake --build build-test -j "$jobs"
 finish_build build-asan
 
 # The threads that touch the state at once, the update check's worker against the message loop,
-# the control panel following parameters written on other threads and the preset bar hearing of
-# a restore on a host thread, under ThreadSanitizer: only their own small test program is built
+# the control panel following parameters written on other threads, the preset bar hearing of
+# a restore on a host thread and the oversampling figures read while a prepare rebuilds the
+# oversamplers, under ThreadSanitizer: only their own small test program is built
 # this way, while the ASan tests run.
 background_build build-tsan concurrency_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_TSAN=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
@@ -61,7 +62,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L 'unit|lifecycle' --timeout 900)
 finish_build build-tsan
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-(cd build-tsan && ctest --output-on-failure -j "$jobs" -R '^concurrency\.(StateThreads|VersionCheckerThreads|CtrlPanelThreads|PresetBarThreads)$' --timeout 900)
+(cd build-tsan && ctest --output-on-failure -j "$jobs" -R '^concurrency\.(StateThreads|VersionCheckerThreads|CtrlPanelThreads|PresetBarThreads|OversamplingBankThreads)$' --timeout 900)
 
 # Not a test: a short run that puts the processor's real-time factor into the log, once nothing
 # else runs.

@@ -105,6 +105,7 @@ juce::AudioProcessorParameter* PluginProcessor::getBypassParameter() const
 
 void PluginProcessor::reset()
 {
+    const AudioPathGate::ScopedClosure closed (audioPathGate);
     resetHook();
 }
 
@@ -117,6 +118,9 @@ void PluginProcessor::memoryWarningReceived()
 //==============================================================================
 void PluginProcessor::prepareToPlay (double sampleRate, int newBlockSize)
 {
+    // Everything below may free what a block in progress uses.
+    const AudioPathGate::ScopedClosure closed (audioPathGate);
+
     preparedSampleRate = sampleRate;
     preparedBlockSize = newBlockSize;
 
@@ -136,10 +140,25 @@ void PluginProcessor::prepareToPlay (double sampleRate, int newBlockSize)
     dryBuffer.setSize (2, juce::jmax (1, newBlockSize));
 
     prepareHook (sampleRate, newBlockSize);
+
+    if (suspendedUntilPrepared.exchange (false))
+        suspendProcessing (false);
 }
 
 void PluginProcessor::releaseResources()
 {
+    const AudioPathGate::ScopedClosure closed (audioPathGate);
+
+    // JUCE's VST2 client frees its own channel list right after this and builds it again
+    // before the next prepare, with no lock against its process call: a block run in between
+    // writes into freed memory. Its process call leaves that list alone while the processor is
+    // suspended, and clears the host's outputs instead.
+    if (wrapperType == wrapperType_VST && ! isSuspended())
+    {
+        suspendProcessing (true);
+        suspendedUntilPrepared = true;
+    }
+
     releaseHook();
 
     if (inputMeter != nullptr)
@@ -170,6 +189,13 @@ void PluginProcessor::runDryDelay (juce::AudioBuffer<float>& buffer) noexcept
 
 void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const AudioPathGate::ScopedBlock entry (audioPathGate);
+    if (! entry.isEntered())
+    {
+        buffer.clear();
+        return;
+    }
+
     const juce::ScopedNoDenormals noDenormals;
     const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, buffer.getNumSamples());
 
@@ -216,6 +242,13 @@ void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Midi
 
 void PluginProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const AudioPathGate::ScopedBlock entry (audioPathGate);
+    if (! entry.isEntered())
+    {
+        buffer.clear();
+        return;
+    }
+
     const juce::AudioProcessLoadMeasurer::ScopedTimer timer (loadMeasurer, buffer.getNumSamples());
     runDryDelay (buffer);
     processBypassedHook (buffer, midi);

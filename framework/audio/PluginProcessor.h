@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/audio/AudioPathGate.h"
 #include "framework/audio/FftAnalyser.h"
 #include "framework/core/ThreadShutdown.h"
 #include "framework/audio/IEffectsChain.h"
@@ -52,6 +53,9 @@ public:
 
     //==============================================================================
     const juce::String getName() const override;
+    /** A prepare, a release and a reset wait for a block in progress to finish, and a block
+        that meets one of them in progress is cleared to silence: a host may call them on
+        another thread while it processes. */
     void prepareToPlay (double sampleRate, int blockSize) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
@@ -172,6 +176,11 @@ private:
     /** True when every channel stays below the peak limit and holds only finite samples. */
     static bool passesSafetyCheck (const juce::AudioBuffer<float>& buffer) noexcept;
     void runDryDelay (juce::AudioBuffer<float>& buffer) noexcept;
+
+    // Closed by a prepare, a release and a reset; a block that finds it closed is silence.
+    AudioPathGate audioPathGate;
+    // Set when a release suspended processing, which the next prepare ends.
+    std::atomic<bool> suspendedUntilPrepared { false };
 
     double preparedSampleRate = 0.0;
     int preparedBlockSize = 1024;

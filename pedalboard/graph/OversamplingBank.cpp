@@ -94,6 +94,11 @@ OversamplingBank::OversamplingBank (juce::AudioProcessorValueTreeState& tree, co
 {
     if (factorParam != nullptr && factorParam->choices.size() > 0)
         numFactorChoices = factorParam->choices.size();
+    const auto numModes = modeParam != nullptr && modeParam->choices.size() > 0 ? modeParam->choices.size() : defaultModeChoices.size();
+    indexFactors = std::vector<std::atomic<int>> ((size_t) (numModes * numFactorChoices));
+    indexLatencies = std::vector<std::atomic<int>> (indexFactors.size());
+    for (auto& f : indexFactors)
+        f.store (1);
 }
 
 OversamplingBank::~OversamplingBank() = default;
@@ -118,6 +123,12 @@ void OversamplingBank::prepare (double, int maximumBlockSize)
                     filterForModeText (modeName), true, integerLatency);
                 os->initProcessing ((size_t) juce::jmax (1, maximumBlockSize));
                 list->push_back (std::move (os));
+            }
+            const auto index = oversamplers.size() - 1;
+            if (index < indexFactors.size())
+            {
+                indexFactors[index].store ((int) oversamplers.back()->getOversamplingFactor(), std::memory_order_relaxed);
+                indexLatencies[index].store (latencyOf (*oversamplers.back()), std::memory_order_relaxed);
             }
         }
     }
@@ -175,9 +186,8 @@ juce::dsp::Oversampling<float>* OversamplingBank::getCurrentMono() const noexcep
 
 int OversamplingBank::getCurrentFactor() const noexcept
 {
-    if (auto* os = getCurrent())
-        return (int) os->getOversamplingFactor();
-    return 1;
+    const auto index = getCurrentIndex();
+    return juce::isPositiveAndBelow (index, (int) indexFactors.size()) ? indexFactors[(size_t) index].load (std::memory_order_relaxed) : 1;
 }
 
 int OversamplingBank::latencyOf (const juce::dsp::Oversampling<float>& os) noexcept
@@ -189,9 +199,8 @@ int OversamplingBank::latencyOf (const juce::dsp::Oversampling<float>& os) noexc
 
 int OversamplingBank::getCurrentLatency() const noexcept
 {
-    if (auto* os = getCurrent())
-        return latencyOf (*os);
-    return 0;
+    const auto index = getCurrentIndex();
+    return juce::isPositiveAndBelow (index, (int) indexLatencies.size()) ? indexLatencies[(size_t) index].load (std::memory_order_relaxed) : 0;
 }
 
 void OversamplingBank::reset() noexcept

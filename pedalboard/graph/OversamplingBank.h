@@ -72,10 +72,11 @@ public:
         channel they were built with. Null before the first prepare. */
     juce::dsp::Oversampling<float>* getCurrentMono() const noexcept;
 
-    /** 1, 2, 4, 8 or 16; 1 before the first prepare. */
+    /** 1, 2, 4, 8 or 16; 1 before the first prepare. Any thread, during a prepare too. */
     int getCurrentFactor() const noexcept;
 
-    /** Whole-sample latency of the current oversampler at the host rate. */
+    /** Whole-sample latency of the current oversampler at the host rate; 0 before the first
+        prepare. Any thread, during a prepare too. */
     int getCurrentLatency() const noexcept;
     static int latencyOf (const juce::dsp::Oversampling<float>& os) noexcept;
 
@@ -92,6 +93,9 @@ private:
     int numFactorChoices = 5;
     std::vector<std::unique_ptr<juce::dsp::Oversampling<float>>> oversamplers;
     std::vector<std::unique_ptr<juce::dsp::Oversampling<float>>> monoOversamplers; // same indices
+    // Each index's factor and latency, sized once when the bank is built: a latency report on the
+    // message thread and a graph edit read them while a prepare replaces the oversamplers.
+    std::vector<std::atomic<int>> indexFactors, indexLatencies;
     // Written by the audio thread's selection, read by graph edits on the message thread.
     std::atomic<int> currentIndex { 0 };
     int lastIndex = 0;

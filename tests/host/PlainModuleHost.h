@@ -65,6 +65,68 @@ struct IComponent : FUnknown
     virtual tresult setActive (std::uint8_t state) = 0;
 };
 
+struct ProcessSetup
+{
+    std::int32_t processMode;
+    std::int32_t symbolicSampleSize;
+    std::int32_t maxSamplesPerBlock;
+    double sampleRate;
+};
+
+struct AudioBusBuffers
+{
+    std::int32_t numChannels;
+    std::uint64_t silenceFlags;
+    union
+    {
+        float** channelBuffers32;
+        double** channelBuffers64;
+    };
+};
+
+struct IParamValueQueue : FUnknown
+{
+    virtual std::uint32_t getParameterId() = 0;
+    virtual std::int32_t getPointCount() = 0;
+    virtual tresult getPoint (std::int32_t index, std::int32_t& sampleOffset, double& value) = 0;
+    virtual tresult addPoint (std::int32_t sampleOffset, double value, std::int32_t& index) = 0;
+};
+
+struct IParameterChanges : FUnknown
+{
+    virtual std::int32_t getParameterCount() = 0;
+    virtual IParamValueQueue* getParameterData (std::int32_t index) = 0;
+    virtual IParamValueQueue* addParameterData (const std::uint32_t& id, std::int32_t& index) = 0;
+};
+
+struct ProcessData
+{
+    std::int32_t processMode = 0;
+    std::int32_t symbolicSampleSize = 0;
+    std::int32_t numSamples = 0;
+    std::int32_t numInputs = 0;
+    std::int32_t numOutputs = 0;
+    AudioBusBuffers* inputs = nullptr;
+    AudioBusBuffers* outputs = nullptr;
+    IParameterChanges* inputParameterChanges = nullptr;
+    IParameterChanges* outputParameterChanges = nullptr;
+    void* inputEvents = nullptr;
+    void* outputEvents = nullptr;
+    void* processContext = nullptr;
+};
+
+struct IAudioProcessor : FUnknown
+{
+    virtual tresult setBusArrangements (std::uint64_t* inputs, std::int32_t numIns, std::uint64_t* outputs, std::int32_t numOuts) = 0;
+    virtual tresult getBusArrangement (std::int32_t dir, std::int32_t index, std::uint64_t& arrangement) = 0;
+    virtual tresult canProcessSampleSize (std::int32_t symbolicSampleSize) = 0;
+    virtual std::uint32_t getLatencySamples() = 0;
+    virtual tresult setupProcessing (ProcessSetup& setup) = 0;
+    virtual tresult setProcessing (std::uint8_t state) = 0;
+    virtual tresult process (ProcessData& data) = 0;
+    virtual std::uint32_t getTailSamples() = 0;
+};
+
 } // namespace Vst
 } // namespace Steinberg
 
@@ -86,6 +148,9 @@ struct Uid
 };
 
 inline const Uid componentIid { 0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802 };
+inline const Uid audioProcessorIid { 0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D };
+inline const Uid parameterChangesIid { 0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D };
+inline const Uid paramValueQueueIid { 0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA };
 
 /** A host context that offers nothing, as a bare scanner's does. */
 struct NoHost final : FUnknown

@@ -5,8 +5,14 @@
 #include "pedalboard/graph/EffectsChain.h"
 #include "support/MinimalProcessor.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <future>
 #include <limits>
+#include <thread>
+#include <utility>
 
 namespace
 {
@@ -14,12 +20,34 @@ class TestProcessor : public cmn::PluginProcessor
 {
 public:
     TestProcessor() : cmn::PluginProcessor (gsc::makeProcessorParts()) {}
-    void prepareHook (double, int) override { ++prepareHooks; }
-    void releaseHook() override { ++releaseHooks; }
-    void processHook (juce::AudioBuffer<float>&, juce::MidiBuffer&) override { ++processHooks; }
+    void prepareHook (double, int) override
+    {
+        ++prepareHooks;
+        if (onPrepare)
+            onPrepare();
+    }
+    void releaseHook() override
+    {
+        ++releaseHooks;
+        if (onRelease)
+            onRelease();
+    }
+    void resetHook() override
+    {
+        if (onReset)
+            onReset();
+    }
+    void processHook (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
+    {
+        ++processHooks;
+        if (onProcess)
+            onProcess();
+    }
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
 
-    int prepareHooks = 0, releaseHooks = 0, processHooks = 0;
+    std::atomic<int> prepareHooks { 0 }, releaseHooks { 0 }, processHooks { 0 };
+    // Run inside the hooks, where the audio path is shut to other threads.
+    std::function<void()> onPrepare, onRelease, onReset, onProcess;
 };
 
 class FakePlayHead : public juce::AudioPlayHead
@@ -242,4 +270,105 @@ TEST_F (ProcessorAudioPath, PrepareAndReleaseDriveHooksMetersAndAnalysers)
     EXPECT_FALSE (processor.getOutputAnalyser()->isThreadRunning());
     EXPECT_FLOAT_EQ (processor.getInputMeter()->getLastLevelDb(), -100.0f);
     EXPECT_FLOAT_EQ (processor.getOutputMeter()->getLastLevelDb(), -100.0f);
+}
+
+TEST_F (ProcessorAudioPath, ABlockThatMeetsAPrepareReleaseOrResetIsSilence)
+{
+    // A host's audio thread runs a block while another of its threads is inside the call; the
+    // block must not touch what the call rebuilds, and leaves silence.
+    struct Row
+    {
+        const char* call;
+        std::function<void()>& hook;
+        std::function<void()> run;
+    };
+    Row rows[] = {
+        { "prepare", processor.onPrepare, [this] { processor.prepareToPlay (96000.0, 2 * blockSize); } },
+        { "release", processor.onRelease, [this] { processor.releaseResources(); } },
+        { "reset", processor.onReset, [this] { processor.reset(); } },
+    };
+    for (auto& row : rows)
+    {
+        juce::AudioBuffer<float> processed, bypassed;
+        const int hooksBefore = processor.processHooks;
+        row.hook = [&]
+        {
+            std::thread audio ([&]
+                               {
+                                   processed = block (0.5f, 0.25f);
+                                   processor.processBlock (processed, midi);
+                                   bypassed = block (0.5f, 0.25f);
+                                   processor.processBlockBypassed (bypassed, midi);
+                               });
+            audio.join();
+        };
+        row.run();
+        row.hook = nullptr;
+
+        EXPECT_TRUE (isSilent (processed)) << row.call;
+        EXPECT_TRUE (isSilent (bypassed)) << row.call;
+        EXPECT_EQ (processor.processHooks, hooksBefore) << row.call << ": the block must not have run";
+
+        // Once the call is over, blocks run again ("bypass" is on: the input comes back).
+        auto after = block (0.5f, 0.25f);
+        processor.processBlock (after, midi);
+        EXPECT_EQ (after.getSample (0, 5), 0.5f) << row.call;
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+}
+
+TEST_F (ProcessorAudioPath, APrepareWaitsForTheBlockInProgress)
+{
+    std::promise<void> inBlock, mayFinish;
+    auto finish = mayFinish.get_future().share();
+    std::atomic<bool> holdOne { true };
+    processor.onProcess = [&, finish]
+    {
+        if (! holdOne.exchange (false))
+            return;
+        inBlock.set_value();
+        finish.wait();
+    };
+    std::thread audio ([this]
+                       {
+                           auto b = block (0.5f, 0.25f);
+                           processor.processBlock (b, midi);
+                       });
+    inBlock.get_future().wait();
+
+    const int before = processor.prepareHooks;
+    std::thread host ([this] { processor.prepareToPlay (44100.0, blockSize); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_EQ (processor.prepareHooks, before) << "the prepare ran while a block was in progress";
+
+    mayFinish.set_value();
+    audio.join();
+    host.join();
+    EXPECT_EQ (processor.prepareHooks, before + 1);
+    EXPECT_DOUBLE_EQ (processor.getPreparedSampleRate(), 44100.0);
+}
+
+TEST_F (ProcessorAudioPath, AHostThatReleasesOrResetsInsideAPrepareIsServed)
+{
+    // Hosts may answer the latency report a prepare makes by calling back on the same stack.
+    bool answered = false;
+    processor.onPrepare = [this, &answered]
+    {
+        if (std::exchange (answered, true))
+            return;
+        processor.releaseResources();
+        processor.reset();
+        processor.prepareToPlay (sampleRate, blockSize);
+    };
+    processor.prepareToPlay (sampleRate, blockSize);
+    EXPECT_EQ (processor.prepareHooks, 3);
+    EXPECT_EQ (processor.releaseHooks, 1);
+
+    std::thread audio ([this]
+                       {
+                           auto b = block (0.5f, 0.25f);
+                           processor.processBlock (b, midi);
+                           EXPECT_EQ (b.getSample (0, 5), 0.5f) << "the audio path stayed shut";
+                       });
+    audio.join();
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ChildProcess.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -21,8 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -48,35 +48,6 @@ struct Running
     std::string log;
     std::chrono::steady_clock::time_point started;
 };
-
-std::string readFile (const std::string& path)
-{
-    std::ifstream in (path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-/** Starts `args` (the program found on the PATH when `searchPath`) with its output and errors
-    going to the files named; -1 when it cannot start, with errno saying why. */
-pid_t spawn (std::vector<std::string> args, const std::string& output, const std::string& errors, bool searchPath = false)
-{
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const auto spawned = searchPath ? posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                                    : posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    if (spawned != 0)
-        errno = spawned;
-    return spawned == 0 ? pid : -1;
-}
 
 /** Every thread's stack of a hung child, from gdb when the machine has it: a hang is rare and
     cannot be seen again once the child is killed. */
