@@ -124,16 +124,24 @@ bool isCommaNumber (const juce::String& value)
            && value.containsAnyOf ("0123456789");
 }
 
-/** Every attribute below `xml` that holds a number written with a decimal comma. */
-juce::StringArray commaNumbersIn (const juce::XmlElement& xml)
+void collectCommaNumbers (const juce::XmlElement& xml, juce::StringArray& found)
 {
-    juce::StringArray found;
     for (int i = 0; i < xml.getNumAttributes(); ++i)
         if (isCommaNumber (xml.getAttributeValue (i)))
             found.add (xml.getTagName() + "." + xml.getAttributeName (i) + "=" + xml.getAttributeValue (i));
     for (auto* child : xml.getChildIterator())
-        found.addArray (commaNumbersIn (*child));
-    return found;
+        collectCommaNumbers (*child, found);
+}
+
+/** The attributes below `xml` that hold a number written with a decimal comma: their count
+    and the first few; empty when there are none. */
+juce::String commaNumbersIn (const juce::XmlElement& xml)
+{
+    juce::StringArray found;
+    collectCommaNumbers (xml, found);
+    if (found.isEmpty())
+        return {};
+    return juce::String (found.size()) + ": " + found.joinIntoString (" ", 0, 5);
 }
 
 /** Every parameter of the processor and of a block of every registered type. */
@@ -261,7 +269,7 @@ const std::vector<Row>& rows()
               }
               const auto xml = juce::XmlDocument::parse (file);
               ASSERT_NE (xml, nullptr);
-              EXPECT_EQ (commaNumbersIn (*xml), juce::StringArray());
+              EXPECT_EQ (commaNumbersIn (*xml), "");
               EXPECT_EQ (xml->getStringAttribute ("view_scale"), "1.5");
               auto settings = cmn::SettingsFile::getInstance();
               EXPECT_DOUBLE_EQ (settings->getDoubleValue ("view_scale", 0.0), 1.5);
@@ -283,7 +291,7 @@ const std::vector<Row>& rows()
 
               auto read = kvb::Preset::fromFile (file);
               ASSERT_NE (read.state, nullptr);
-              EXPECT_EQ (commaNumbersIn (*read.state), juce::StringArray());
+              EXPECT_EQ (commaNumbersIn (*read.state), "");
 
               GrindstoneProcessor target;
               auto* other = dynamic_cast<gsc::PresetManager*> (target.getPresetManager());
@@ -308,7 +316,7 @@ const std::vector<Row>& rows()
               source.setViewScale (1.25f);
               juce::MemoryBlock chunk;
               source.getStateInformation (chunk);
-              EXPECT_EQ (commaNumbersIn (*source.getPluginState()->createStateXml()), juce::StringArray());
+              EXPECT_EQ (commaNumbersIn (*source.getPluginState()->createStateXml()), "");
 
               GrindstoneProcessor target;
               target.setStateInformation (chunk.getData(), (int) chunk.getSize());
@@ -366,7 +374,7 @@ const std::vector<Row>& rows()
               enterCommaLocaleOrLeave();
               auto opened = cmn::StndlPropertiesFile::open (cmn::StndlPluginApp::getPropertiesOptions());
               ASSERT_NE (opened.file, nullptr);
-              EXPECT_EQ (opened.report, juce::StringArray());
+              EXPECT_EQ (opened.report.joinIntoString ("; "), "");
               EXPECT_EQ (opened.file->getIntValue ("windowY"), -40);
               EXPECT_DOUBLE_EQ (opened.file->getDoubleValue ("latency"), 2.5);
               const auto setup = opened.file->getXmlValue ("audioSetup");
@@ -376,7 +384,7 @@ const std::vector<Row>& rows()
               EXPECT_TRUE (opened.file->saveIfNeeded());
               const auto xml = juce::XmlDocument::parse (home.getChildFile ("config/Korvane/Korvane-Grindstone.settings"));
               ASSERT_NE (xml, nullptr);
-              EXPECT_EQ (commaNumbersIn (*xml), juce::StringArray());
+              EXPECT_EQ (commaNumbersIn (*xml), "");
               EXPECT_EQ (home.getChildFile ("config/Korvane").getNumberOfChildFiles (juce::File::findFiles, "*_damaged*"), 0);
           } },
         { "JsonAndVersions",
