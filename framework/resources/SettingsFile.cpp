@@ -3,6 +3,7 @@
 #include "framework/resources/Themes.h"
 #include "framework/core/XdgConfigHome.h"
 #include "plugin_base/io/BoundedXml.h"
+#include "plugin_base/io/NumberText.h"
 #include "plugin_base/io/RegularFile.h"
 #include "plugin_base/state/UIState.h"
 
@@ -49,15 +50,8 @@ std::optional<double> strictNumber (const juce::var& value)
     if (value.isBool())
         return static_cast<bool> (value) ? 1.0 : 0.0;
 
-    const auto text = value.toString().trim();
-    if (text.isEmpty())
-        return std::nullopt;
-    const auto utf8 = text.toStdString();
-    char* end = nullptr;
-    const auto d = std::strtod (utf8.c_str(), &end);
-    if (end == utf8.c_str() || *end != 0 || ! std::isfinite (d))
-        return std::nullopt;
-    return d;
+    // Read as "C" reads it: a host's locale may write a decimal comma.
+    return kvb::NumberText::parseFinite (value.toString());
 }
 
 struct KeyRule

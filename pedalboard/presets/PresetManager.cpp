@@ -68,18 +68,18 @@ PresetManager::PresetManager (EffectsChain& c, juce::AudioProcessorValueTreeStat
     // The pointer file that may name another user folder sits beside the presets root.
     folderPointerPath = presetsRoot.getFullPathName() + ".folder";
 
+    // A pointer file is the user's choice: one that cannot be used now (its folder is on a drive
+    // not mounted yet, or outside the home folder) gives the default folder for this run and
+    // stays as it is. Only a missing one is started, with the default folder.
+    const auto folder = getUserPresetFolder();
+    const auto pointer = getFolderPointerFile();
+    if (pointer != juce::File() && ! pointer.exists() && ! pointer.isSymbolicLink()
+        && pointer.getParentDirectory().createDirectory())
+        pointer.replaceWithText (folder.getFullPathName(), false, false, "\r\n");
+
     // Reading the user folder is left to the shared index's thread: a host creating an
     // instance must not wait for a folder of thousands of presets, and no instance after the
     // first reads what is unchanged.
-    auto folder = pointedUserFolder();
-    if (folder == juce::File() || ! folder.isDirectory())
-    {
-        folder = getUserPresetFolder();
-        const auto pointer = getFolderPointerFile();
-        if (pointer != juce::File() && pointer.getParentDirectory().createDirectory())
-            pointer.replaceWithText (folder.getFullPathName(), false, false, "\r\n");
-    }
-
     auto& index = *kvb::PresetFolderIndex::getInstance();
     index.addClient (this);
     listedFolder = folder;
@@ -181,7 +181,16 @@ juce::File PresetManager::getUserPresetFolder()
 {
     const auto pointed = pointedUserFolder();
     if (pointed != juce::File() && pointed.isDirectory())
+    {
+        lastAbsentFolder.clear();
         return pointed;
+    }
+
+    if (pointed != juce::File() && pointed.getFullPathName() != lastAbsentFolder)
+        juce::Logger::writeToLog ("The preset folder named in " + getFolderPointerFile().getFullPathName() + " ("
+                                  + pointed.getFullPathName() + ") does not exist now; the default folder "
+                                  + presetsRoot.getFullPathName() + " is used until it does.");
+    lastAbsentFolder = pointed.getFullPathName();
 
     if (! presetsRoot.isDirectory())
         presetsRoot.createDirectory();

@@ -113,6 +113,8 @@ private:
     juce::File listedFolder;
     juce::uint64 listedGeneration = 0;
     juce::String lastRejectedFolder;
+    /** The pointed folder last found absent, so that its log line is written once. */
+    juce::String lastAbsentFolder;
     std::shared_ptr<const kvb::PresetFolderIndex::Snapshot> knownAtCreation;
 };
 

@@ -1,5 +1,6 @@
 #include "plugin_base/params/ParamUtils.h"
 
+#include "plugin_base/io/NumberText.h"
 #include "plugin_base/params/BoolParameter.h"
 #include "plugin_base/params/FreqHzParameter.h"
 #include "plugin_base/params/GainDBParameter.h"
@@ -7,9 +8,7 @@
 #include "plugin_base/params/TimeMsParameter.h"
 #include "plugin_base/params/VolumeFaderParameter.h"
 
-#include <charconv>
 #include <cmath>
-#include <system_error>
 
 namespace kvb
 {
@@ -34,12 +33,7 @@ bool ParamUtils::isFiniteNumber (const juce::var& value)
     if (! value.isString())
         return false;
 
-    const auto text = value.toString().trim().toStdString();
-    const auto* first = text.data() + (! text.empty() && text.front() == '+' ? 1 : 0);
-    const auto* last = text.data() + text.size();
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars (first, last, parsed);
-    return first != last && error == std::errc() && end == last && std::isfinite (parsed);
+    return NumberText::parseFinite (value.toString()).has_value();
 }
 
 void ParamUtils::dropUnusableNumbers (juce::XmlElement& state)

@@ -395,7 +395,9 @@ juce::File PresetManager::getUserPresetFolder()
     if (! Preset::readRegularFile (getFolderPointerFile(), 65536, text))
         return {};
 
-    const auto path = text.toString();
+    // Text editors end the file with a line feed (or CR LF); blanks around a path are never
+    // meant as part of it.
+    const auto path = text.toString().trim();
     return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 }
 

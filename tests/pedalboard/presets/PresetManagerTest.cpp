@@ -7,6 +7,10 @@
 #include "support/HostileGraphs.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
+#include "support/TemporaryHome.h"
+
+#include <cstdio>
+#include <optional>
 
 namespace
 {
@@ -652,4 +656,90 @@ TEST_F (ProductPresetTest, APointerOutsideTheHomeFolderIsIgnored)
     pumpMessagesUntil ([] { return false; }, 100);
     EXPECT_EQ (kvb::PresetFolderIndex::getInstance()->find (juce::File ("/usr"), ".grindstone_preset"), nullptr);
     EXPECT_EQ (manager->getNumPresets(), factoryCount);
+}
+
+namespace
+{
+/** The log lines written while it lives. */
+struct CapturedLog : juce::Logger
+{
+    CapturedLog() { juce::Logger::setCurrentLogger (this); }
+    ~CapturedLog() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override { lines.add (message); }
+    juce::StringArray lines;
+};
+
+juce::String escaped (const juce::String& text)
+{
+    return text.replace ("\r", "\\r").replace ("\n", "\\n").replace ("\t", "\\t");
+}
+} // namespace
+
+// The pointer file as users and their editors leave it. Blanks and line ends around the path are
+// not part of it; a folder that is absent now (a drive not yet mounted) or outside the home
+// folder gives the presets root for this run, with the reason in the log, and the file stays as
+// the user wrote it.
+TEST_F (ProductPresetTest, APointerFileIsReadAsWrittenAndOnlyTheUsersChoiceRewritesIt)
+{
+    const ScopedHome home (tmp.folder);
+    const auto chosen = tmp.folder.getChildFile ("My Presets");
+    const auto absent = tmp.folder.getChildFile ("Unmounted/Presets");
+    const auto pointer = juce::File (root().getFullPathName() + ".folder");
+    {
+        auto mine = makePreset ("Mine", { 2 });
+        ASSERT_TRUE (mine.saveToFile (chosen.getChildFile ("User/Mine.grindstone_preset")));
+    }
+
+    const struct
+    {
+        const char* name;
+        /** The file's text; none: no pointer file. */
+        std::optional<juce::String> content;
+        bool usesChosen;
+        /** What the log must say; empty: nothing about the pointer. */
+        const char* logSays;
+    } cases[] = {
+        { "as written by this product", chosen.getFullPathName(), true, "" },
+        { "trailing LF", chosen.getFullPathName() + "\n", true, "" },
+        { "CRLF", chosen.getFullPathName() + "\r\n", true, "" },
+        { "blanks around", "  " + chosen.getFullPathName() + " \t\n", true, "" },
+        { "absent folder", absent.getFullPathName() + "\n", false, "does not exist" },
+        { "outside the home folder", juce::String ("/usr\n"), false, "not inside the home folder" },
+        { "no pointer file", std::nullopt, false, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (c.content.has_value())
+            ASSERT_TRUE (pointer.replaceWithText (*c.content, false, false, nullptr));
+        else
+            ASSERT_TRUE (pointer.deleteFile());
+
+        CapturedLog log;
+        renewManager();
+        const auto expected = c.usesChosen ? chosen : root();
+        EXPECT_EQ (userFolder(), expected);
+        if (c.usesChosen)
+            EXPECT_TRUE (pumpMessagesUntil ([this] { return userNames().contains ("Mine"); }));
+        else
+            EXPECT_FALSE (userNames().contains ("Mine"));
+
+        const auto about = log.lines.joinIntoString ("\n");
+        if (*c.logSays != 0)
+            EXPECT_TRUE (about.contains (c.logSays) && about.contains (pointer.getFullPathName())) << about;
+        else
+            EXPECT_FALSE (about.contains (pointer.getFullPathName())) << about;
+
+        const auto after = pointer.loadFileAsString();
+        std::printf ("%-26s pointer file afterwards: \"%s\"\n", c.name, escaped (after).toRawUTF8());
+        // The user's file stays byte for byte; a missing one is started with the default.
+        EXPECT_EQ (after, c.content.value_or (root().getFullPathName()));
+    }
+
+    // The user's own change of folder is what rewrites it.
+    ASSERT_TRUE (pointer.replaceWithText (absent.getFullPathName() + "\n", false, false, nullptr));
+    renewManager();
+    manager->setUserPresetFolder (chosen);
+    EXPECT_EQ (pointer.loadFileAsString(), chosen.getFullPathName());
+    EXPECT_EQ (userFolder(), chosen);
 }
