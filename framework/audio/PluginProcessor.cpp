@@ -38,6 +38,7 @@ PluginProcessor::PluginProcessor (const PartCreators& creators)
     forwardingManager = creators.forwardingManager (*this);
     presetManager = creators.presetManager (*this);
     pluginState = creators.pluginState (*this);
+    gestureUndoSteps = std::make_unique<kvb::GestureUndoSteps> (*this, getUndoManager());
 
     setViewMode (settingsFile->getIntValue ("view_mode"));
     setViewScale (settingsFile->getFloatValue ("view_scale", 1.0f));
@@ -62,6 +63,7 @@ PluginProcessor::~PluginProcessor()
     outputAnalyser = nullptr;
 
     // The forwarding parameters and the state holder refer to the chain: they go before it.
+    gestureUndoSteps.reset();
     forwardingManager.reset();
     pluginState.reset();
     effectsChain.reset();
