@@ -130,6 +130,13 @@ void PresetManager::makeLooseCurrent()
         currentUid = loosePreset->uid;
 }
 
+void PresetManager::makeSavedPresetCurrent (const Preset& saved)
+{
+    setCurrentByUid (saved.uid, readContent (saved));
+    setDirty (false);
+    announceLoad();
+}
+
 //==============================================================================
 int PresetManager::getBaseKey (const juce::String& vendor) const
 {
@@ -484,8 +491,8 @@ void PresetManager::saveCurrentStateAs (const juce::File& file)
 
     loosePreset = std::make_unique<Preset> (presetName, userVendorName, state.get());
     loosePreset->saveToFile (file);
-    loadPreset (*loosePreset, nullptr);
     rescanPresets (getUserPresetFolder());
+    makeSavedPresetCurrent (*loosePreset);
 }
 
 bool PresetManager::deletePresetFile (const juce::File& file)

@@ -133,6 +133,10 @@ protected:
         was loaded for it (kept for a listed entry, whose own record holds no state). */
     void setCurrentByUid (const juce::String& uid, std::shared_ptr<const Preset> content = nullptr);
     void makeLooseCurrent();
+    /** Makes a preset just saved from the present state current, as a load would but without
+        applying its state again and without an undo step: the sound is what it was, and a
+        rebuilt graph would leave the earlier steps referring to blocks no longer in it. */
+    void makeSavedPresetCurrent (const Preset& saved);
     void announceLoad();
     juce::File getFolderPointerFile() const;
     const Preset* resolve (const std::optional<juce::String>& uid) const;
