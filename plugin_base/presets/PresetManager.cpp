@@ -574,15 +574,22 @@ PresetManager::SwitchABStatesAction::SwitchABStatesAction (PresetManager& m)
 {
     auto& active = wasB ? manager.slotB : manager.slotA;
     auto& other = wasB ? manager.slotA : manager.slotB;
+    auto& activeDirty = wasB ? manager.slotBDirty : manager.slotADirty;
+    auto& otherDirty = wasB ? manager.slotADirty : manager.slotBDirty;
 
     active = manager.makePresetFromCurrentState();
     if (active == nullptr)
         return;
+    activeDirty = manager.isDirty();
 
     activeCopy = active->clone();
     if (other == nullptr)
+    {
         other = active->clone();
+        otherDirty = activeDirty;
+    }
     target = other->clone();
+    targetDirty = otherDirty;
 }
 
 bool PresetManager::SwitchABStatesAction::perform()
@@ -598,6 +605,10 @@ bool PresetManager::SwitchABStatesAction::perform()
         manager.loadPreset (*target, innerUndoManager.get());
     }
 
+    // The load clears the mark; the slot's own comes back with its state. (Undoing the load
+    // restores the mark it found.)
+    if (targetDirty)
+        manager.setDirty (true);
     manager.abState = ! wasB;
     return true;
 }
@@ -618,17 +629,26 @@ PresetManager::SyncABStatesAction::SyncABStatesAction (PresetManager& m)
 {
     auto& active = manager.abState ? manager.slotB : manager.slotA;
     auto& other = manager.abState ? manager.slotA : manager.slotB;
+    auto& activeDirty = manager.abState ? manager.slotBDirty : manager.slotADirty;
+    auto& otherDirty = manager.abState ? manager.slotADirty : manager.slotBDirty;
 
     active = manager.makePresetFromCurrentState();
     if (active == nullptr)
         return;
+    activeDirty = manager.isDirty();
 
     if (other == nullptr)
+    {
         other = active->clone();
+        otherDirty = activeDirty;
+    }
 
     destination = &other;
+    destinationDirty = &otherDirty;
     oldDestination = other->clone();
+    oldDestinationDirty = otherDirty;
     source = active->clone();
+    sourceDirty = activeDirty;
 }
 
 bool PresetManager::SyncABStatesAction::perform()
@@ -636,6 +656,7 @@ bool PresetManager::SyncABStatesAction::perform()
     if (destination == nullptr)
         return false;
     *destination = source->clone();
+    *destinationDirty = sourceDirty;
     return true;
 }
 
@@ -644,6 +665,7 @@ bool PresetManager::SyncABStatesAction::undo()
     if (destination == nullptr)
         return false;
     *destination = oldDestination->clone();
+    *destinationDirty = oldDestinationDirty;
     return true;
 }
 

@@ -143,6 +143,9 @@ protected:
 
     bool abState = false;
     std::unique_ptr<Preset> slotA, slotB;
+    // Whether each slot's state had changed from its preset when it was stored: a slot that
+    // comes back brings its changed mark with it.
+    bool slotADirty = false, slotBDirty = false;
     juce::AudioProcessorValueTreeState& parameters;
     juce::AudioProcessor& processor;
     std::map<int, Preset> presets;
@@ -192,6 +195,7 @@ public:
 private:
     PresetManager& manager;
     bool wasB;
+    bool targetDirty = false;
     std::unique_ptr<juce::UndoManager> innerUndoManager;
     std::unique_ptr<Preset> target, activeCopy;
 };
@@ -207,6 +211,8 @@ public:
 private:
     PresetManager& manager;
     std::unique_ptr<Preset>* destination = nullptr;
+    bool* destinationDirty = nullptr;
+    bool sourceDirty = false, oldDestinationDirty = false;
     std::unique_ptr<Preset> source, oldDestination;
 };
 
