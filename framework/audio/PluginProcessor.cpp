@@ -327,8 +327,13 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (pluginState != nullptr)
-        pluginState->setStateInformation (data, sizeInBytes);
+    if (pluginState == nullptr)
+        return;
+    if (forwardingManager != nullptr)
+        forwardingManager->beginQuietRestore();
+    pluginState->setStateInformation (data, sizeInBytes);
+    if (forwardingManager != nullptr)
+        forwardingManager->endQuietRestore (getActiveEditor() != nullptr);
 }
 
 kvb::UIState* PluginProcessor::getUIState() const noexcept

@@ -109,7 +109,8 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget,
     {
         // setValue() finds the lock taken and ignores the value; only the notification
         // goes out, so the host learns the new target's value.
-        setValueNotifyingHost (newTarget->getValue());
+        if (! quiet.load())
+            setValueNotifyingHost (newTarget->getValue());
         attachment = std::make_unique<ForwardingAttachment> (*newTarget, *this);
     }
 }

@@ -280,7 +280,7 @@ void PresetManager::announceLoad()
     // Live's VST3 host reacts to a program change by re-sending the program; tell it nothing.
     const bool liveVst3 = processor.wrapperType == juce::AudioProcessor::wrapperType_VST3
                           && juce::PluginHostType().isAbletonLive();
-    if (! liveVst3)
+    if (! liveVst3 && loadsTellHost)
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
@@ -340,6 +340,9 @@ std::unique_ptr<juce::XmlElement> PresetManager::getPresetStateXml() const
 
 void PresetManager::restorePresetStateXml (const juce::XmlElement* element)
 {
+    // The host is restoring a state it keeps itself: the load is no program change to it.
+    const juce::ScopedValueSetter<bool> quiet (loadsTellHost, false);
+
     if (element == nullptr || ! element->hasTagName (presetStateTag.toString()))
     {
         loadDefaultPreset();

@@ -156,6 +156,7 @@ protected:
     std::shared_ptr<const Preset> currentContent;
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> dirty { false };
+    bool loadsTellHost = true;
     std::optional<juce::String> defaultUid;
     juce::String folderPointerPath;
 
