@@ -389,3 +389,35 @@ TEST_F (Vst3Hosting, RestoringAStateTellsTheHostNothingChanged)
             p->releaseResources();
     }
 }
+
+namespace
+{
+/** A text that is only a number equal to the normalised value: what a host shows when a
+    parameter gives it no text of its own. */
+bool isBareNormalisedNumber (const juce::String& text, float normalised)
+{
+    const auto t = text.trim();
+    return t.isEmpty() || (t.containsOnly ("-+.0123456789") && std::abs (t.getFloatValue() - normalised) < 0.0015f);
+}
+} // namespace
+
+// Every parameter the host lists shows its value in its unit or by its choice's name or
+// number, and a typed text of that form reads back to the same value.
+TEST_F (Vst3Hosting, EveryParameterShowsAValueTextThatReadsBack)
+{
+    auto p = createInstance();
+    ASSERT_NE (p, nullptr);
+    for (auto* param : p->getParameters())
+    {
+        const auto name = param->getName (64);
+        const int steps = param->getNumSteps() < 100 ? param->getNumSteps() : 8;
+        for (int k = 0; k <= steps - 1 || k == 0; ++k)
+        {
+            const auto v = steps > 1 ? (float) k / (float) (steps - 1) : 0.0f;
+            const auto text = param->getText (v, 128);
+            EXPECT_FALSE (isBareNormalisedNumber (text, v)) << name << " at " << v << " shows \"" << text << "\"";
+            const auto back = param->getValueForText (text);
+            EXPECT_EQ (param->getText (back, 128), text) << name << " at " << v << ": \"" << text << "\" reads as " << back;
+        }
+    }
+}
