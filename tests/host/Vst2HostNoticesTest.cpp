@@ -1,52 +1,17 @@
 // What a plain VST2 host hears from the plug-in while it restores a project: a state restore is
 // no edit, so no parameter change, no gesture and no display update may reach the host (a host
-// marks its project changed on them). A host's own parameter write still reaches the plug-in
-// without an echo, and an edit the plug-in makes itself still reaches the host.
+// marks its project changed on them).
 
 #include <gtest/gtest.h>
 
-#include "PlainVst2Host.h"
+#include "Vst2HostNotices.h"
 
-#include <array>
-#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace
 {
-using plainvst2::Effect;
-
-struct Notice
-{
-    int opcode;
-    const char* name;
-};
-// fst names some opcodes by values of its own, so the notices are counted by lookup.
-constexpr Notice changeNotices[] = {
-    { audioMasterAutomate, "audioMasterAutomate" },
-    { audioMasterBeginEdit, "audioMasterBeginEdit" },
-    { audioMasterEndEdit, "audioMasterEndEdit" },
-    { audioMasterUpdateDisplay, "audioMasterUpdateDisplay" },
-    { audioMasterIOChanged, "audioMasterIOChanged" },
-};
-constexpr size_t numNotices = sizeof (changeNotices) / sizeof (changeNotices[0]);
-
-/** How often the plug-in called each notice; allocation-free, as it may call on any thread. */
-std::array<std::atomic<int>, numNotices> heard {};
-
-VstIntPtr recordingCallback (AEffect* fx, int opcode, int index, VstIntPtr value, void* ptr, float opt)
-{
-    for (size_t i = 0; i < numNotices; ++i)
-        if (changeNotices[i].opcode == opcode)
-            ++heard[i];
-    return plainvst2::hostCallback (fx, opcode, index, value, ptr, opt);
-}
-
-void clearHeard()
-{
-    for (auto& h : heard)
-        h = 0;
-}
+using namespace plainvst2;
 
 /** Lets the plug-in's message thread deliver what it queued (host display updates are async). */
 void settle() { std::this_thread::sleep_for (std::chrono::milliseconds (400)); }
@@ -59,7 +24,7 @@ TEST (Vst2HostNotices, RestoringAProjectsChunkTellsTheHostNothingChanged)
     // announces each one that a restore changes, and its VST2 wrapper passes that on.
     std::vector<char> saved;
     {
-        Effect edited (recordingCallback);
+        Effect edited (noticeCountingCallback);
         ASSERT_NE (edited.fx, nullptr);
         for (int i = 10; i < edited.fx->numParams; ++i)
             edited.fx->setParameter (edited.fx, i, i % 2 == 0 ? 0.25f : 0.75f);
@@ -75,20 +40,20 @@ TEST (Vst2HostNotices, RestoringAProjectsChunkTellsTheHostNothingChanged)
     };
     for (const auto& r : { Row { "before the host starts it", false }, Row { "while it runs", true } })
     {
-        Effect fx (recordingCallback);
+        Effect fx (noticeCountingCallback);
         ASSERT_NE (fx.fx, nullptr);
         if (r.started)
             fx.start (48000.0, 512);
         settle();
-        clearHeard();
+        clearNoticesHeard();
 
         fx.call (effSetChunk, 0, (VstIntPtr) saved.size(), saved.data());
         for (int i = 0; i < 10; ++i)
             fx.call (effEditIdle);
         settle();
 
-        for (size_t i = 0; i < numNotices; ++i)
-            EXPECT_EQ (heard[i].load(), 0) << r.name << ": " << changeNotices[i].name;
+        for (size_t i = 0; i < numChangeNotices; ++i)
+            EXPECT_EQ (noticesHeard[i].load(), 0) << r.name << ": " << changeNotices[i].name;
         if (r.started)
             fx.stop();
     }
