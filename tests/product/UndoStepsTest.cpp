@@ -47,7 +47,8 @@ struct UndoSteps : PanelFixture
 {
     juce::UndoManager& undo() { return processor.getUndoManager(); }
 
-    /** Longer than the parameter trees' slowest flush into the undo history (100 ms). */
+    /** Longer than the parameter trees' slowest flush into the undo history (100 ms). Undo and
+        redo set the values at once, so only edits need it. */
     static void settleFlush() { juce::MessageManager::getInstance()->runDispatchLoopUntil (250); }
 
     float value (const char* id) { return param (id).getValue(); }
@@ -81,21 +82,17 @@ TEST_F (UndoSteps, EachGestureIsOneStepThatChangesWhatItChanged)
         ASSERT_NE (sustain1, sustain0) << g.name;
 
         ASSERT_TRUE (undo().undo()) << g.name;
-        settleFlush();
         EXPECT_FLOAT_EQ (value ("sustain"), sustain0) << g.name << ": the last gesture is undone";
         EXPECT_FLOAT_EQ (value ("gain"), gain1) << g.name << ": the one before stays";
 
         ASSERT_TRUE (undo().undo()) << g.name;
-        settleFlush();
         EXPECT_FLOAT_EQ (value ("gain"), gain0) << g.name;
         EXPECT_FALSE (undo().canUndo()) << g.name << ": no step that changes nothing";
 
         ASSERT_TRUE (undo().redo()) << g.name;
-        settleFlush();
         EXPECT_FLOAT_EQ (value ("gain"), gain1) << g.name;
         EXPECT_FLOAT_EQ (value ("sustain"), sustain0) << g.name;
         ASSERT_TRUE (undo().redo()) << g.name;
-        settleFlush();
         EXPECT_FLOAT_EQ (value ("sustain"), sustain1) << g.name;
     }
 }
@@ -130,7 +127,6 @@ TEST_F (UndoSteps, SavingAPresetAddsNoStep)
         EXPECT_FALSE (presets->isDirty()) << r.name;
 
         ASSERT_TRUE (undo().undo()) << r.name;
-        settleFlush();
         EXPECT_FLOAT_EQ (value ("gain"), gain0) << r.name << ": the first undo after the save undoes the drag";
         EXPECT_FALSE (undo().canUndo()) << r.name;
     }
