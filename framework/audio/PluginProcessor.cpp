@@ -38,6 +38,7 @@ PluginProcessor::PluginProcessor (const PartCreators& creators)
     forwardingManager = creators.forwardingManager (*this);
     presetManager = creators.presetManager (*this);
     pluginState = creators.pluginState (*this);
+    gestureUndoSteps = std::make_unique<kvb::GestureUndoSteps> (*this, getUndoManager());
 
     setViewMode (settingsFile->getIntValue ("view_mode"));
     setViewScale (settingsFile->getFloatValue ("view_scale", 1.0f));
@@ -62,6 +63,7 @@ PluginProcessor::~PluginProcessor()
     outputAnalyser = nullptr;
 
     // The forwarding parameters and the state holder refer to the chain: they go before it.
+    gestureUndoSteps.reset();
     forwardingManager.reset();
     pluginState.reset();
     effectsChain.reset();
@@ -358,8 +360,13 @@ void PluginProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (pluginState != nullptr)
-        pluginState->setStateInformation (data, sizeInBytes);
+    if (pluginState == nullptr)
+        return;
+    if (forwardingManager != nullptr)
+        forwardingManager->beginQuietRestore();
+    pluginState->setStateInformation (data, sizeInBytes);
+    if (forwardingManager != nullptr)
+        forwardingManager->endQuietRestore (getActiveEditor() != nullptr);
 }
 
 kvb::UIState* PluginProcessor::getUIState() const noexcept

@@ -9,6 +9,7 @@
 #include "framework/audio/MidiDeviceManager.h"
 #include "framework/resources/SettingsFile.h"
 #include "plugin_base/dsp/DelayLine.h"
+#include "plugin_base/processor/GestureUndoSteps.h"
 #include "plugin_base/processor/PluginBase.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -191,6 +192,8 @@ private:
     std::unique_ptr<IEffectsChain> effectsChain;
     std::unique_ptr<kvb::ForwardingParametersManager> forwardingManager;
     std::unique_ptr<IPluginState> pluginState;
+    // Listens to every host parameter, the forwarding slots included: made after them.
+    std::unique_ptr<kvb::GestureUndoSteps> gestureUndoSteps;
 
     juce::AudioBuffer<float> dryBuffer;
     // Its delay is set on the message thread while the audio thread runs it; the line takes

@@ -447,7 +447,7 @@ bool PresetManager::saveNewPreset (const juce::String& name, const juce::String&
     loosePreset = std::move (candidate);
     makeLooseCurrent();
     rescanPresets (getUserPresetFolder());
-    loadPreset (*loosePreset, nullptr);
+    makeSavedPresetCurrent (*loosePreset);
     return true;
 }
 

@@ -109,7 +109,8 @@ void ForwardingParameter::setTarget (juce::RangedAudioParameter* newTarget,
     {
         // setValue() finds the lock taken and ignores the value; only the notification
         // goes out, so the host learns the new target's value.
-        setValueNotifyingHost (newTarget->getValue());
+        if (! quiet.load())
+            setValueNotifyingHost (newTarget->getValue());
         attachment = std::make_unique<ForwardingAttachment> (*newTarget, *this);
     }
 }
@@ -161,20 +162,45 @@ juce::String ForwardingParameter::getName (int maximumStringLength) const
     return defaultName;
 }
 
+namespace
+{
+/** A choice whose entries have no names (the pedal's internal switches): the host is shown
+    and may type the entry's number, counted from 1, instead of a bare 0..1 value. */
+const juce::AudioParameterChoice* unnamedChoice (const juce::RangedAudioParameter* t)
+{
+    auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (t);
+    if (choice == nullptr)
+        return nullptr;
+    for (const auto& name : choice->choices)
+        if (name.trim().isNotEmpty())
+            return nullptr;
+    return choice;
+}
+} // namespace
+
 juce::String ForwardingParameter::getText (float normalisedValue, int maximumStringLength) const
 {
     const ReadScope scope (*this);
-    if (auto* t = scope.target())
-        return t->getText (normalisedValue, maximumStringLength);
-    return {};
+    auto* t = scope.target();
+    if (t == nullptr)
+        return {};
+    if (unnamedChoice (t) != nullptr)
+        return juce::String (juce::roundToInt (t->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalisedValue))) + 1);
+    return t->getText (normalisedValue, maximumStringLength);
 }
 
 float ForwardingParameter::getValueForText (const juce::String& text) const
 {
     const ReadScope scope (*this);
-    if (auto* t = scope.target())
-        return t->getValueForText (text);
-    return 0.0f;
+    auto* t = scope.target();
+    if (t == nullptr)
+        return 0.0f;
+    if (auto* choice = unnamedChoice (t))
+    {
+        const auto last = (float) (choice->choices.size() - 1);
+        return t->convertTo0to1 (juce::jlimit (0.0f, last, (float) text.trim().getIntValue() - 1.0f));
+    }
+    return t->getValueForText (text);
 }
 
 const juce::NormalisableRange<float>& ForwardingParameter::getNormalisableRange() const

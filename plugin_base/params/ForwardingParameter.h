@@ -33,8 +33,16 @@ public:
     ~ForwardingParameter() override;
 
     /** Re-points the slot (message thread). The target must outlive the binding:
-        unbind before the target's owner is deleted. */
+        unbind before the target's owner is deleted. The slot's listeners (the host and the
+        editor) hear the new target's value unless the slot is quiet. */
     void setTarget (juce::RangedAudioParameter* newTarget, const juce::String& displayName, bool dontTellHost);
+
+    /** While quiet (a state restore the host asked for), re-pointing only stores the new
+        value: the host gave the state and reads the values itself. */
+    void setQuiet (bool shouldBeQuiet) noexcept { quiet = shouldBeQuiet; }
+
+    /** Tells the listeners the slot's value as a change (message thread). */
+    void announceValue() { sendValueChangedMessageToListeners (getValue()); }
 
     /** The current target; only meaningful on the message thread. */
     juce::RangedAudioParameter* getTarget() const noexcept { return target.load(); }
@@ -84,6 +92,7 @@ private:
     juce::String displayName;
 
     std::atomic<float> cachedValue { 0.0f };
+    std::atomic<bool> quiet { false };
     std::atomic<float> cachedDefault { 0.0f };
     mutable std::atomic<int> readers { 0 };
 

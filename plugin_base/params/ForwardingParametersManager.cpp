@@ -35,9 +35,41 @@ ForwardingParameter* ForwardingParametersManager::findParameter (const juce::Str
     return nullptr;
 }
 
+void ForwardingParametersManager::beginQuietRestore()
+{
+    if (quietDepth++ > 0)
+        return;
+    valuesBeforeQuiet.clear();
+    namesBeforeQuiet.clear();
+    for (auto* s : slots)
+    {
+        valuesBeforeQuiet.push_back (s->getValue());
+        namesBeforeQuiet.add (s->getName (1024));
+        s->setQuiet (true);
+    }
+}
+
+void ForwardingParametersManager::endQuietRestore (bool editorIsOpen)
+{
+    if (quietDepth == 0 || --quietDepth > 0)
+        return;
+
+    bool namesChanged = false;
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        auto* s = slots[i];
+        s->setQuiet (false);
+        namesChanged = namesChanged || s->getName (1024) != namesBeforeQuiet[(int) i];
+        if (editorIsOpen && i < valuesBeforeQuiet.size() && ! juce::approximatelyEqual (s->getValue(), valuesBeforeQuiet[i]))
+            s->announceValue();
+    }
+    if (namesChanged)
+        tellHost();
+}
+
 void ForwardingParametersManager::tellHost()
 {
-    if (processor != nullptr && ! hostNotificationsSuspended)
+    if (processor != nullptr && ! hostNotificationsSuspended && quietDepth == 0)
         processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withParameterInfoChanged (true));
 }
 

@@ -2,6 +2,7 @@
 
 #include "plugin_base/params/ForwardingParameter.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,6 +50,14 @@ public:
     void setHostNotificationsSuspended (bool shouldSuspend) noexcept { hostNotificationsSuspended = shouldSuspend; }
     bool areHostNotificationsSuspended() const noexcept { return hostNotificationsSuspended; }
 
+    /** Brackets a state restore (any thread; the re-pointing itself runs on the message
+        thread). Meanwhile the slots are quiet and tellHost does nothing; at the end the host is
+        told of the slots' names only when one changed, and an open editor hears the slots
+        whose value changed (the host hears those too: JUCE has no channel to the editor
+        alone). A restore with no editor open thus tells the host nothing. */
+    void beginQuietRestore();
+    void endQuietRestore (bool editorIsOpen);
+
 protected:
     std::vector<ForwardingParameter*> slots;
     std::unique_ptr<juce::AudioProcessorValueTreeState> tree;
@@ -56,6 +65,9 @@ protected:
     bool hostNotificationsSuspended = false;
 
 private:
+    std::atomic<int> quietDepth { 0 };
+    std::vector<float> valuesBeforeQuiet;
+    juce::StringArray namesBeforeQuiet;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ForwardingParametersManager)
 };
 

@@ -130,6 +130,13 @@ void PresetManager::makeLooseCurrent()
         currentUid = loosePreset->uid;
 }
 
+void PresetManager::makeSavedPresetCurrent (const Preset& saved)
+{
+    setCurrentByUid (saved.uid, readContent (saved));
+    setDirty (false);
+    announceLoad();
+}
+
 //==============================================================================
 int PresetManager::getBaseKey (const juce::String& vendor) const
 {
@@ -273,7 +280,7 @@ void PresetManager::announceLoad()
     // Live's VST3 host reacts to a program change by re-sending the program; tell it nothing.
     const bool liveVst3 = processor.wrapperType == juce::AudioProcessor::wrapperType_VST3
                           && juce::PluginHostType().isAbletonLive();
-    if (! liveVst3)
+    if (! liveVst3 && loadsTellHost)
         processor.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
 }
 
@@ -333,6 +340,9 @@ std::unique_ptr<juce::XmlElement> PresetManager::getPresetStateXml() const
 
 void PresetManager::restorePresetStateXml (const juce::XmlElement* element)
 {
+    // The host is restoring a state it keeps itself: the load is no program change to it.
+    const juce::ScopedValueSetter<bool> quiet (loadsTellHost, false);
+
     if (element == nullptr || ! element->hasTagName (presetStateTag.toString()))
     {
         loadDefaultPreset();
@@ -486,8 +496,8 @@ void PresetManager::saveCurrentStateAs (const juce::File& file)
 
     loosePreset = std::make_unique<Preset> (presetName, userVendorName, state.get());
     loosePreset->saveToFile (file);
-    loadPreset (*loosePreset, nullptr);
     rescanPresets (getUserPresetFolder());
+    makeSavedPresetCurrent (*loosePreset);
 }
 
 bool PresetManager::deletePresetFile (const juce::File& file)
@@ -569,15 +579,22 @@ PresetManager::SwitchABStatesAction::SwitchABStatesAction (PresetManager& m)
 {
     auto& active = wasB ? manager.slotB : manager.slotA;
     auto& other = wasB ? manager.slotA : manager.slotB;
+    auto& activeDirty = wasB ? manager.slotBDirty : manager.slotADirty;
+    auto& otherDirty = wasB ? manager.slotADirty : manager.slotBDirty;
 
     active = manager.makePresetFromCurrentState();
     if (active == nullptr)
         return;
+    activeDirty = manager.isDirty();
 
     activeCopy = active->clone();
     if (other == nullptr)
+    {
         other = active->clone();
+        otherDirty = activeDirty;
+    }
     target = other->clone();
+    targetDirty = otherDirty;
 }
 
 bool PresetManager::SwitchABStatesAction::perform()
@@ -593,6 +610,10 @@ bool PresetManager::SwitchABStatesAction::perform()
         manager.loadPreset (*target, innerUndoManager.get());
     }
 
+    // The load clears the mark; the slot's own comes back with its state. (Undoing the load
+    // restores the mark it found.)
+    if (targetDirty)
+        manager.setDirty (true);
     manager.abState = ! wasB;
     return true;
 }
@@ -613,17 +634,26 @@ PresetManager::SyncABStatesAction::SyncABStatesAction (PresetManager& m)
 {
     auto& active = manager.abState ? manager.slotB : manager.slotA;
     auto& other = manager.abState ? manager.slotA : manager.slotB;
+    auto& activeDirty = manager.abState ? manager.slotBDirty : manager.slotADirty;
+    auto& otherDirty = manager.abState ? manager.slotADirty : manager.slotBDirty;
 
     active = manager.makePresetFromCurrentState();
     if (active == nullptr)
         return;
+    activeDirty = manager.isDirty();
 
     if (other == nullptr)
+    {
         other = active->clone();
+        otherDirty = activeDirty;
+    }
 
     destination = &other;
+    destinationDirty = &otherDirty;
     oldDestination = other->clone();
+    oldDestinationDirty = otherDirty;
     source = active->clone();
+    sourceDirty = activeDirty;
 }
 
 bool PresetManager::SyncABStatesAction::perform()
@@ -631,6 +661,7 @@ bool PresetManager::SyncABStatesAction::perform()
     if (destination == nullptr)
         return false;
     *destination = source->clone();
+    *destinationDirty = sourceDirty;
     return true;
 }
 
@@ -639,6 +670,7 @@ bool PresetManager::SyncABStatesAction::undo()
     if (destination == nullptr)
         return false;
     *destination = oldDestination->clone();
+    *destinationDirty = oldDestinationDirty;
     return true;
 }
 

@@ -133,12 +133,19 @@ protected:
         was loaded for it (kept for a listed entry, whose own record holds no state). */
     void setCurrentByUid (const juce::String& uid, std::shared_ptr<const Preset> content = nullptr);
     void makeLooseCurrent();
+    /** Makes a preset just saved from the present state current, as a load would but without
+        applying its state again and without an undo step: the sound is what it was, and a
+        rebuilt graph would leave the earlier steps referring to blocks no longer in it. */
+    void makeSavedPresetCurrent (const Preset& saved);
     void announceLoad();
     juce::File getFolderPointerFile() const;
     const Preset* resolve (const std::optional<juce::String>& uid) const;
 
     bool abState = false;
     std::unique_ptr<Preset> slotA, slotB;
+    // Whether each slot's state had changed from its preset when it was stored: a slot that
+    // comes back brings its changed mark with it.
+    bool slotADirty = false, slotBDirty = false;
     juce::AudioProcessorValueTreeState& parameters;
     juce::AudioProcessor& processor;
     std::map<int, Preset> presets;
@@ -149,6 +156,7 @@ protected:
     std::shared_ptr<const Preset> currentContent;
     juce::ListenerList<Listener> listeners;
     std::atomic<bool> dirty { false };
+    bool loadsTellHost = true;
     std::optional<juce::String> defaultUid;
     juce::String folderPointerPath;
 
@@ -188,6 +196,7 @@ public:
 private:
     PresetManager& manager;
     bool wasB;
+    bool targetDirty = false;
     std::unique_ptr<juce::UndoManager> innerUndoManager;
     std::unique_ptr<Preset> target, activeCopy;
 };
@@ -203,6 +212,8 @@ public:
 private:
     PresetManager& manager;
     std::unique_ptr<Preset>* destination = nullptr;
+    bool* destinationDirty = nullptr;
+    bool sourceDirty = false, oldDestinationDirty = false;
     std::unique_ptr<Preset> source, oldDestination;
 };
 

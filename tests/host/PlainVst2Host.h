@@ -63,11 +63,11 @@ inline Library& library()
 /** An effect opened and closed as a host does. */
 struct Effect
 {
-    Effect()
+    explicit Effect (audioMasterCallback callback = hostCallback)
     {
         if (library().main == nullptr)
             return;
-        fx = library().main (hostCallback);
+        fx = library().main (callback);
         if (fx != nullptr)
             call (effOpen);
     }

@@ -225,3 +225,34 @@ TEST_F (Vst2Module, ProgramChunkRoundTripsIntoAFreshInstance)
     for (const int i : { 2, 3, 4 })
         EXPECT_FLOAT_EQ (other.fx->getParameter (other.fx, i), i % 2 == 0 ? 0.25f : 0.75f) << "parameter " << i;
 }
+
+// Every parameter shows the host its value in its unit or by its choice's name or number
+// (never the bare 0..1 value a host falls back to), and the shown text typed back into the
+// host (effString2Parameter) gives a value that shows the same text.
+TEST_F (Vst2Module, EveryParameterShowsAValueTextThatReadsBack)
+{
+    for (int i = 0; i < effect.fx->numParams; ++i)
+    {
+        const auto name = effect.paramText (effGetParamName, i);
+        for (int k = 0; k <= 8; ++k)
+        {
+            const auto v = (float) k / 8.0f;
+            effect.fx->setParameter (effect.fx, i, v);
+            const auto shown = effect.paramText (effGetParamDisplay, i);
+            const auto held = effect.fx->getParameter (effect.fx, i);
+            std::string trimmed (shown);
+            trimmed.erase (0, trimmed.find_first_not_of (' '));
+            trimmed.erase (trimmed.find_last_not_of (' ') + 1);
+            const bool bare = trimmed.empty()
+                              || (trimmed.find_first_not_of ("-+.0123456789") == std::string::npos
+                                  && std::abs (std::strtof (trimmed.c_str(), nullptr) - held) < 0.0015f);
+            EXPECT_FALSE (bare) << name << " at " << held << " shows \"" << shown << "\"";
+
+            std::vector<char> typed (shown.begin(), shown.end());
+            typed.push_back (0);
+            effect.fx->setParameter (effect.fx, i, k < 4 ? 1.0f : 0.0f); // elsewhere first
+            effect.call (effString2Parameter, i, 0, typed.data());
+            EXPECT_EQ (effect.paramText (effGetParamDisplay, i), shown) << name << ": \"" << shown << "\" typed back";
+        }
+    }
+}

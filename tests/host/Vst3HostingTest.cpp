@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cmath>
 #include <iterator>
 #include <memory>
@@ -326,4 +327,97 @@ TEST_F (Vst3Hosting, StateRoundTripsIntoAFreshInstance)
     juce::MemoryBlock again;
     q->getStateInformation (again);
     EXPECT_EQ (again, saved);
+}
+
+namespace
+{
+/** Everything a host hears from an instance: value changes, gestures and display updates. */
+struct HostEars : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        ++changes;
+        lastChanged = index;
+    }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { ++gestures; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override { ++updates; }
+
+    std::atomic<int> changes { 0 }, gestures { 0 }, updates { 0 }, lastChanged { -1 };
+};
+} // namespace
+
+// A project reopened: restoring the host's own state is no edit, so the host hears no
+// parameter change and no gesture from the plug-in, and no restart beyond the one required.
+TEST_F (Vst3Hosting, RestoringAStateTellsTheHostNothingChanged)
+{
+    juce::MemoryBlock saved;
+    {
+        auto edited = createInstance();
+        ASSERT_NE (edited, nullptr);
+        // The pedal's parameters: the forwarding slots after the ten common ones.
+        auto params = edited->getParameters();
+        for (int i = 10; i < params.size(); ++i)
+            params[i]->setValueNotifyingHost (i % 2 == 0 ? 0.25f : 0.75f);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+        edited->getStateInformation (saved);
+    }
+
+    for (const bool prepared : { false, true })
+    {
+        auto p = createInstance();
+        ASSERT_NE (p, nullptr);
+        if (prepared)
+            p->prepareToPlay (48000.0, 512);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+
+        HostEars ears;
+        p->addListener (&ears);
+        p->setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (400);
+        p->removeListener (&ears);
+
+        // JUCE's hosting re-reads every parameter after setComponentState and again on the
+        // restart that JUCE's wrapper always requests after it (kParamValuesChanged, which the
+        // protocol asks for); anything beyond those two rounds would be the plug-in's own.
+        const auto numParams = (int) p->getParameters().size();
+        EXPECT_EQ (ears.changes.load(), 2 * numParams) << prepared << ": the last one: parameter " << ears.lastChanged.load();
+        EXPECT_EQ (ears.gestures.load(), 0) << prepared;
+        EXPECT_LE (ears.updates.load(), 1) << prepared;
+        EXPECT_FLOAT_EQ (p->getParameters()[11]->getValue(), 0.75f) << "the state is restored";
+        if (prepared)
+            p->releaseResources();
+    }
+}
+
+namespace
+{
+/** A text that is only a number equal to the normalised value: what a host shows when a
+    parameter gives it no text of its own. */
+bool isBareNormalisedNumber (const juce::String& text, float normalised)
+{
+    const auto t = text.trim();
+    return t.isEmpty() || (t.containsOnly ("-+.0123456789") && std::abs (t.getFloatValue() - normalised) < 0.0015f);
+}
+} // namespace
+
+// Every parameter the host lists shows its value in its unit or by its choice's name or
+// number, and a typed text of that form reads back to the same value.
+TEST_F (Vst3Hosting, EveryParameterShowsAValueTextThatReadsBack)
+{
+    auto p = createInstance();
+    ASSERT_NE (p, nullptr);
+    for (auto* param : p->getParameters())
+    {
+        const auto name = param->getName (64);
+        const int steps = param->getNumSteps() < 100 ? param->getNumSteps() : 8;
+        for (int k = 0; k <= steps - 1 || k == 0; ++k)
+        {
+            const auto v = steps > 1 ? (float) k / (float) (steps - 1) : 0.0f;
+            const auto text = param->getText (v, 128);
+            EXPECT_FALSE (isBareNormalisedNumber (text, v)) << name << " at " << v << " shows \"" << text << "\"";
+            const auto back = param->getValueForText (text);
+            EXPECT_EQ (param->getText (back, 128), text) << name << " at " << v << ": \"" << text << "\" reads as " << back;
+        }
+    }
 }

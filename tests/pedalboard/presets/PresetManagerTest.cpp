@@ -388,10 +388,7 @@ TEST_F (ProductPresetTest, SaveNewPresetWritesAndSelectsIt)
     EXPECT_EQ (manager->getCurrentPreset()->file, file);
     EXPECT_FALSE (manager->isDirty());
     EXPECT_EQ (graph(), edited);
-
-    ASSERT_TRUE (owner.undo.canUndo());
-    owner.undo.undo();
-    EXPECT_FALSE (owner.undo.canUndo());
+    EXPECT_FALSE (owner.undo.canUndo()) << "saving changes nothing to undo";
 }
 
 TEST_F (ProductPresetTest, FailedSaveChangesNothingAndSaysSo)

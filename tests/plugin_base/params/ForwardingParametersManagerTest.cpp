@@ -104,3 +104,49 @@ TEST (ForwardingParametersManager, DestructionReleasesEveryTarget)
     EXPECT_TRUE (hostSide.values.empty());
     EXPECT_EQ (slot->getName (100), "Unused");
 }
+
+// A state restore re-points the slots quietly: the listeners (the host among them) hear
+// nothing unless an editor is open, and then only of slots whose value changed; the host is
+// told of the slots' information only when a name changed.
+TEST (ForwardingParametersManager, AQuietRestoreTellsOnlyWhatChangedAndOnlyAnOpenEditor)
+{
+    struct Row
+    {
+        const char* name;
+        bool editorOpen;
+        const char* newBlockName;
+        float newGain;            // normalised value of the restored block's "gain"
+        int expectedGainValues;   // what the gain slot's listeners hear
+        int expectedLevelValues;  // the level slot: same value before and after
+        int expectedInfoChanges;
+    };
+    const Row rows[] = {
+        { "no editor, same names", false, "Drive1", 0.8f, 0, 0, 0 },
+        { "editor open, same names", true, "Drive1", 0.8f, 1, 0, 0 },
+        { "editor open, nothing changed", true, "Drive1", 0.5f, 0, 0, 0 },
+        { "no editor, a block renamed", false, "Drive2", 0.8f, 0, 0, 1 },
+    };
+    for (const auto& r : rows)
+    {
+        ParameterOwner plugin;
+        ParameterOwner before { blockParameters() }, after { blockParameters() };
+        kvb::ForwardingParametersManager manager (plugin, 3, slotId);
+        manager.attachEffectParameters (0, 3, before.getParameters(), "Drive1", 0);
+        after.param ("gain")->setValueNotifyingHost (r.newGain);
+        runMessageLoop();
+        plugin.infoChanges = 0;
+
+        ValueRecorder gain (*manager.getSlot (1)), level (*manager.getSlot (2));
+        manager.beginQuietRestore();
+        manager.clearTargets (0, 3);
+        manager.attachEffectParameters (0, 3, after.getParameters(), r.newBlockName, 0);
+        manager.endQuietRestore (r.editorOpen);
+        runMessageLoop();
+
+        EXPECT_FLOAT_EQ (manager.getSlot (1)->getValue(), after.param ("gain")->getValue()) << r.name;
+        EXPECT_EQ ((int) gain.values.size(), r.expectedGainValues) << r.name;
+        EXPECT_EQ ((int) level.values.size(), r.expectedLevelValues) << r.name;
+        EXPECT_EQ (plugin.infoChanges.load(), r.expectedInfoChanges) << r.name;
+        manager.clearTargets (0, 3);
+    }
+}

@@ -194,6 +194,47 @@ TEST_F (PresetManagerTest, ABSwitchAndSync)
     EXPECT_EQ (manager.level(), 60);
 }
 
+// Each slot keeps its changed mark with its state: A edited or not, B edited or not, and
+// the marks after B -> A -> B, an undo and a redo.
+TEST_F (PresetManagerTest, ABSlotsBringBackTheirChangedMark)
+{
+    addFactory (1);
+    for (const bool editA : { false, true })
+        for (const bool editB : { false, true })
+        {
+            if (manager.currentABSlot()) // start from A
+                ASSERT_TRUE (manager.switchABStates());
+            manager.loadPreset (*manager.getPresetAt (0));
+            ASSERT_FALSE (manager.isDirty());
+            const auto edit = [&] (int level)
+            {
+                manager.sound.setProperty ("level", level, nullptr);
+                manager.setDirty (true);
+            };
+            if (editA)
+                edit (40);
+            ASSERT_TRUE (manager.syncABStates()); // B becomes a copy of A, mark included
+
+            ASSERT_TRUE (manager.switchABStates()); // -> B
+            EXPECT_EQ (manager.isDirty(), editA) << editA << editB << ": B is a copy of A";
+            if (editB)
+                edit (70);
+            const bool markB = editA || editB;
+
+            ASSERT_TRUE (manager.switchABStates()); // -> A
+            EXPECT_EQ (manager.isDirty(), editA) << editA << editB;
+            ASSERT_TRUE (manager.switchABStates()); // -> B
+            EXPECT_EQ (manager.isDirty(), markB) << editA << editB;
+            if (editA || editB)
+                EXPECT_EQ (manager.level(), editB ? 70 : 40);
+
+            ASSERT_TRUE (processor.undo.undo()); // back on A
+            EXPECT_EQ (manager.isDirty(), editA) << editA << editB;
+            ASSERT_TRUE (processor.undo.redo());
+            EXPECT_EQ (manager.isDirty(), markB) << editA << editB;
+        }
+}
+
 TEST_F (PresetManagerTest, PresetStateRoundTrip)
 {
     addFactory (2);
