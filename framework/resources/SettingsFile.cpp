@@ -243,7 +243,8 @@ OwnDefaultFiles& ownDefaultFiles()
 }
 
 /** An exclusive advisory lock (flock) on a lock file beside the settings file, which every
-    process of this product takes around its reads and writes of the settings. flock belongs to
+    process of this product takes around each write of the settings and the read it builds on
+    (a plain read needs none: every writer renames a whole file into place). flock belongs to
     the open file, so two threads of one process exclude each other too, and the kernel drops
     the lock of a process that dies. The lock file itself is never deleted: a process could
     otherwise lock a file that another one had just unlinked. */
