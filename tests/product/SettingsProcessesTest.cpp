@@ -207,6 +207,39 @@ TEST (SettingsProcesses, NoChoiceIsLostWhileOtherProcessesLoadAndChoose)
     }
 }
 
+// A damaged file that several processes meet at once is moved aside once, by whichever comes
+// first; the others find the repair, and none takes it for damaged in turn.
+TEST (SettingsProcesses, ADamagedFileMetByManyAtOnceIsRepairedOnce)
+{
+    TempFolder home;
+    const auto settings = settingsIn (home.folder);
+    settings.getParentDirectory().createDirectory();
+    const juce::String goodBackup = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GlobalSettings view_mode=\"1\">\n"
+                                    "<RecentPaths/>\n<Colours/>\n<ActiveThemes first=\"Default\" second=\"Dark\"/>\n</GlobalSettings>\n";
+    ASSERT_TRUE (settings.getSiblingFile (settings.getFileName() + "_bak").replaceWithText (goodBackup, false, false, nullptr));
+    ASSERT_TRUE (settings.replaceWithText ("<GlobalSettings><Colours", false, false, nullptr));
+
+    // All of them ready first, then off at once.
+    std::vector<pid_t> loading;
+    for (int i = 0; i < 8; ++i)
+        loading.push_back (startChild (home.folder, "load", "L" + juce::String (i), 2));
+    const auto readyBy = std::chrono::steady_clock::now() + std::chrono::duration<double> (childSeconds);
+    for (int i = 0; i < 8; ++i)
+        while (! home.folder.getChildFile ("ready_L" + juce::String (i)).exists() && std::chrono::steady_clock::now() < readyBy)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    home.folder.getChildFile ("go").create();
+    for (auto pid : loading)
+        EXPECT_EQ (waitForChild (pid), 0) << "a loader failed its checks or died";
+
+    juce::StringArray copies;
+    for (const auto& entry : juce::RangedDirectoryIterator (settings.getParentDirectory(), false, ".settings_damaged*"))
+        copies.add (entry.getFile().loadFileAsString());
+    EXPECT_EQ (copies, juce::StringArray ("<GlobalSettings><Colours"));
+    const auto xml = kvb::BoundedXml::parseFile (settings);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("view_mode"), 1) << "the backup's settings";
+}
+
 // A host starting an instance (a scan, a project opening) writes nothing to a good file: the
 // instance takes the view from the settings without writing it back.
 TEST (SettingsProcesses, AnInstanceStartWritesNothing)
@@ -255,9 +288,23 @@ TEST (SettingsProcessesChild, DISABLED_Run)
     if (role == "load")
     {
         // An instance started and let go, its messages run, as a host's scan does it.
-        const auto stop = configHome.getChildFile ("stop");
-        for (int round = 0; round < 400 && ! stop.exists(); ++round)
+        // A count of rounds, started together with the others, or rounds until told to stop.
+        if (count > 0)
         {
+            configHome.getChildFile ("ready_" + name).create();
+            for (int wait = 0; wait < 20000 && ! configHome.getChildFile ("go").exists(); ++wait)
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+        const auto stop = configHome.getChildFile ("stop");
+        for (int round = 0; round < (count > 0 ? count : 400) && ! stop.exists(); ++round)
+        {
+            if (count > 0)
+            {
+                // The settings alone: the processes meet the file within a millisecond.
+                auto settings = cmn::SettingsFile::getInstance();
+                pumpMessagesUntil ([] { return false; }, 20);
+            }
+            else
             {
                 GrindstoneProcessor instance;
                 pumpMessagesUntil ([] { return false; }, 20 + random.nextInt (100));
