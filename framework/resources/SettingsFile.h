@@ -60,9 +60,10 @@ juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firs
     writes what this process changed since it last read or wrote the file (keys of the root,
     of "RecentPaths" and "ActiveThemes", attributes of each theme, themes added or removed)
     onto the file as it is on disk now, and leaves everything else as the other processes
-    wrote it. Both hold an advisory lock on the lock file beside the settings file for the
-    read and the write, waiting for it at most lockWaitMs; a save that could not have it is
-    tried again a little later. The file is replaced by renaming a temporary file beside it,
+    wrote it; a file gone since is written whole. A repair and a save hold an advisory lock on
+    the lock file beside the settings file (".lock" appended) over the read they build on and
+    the write, waiting for it at most lockWaitMs; a save that could not have it is tried again
+    a little later. The file is replaced by renaming a temporary file beside it,
     so that no reader ever sees half a file.
 
     A write that fails (a full disk, a read-only folder, a config home that is no folder) is
@@ -115,7 +116,8 @@ public:
 
     /** Reads the file (done by the constructor; later calls do nothing). */
     void load();
-    /** Writes this process's changes onto the file on disk now (nothing when there are none).
+    /** Writes this process's changes onto the file on disk now (nothing when there are none
+        and the file is there).
         A failed write keeps the file on disk as it was, is logged (once per run of failures)
         and returns false; so does a lock that another process held too long. */
     bool save();
