@@ -40,8 +40,13 @@ PluginProcessor::PluginProcessor (const PartCreators& creators)
     pluginState = creators.pluginState (*this);
     gestureUndoSteps = std::make_unique<kvb::GestureUndoSteps> (*this, getUndoManager());
 
-    setViewMode (settingsFile->getIntValue ("view_mode"));
-    setViewScale (settingsFile->getFloatValue ("view_scale", 1.0f));
+    // The view the settings hold goes to this instance only: writing it back would save the
+    // whole file again for no choice of the user's, over what another process chose meanwhile.
+    if (pluginState != nullptr)
+    {
+        pluginState->setUIProperty ("view_mode", kvb::UIState::sanitiseViewMode (settingsFile->getIntValue ("view_mode")));
+        pluginState->setUIProperty ("view_scale", (double) kvb::UIState::sanitiseViewScale (settingsFile->getFloatValue ("view_scale", 1.0f)));
+    }
 
     inputMeter = new LevelMeasurer();
     outputMeter = new LevelMeasurer();

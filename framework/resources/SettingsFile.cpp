@@ -10,11 +10,18 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <optional>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace cmn
 {
@@ -228,6 +235,245 @@ OwnDefaultFiles& ownDefaultFiles()
     static OwnDefaultFiles files;
     return files;
 }
+
+/** An exclusive advisory lock (flock) on a lock file beside the settings file, which every
+    process of this product takes around each write of the settings and the read it builds on
+    (a plain read needs none: every writer renames a whole file into place). flock belongs to
+    the open file, so two threads of one process exclude each other too, and the kernel drops
+    the lock of a process that dies. The lock file itself is never deleted: a process could
+    otherwise lock a file that another one had just unlinked. */
+class SettingsLock
+{
+public:
+    enum class State
+    {
+        held,
+        /** Another process held it for longer than the wait. */
+        timedOut,
+        /** The lock file cannot be made (a read-only or missing folder): nobody can write
+            there anyway, or the file system offers no locks. */
+        unavailable,
+    };
+
+    SettingsLock (const juce::File& settingsFile, int waitMs)
+    {
+        const auto path = settingsFile.getSiblingFile (settingsFile.getFileName() + ".lock").getFullPathName();
+        // Not through a link, never blocking on a FIFO put in its place.
+        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat info {};
+        if (fd < 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+        {
+            release();
+            state = State::unavailable;
+            return;
+        }
+
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds (waitMs);
+        auto pause = std::chrono::microseconds (200);
+        for (;;)
+        {
+            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            {
+                state = State::held;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+            {
+                // A file system without locks (some network mounts): as unlocked as before.
+                release();
+                state = State::unavailable;
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= giveUp)
+            {
+                release();
+                state = State::timedOut;
+                return;
+            }
+            std::this_thread::sleep_for (pause);
+            pause = std::min (pause * 2, std::chrono::microseconds (5000));
+        }
+    }
+
+    ~SettingsLock() { release(); }
+
+    State getState() const noexcept { return state; }
+    bool isHeld() const noexcept { return state == State::held; }
+
+private:
+    void release()
+    {
+        if (fd >= 0)
+            ::close (fd); // which drops the lock
+        fd = -1;
+    }
+
+    int fd = -1;
+    State state = State::unavailable;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsLock)
+};
+
+/** The prefix of every temporary file a save makes beside the settings file (hidden). */
+juce::String temporaryPrefix (const juce::File& target)
+{
+    return "." + target.getFileNameWithoutExtension() + "_temp";
+}
+
+/** The temporary file a save under the lock writes: always the same name, so that a save cut
+    short leaves nothing the next one does not overwrite. */
+juce::File lockedTemporaryFor (const juce::File& target)
+{
+    return target.getSiblingFile (temporaryPrefix (target) + target.getFileExtension());
+}
+
+/** Under the lock: deletes temporary files of this target that a save cut short long ago (a
+    host that exited in the middle of one, or a save of a version that named them at random).
+    One younger than a minute may belong to such a save still running. */
+void removeStaleTemporaries (const juce::File& target)
+{
+    const auto cutoff = juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1.0);
+    const auto pattern = temporaryPrefix (target) + "*" + target.getFileExtension();
+    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, pattern, juce::File::findFiles))
+        if (entry.getModificationTime() < cutoff && ! entry.getFile().isSymbolicLink())
+            entry.getFile().deleteFile();
+}
+
+/** Writes `bytes` into the new file `temporary`; true when every byte reached it. */
+bool writeTemporary (const juce::File& temporary,
+                     const juce::MemoryBlock& bytes,
+                     const std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>& openStream,
+                     juce::String* whyNot)
+{
+    const auto fail = [whyNot] (const juce::String& why)
+    {
+        if (whyNot != nullptr)
+            *whyNot = why;
+        return false;
+    };
+    if (bytes.isEmpty())
+        return fail ("nothing to write");
+
+    {
+        std::unique_ptr<juce::OutputStream> stream;
+        if (openStream)
+        {
+            stream = openStream (temporary);
+        }
+        else
+        {
+            auto fileStream = std::make_unique<juce::FileOutputStream> (temporary, 16384);
+            if (fileStream->failedToOpen())
+                return fail (fileStream->getStatus().getErrorMessage());
+            stream = std::move (fileStream);
+        }
+        if (stream == nullptr)
+            return fail ("it could not be opened for writing");
+        const auto* fileStream = dynamic_cast<juce::FileOutputStream*> (stream.get());
+        const auto streamError = [fileStream] (const char* otherwise)
+        { return fileStream != nullptr && fileStream->getStatus().failed() ? fileStream->getStatus().getErrorMessage() : juce::String (otherwise); };
+        if (! stream->write (bytes.getData(), bytes.getSize()))
+            return fail (streamError ("not every byte could be written"));
+        stream->flush();
+        if (fileStream != nullptr && fileStream->getStatus().failed())
+            return fail (fileStream->getStatus().getErrorMessage());
+    }
+
+    // A short write that reported success still shows in the size.
+    if (temporary.getSize() != static_cast<juce::int64> (bytes.getSize()))
+        return fail ("not every byte reached the disk");
+    return true;
+}
+
+/** Which element of its parent a child is, the same in every copy of the file: a theme by its
+    name, anything else by its type and how many of that type come before it. */
+juce::String identityOf (const juce::ValueTree& child)
+{
+    if (child.hasType ("Theme"))
+        return "Theme\n" + child["theme_name"].toString();
+    int ordinal = 0;
+    const auto parent = child.getParent();
+    for (const auto& sibling : parent)
+    {
+        if (sibling == child)
+            break;
+        if (sibling.getType() == child.getType())
+            ++ordinal;
+    }
+    return child.getType().toString() + "#" + juce::String (ordinal);
+}
+
+juce::ValueTree findByIdentity (const juce::ValueTree& parent, const juce::String& identity)
+{
+    for (const auto& child : parent)
+        if (identityOf (child) == identity)
+            return child;
+    return {};
+}
+
+/** Applies to `target` what changed from `before` to `after`: each attribute whose text differs
+    (set or removed), each child element added or removed, and the same within each child both
+    hold. What `after` did not change stays as `target` has it. Values compare as the text the
+    file holds. Returns whether `target` changed. */
+bool applyChanges (const juce::ValueTree& before, const juce::ValueTree& after, juce::ValueTree target)
+{
+    bool changed = false;
+
+    juce::Array<juce::Identifier> names;
+    for (int i = 0; i < before.getNumProperties(); ++i)
+        names.addIfNotAlreadyThere (before.getPropertyName (i));
+    for (int i = 0; i < after.getNumProperties(); ++i)
+        names.addIfNotAlreadyThere (after.getPropertyName (i));
+    for (const auto& name : names)
+    {
+        const bool wasThere = before.hasProperty (name), isThere = after.hasProperty (name);
+        if (wasThere == isThere && (! isThere || before[name].toString() == after[name].toString()))
+            continue;
+        if (isThere)
+        {
+            if (! target.hasProperty (name) || target[name].toString() != after[name].toString())
+            {
+                target.setProperty (name, after[name], nullptr);
+                changed = true;
+            }
+        }
+        else if (target.hasProperty (name))
+        {
+            target.removeProperty (name, nullptr);
+            changed = true;
+        }
+    }
+
+    for (const auto& child : after)
+    {
+        const auto identity = identityOf (child);
+        const auto earlier = findByIdentity (before, identity);
+        auto there = findByIdentity (target, identity);
+        if (there.isValid())
+        {
+            changed |= applyChanges (earlier.isValid() ? earlier : juce::ValueTree (child.getType()), child, there);
+        }
+        else if (! earlier.isValid() || applyChanges (earlier, child, earlier.createCopy()))
+        {
+            // New here, or changed here while another process removed it: it stays.
+            target.appendChild (child.createCopy(), nullptr);
+            changed = true;
+        }
+    }
+    for (const auto& child : before)
+    {
+        const auto identity = identityOf (child);
+        if (findByIdentity (after, identity).isValid())
+            continue;
+        auto there = findByIdentity (target, identity);
+        if (there.isValid())
+        {
+            target.removeChild (there, nullptr);
+            changed = true;
+        }
+    }
+    return changed;
+}
 } // namespace
 
 juce::PropertiesFile::Options createSettingsFileOptions (const juce::String& suffix, const juce::String& extension)
@@ -252,48 +498,21 @@ bool replaceFileContent (const juce::File& target,
                          const std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>& openStream,
                          juce::String* whyNot)
 {
-    const auto fail = [whyNot] (const juce::String& why)
+    if (bytes.isEmpty())
     {
         if (whyNot != nullptr)
-            *whyNot = why;
+            *whyNot = "nothing to write";
         return false;
-    };
-    if (bytes.isEmpty())
-        return fail ("nothing to write");
-
+    }
     // Deletes whatever is left of the temporary file when it goes.
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        std::unique_ptr<juce::OutputStream> stream;
-        if (openStream)
-        {
-            stream = openStream (temporary.getFile());
-        }
-        else
-        {
-            auto fileStream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), 16384);
-            if (fileStream->failedToOpen())
-                return fail (fileStream->getStatus().getErrorMessage());
-            stream = std::move (fileStream);
-        }
-        if (stream == nullptr)
-            return fail ("it could not be opened for writing");
-        const auto* fileStream = dynamic_cast<juce::FileOutputStream*> (stream.get());
-        const auto streamError = [fileStream] (const char* otherwise)
-        { return fileStream != nullptr && fileStream->getStatus().failed() ? fileStream->getStatus().getErrorMessage() : juce::String (otherwise); };
-        if (! stream->write (bytes.getData(), bytes.getSize()))
-            return fail (streamError ("not every byte could be written"));
-        stream->flush();
-        if (fileStream != nullptr && fileStream->getStatus().failed())
-            return fail (fileStream->getStatus().getErrorMessage());
-    }
-
-    // A short write that reported success still shows in the size.
-    if (temporary.getFile().getSize() != static_cast<juce::int64> (bytes.getSize()))
-        return fail ("not every byte reached the disk");
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return fail ("the written file could not take the old one's place");
-    return true;
+    if (! writeTemporary (temporary.getFile(), bytes, openStream, whyNot))
+        return false;
+    if (temporary.overwriteTargetFileWithTemporary())
+        return true;
+    if (whyNot != nullptr)
+        *whyNot = "the written file could not take the old one's place";
+    return false;
 }
 
 juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firstName, int keep)
@@ -357,12 +576,15 @@ SettingsFile::SettingsFile()
 SettingsFile::~SettingsFile()
 {
     tree.removeListener (this);
+    closing = true;
 
     // A change of the last message-loop turn (a theme picked just before the host closes the
-    // plug-in) would otherwise never reach the disk.
-    if (saver.isUpdatePending())
+    // plug-in), or one that waited for another process's lock, would otherwise never reach the
+    // disk.
+    if (saver.isUpdatePending() || lockRetry.isTimerRunning())
     {
         saver.cancelPendingUpdate();
+        lockRetry.stopTimer();
         save();
     }
 }
@@ -474,55 +696,97 @@ void SettingsFile::load()
         return true;
     };
 
-    holdsOnlyDefaults = false;
-    if (kvb::RegularFile::existsAtAll (file))
+    // The backup is the file exactly as it was read and checked, never an unchecked one, and
+    // never the defaults this process wrote when it had nothing better. It is written only
+    // when it differs, and under the lock, whose temporary file it shares with no other writer.
+    std::unique_ptr<SettingsLock> lock;
+    const auto refreshBackup = [&] (const CheckedFile& found)
     {
-        auto found = readSettingsFile (file, expectedChildren());
-        if (found.isGood())
+        const auto backupTarget = kvb::RegularFile::writeTargetFor (backup);
+        if (backupTarget == juce::File() || ownDefaultFiles().contains (found.bytes))
+            return;
+        juce::MemoryBlock current;
+        if (kvb::RegularFile::read (backupTarget, found.bytes.getSize(), current) == kvb::RegularFile::Status::ok && current == found.bytes)
+            return;
+        if (lock == nullptr)
+            lock = std::make_unique<SettingsLock> (file, lockWaitMs);
+        if (lock->getState() == SettingsLock::State::timedOut)
+            return; // the next load refreshes it
+        juce::String whyNot;
+        bool written = false;
+        if (lock->isHeld())
         {
-            tree = found.tree;
-            // The backup is the file exactly as it was read and checked, never an unchecked one,
-            // and never the defaults this process wrote when it had nothing better.
-            const auto backupTarget = kvb::RegularFile::writeTargetFor (backup);
-            juce::String whyNot;
-            if (backupTarget != juce::File() && ! ownDefaultFiles().contains (found.bytes)
-                && ! replaceFileContent (backupTarget, found.bytes, {}, &whyNot))
-                report ("the backup could not be refreshed (" + whyNot + "): " + backupTarget.getFullPathName());
+            removeStaleTemporaries (backupTarget);
+            const auto temporary = lockedTemporaryFor (backupTarget);
+            temporary.deleteFile();
+            written = writeTemporary (temporary, found.bytes, {}, &whyNot)
+                      && std::rename (temporary.getFullPathName().toRawUTF8(), backupTarget.getFullPathName().toRawUTF8()) == 0;
+            if (! written)
+            {
+                temporary.deleteFile();
+                if (whyNot.isEmpty())
+                    whyNot = "the written file could not take the old one's place";
+            }
         }
         else
         {
-            if (found.status != kvb::RegularFile::Status::ok)
-                report ("the settings file is " + juce::String (kvb::RegularFile::describe (found.status)));
-            else if (! found.tree.isValid())
-                report ("the settings file does not parse or is not of the expected structure");
-            else
-                report ("the settings file holds values out of range: " + found.badKeys.joinIntoString (", "));
-
-            // What could not be moved aside is never overwritten: the session runs from memory.
-            if (writeTarget != juce::File() && ! moveDamagedFile (writeTarget))
-            {
-                report ("it is left as it is, and the settings are not written in this session");
-                writeTarget = juce::File();
-            }
-
-            if (! restoreFromBackup ("the settings file could not be used"))
-            {
-                if (found.tree.isValid())
-                    tree = found.tree; // its bad values already replaced by their defaults
-                else
-                    holdsOnlyDefaults = true;
-            }
+            written = replaceFileContent (backupTarget, found.bytes, {}, &whyNot);
         }
-    }
-    else if (! restoreFromBackup ("the settings file is missing"))
-    {
-        holdsOnlyDefaults = true;
-    }
+        if (! written)
+            report ("the backup could not be refreshed (" + whyNot + "): " + backupTarget.getFullPathName());
+    };
 
-    if (writeTarget != juce::File())
+    // Reading needs no lock (every writer renames a whole file into place); writing does.
+    auto found = readSettingsFile (file, expectedChildren());
+    bool repaired = false;
+    holdsOnlyDefaults = false;
+
+    if (! found.isGood() && writeTarget != juce::File())
+    {
         if (const auto made = writeTarget.getParentDirectory().createDirectory(); made.failed())
             report ("the settings folder cannot be made (" + made.getErrorMessage() + "): "
                     + writeTarget.getParentDirectory().getFullPathName());
+        // Another process may be mending the same file: once it has, the file is good.
+        lock = std::make_unique<SettingsLock> (file, lockWaitMs);
+        found = readSettingsFile (file, expectedChildren());
+    }
+
+    if (found.isGood())
+    {
+        tree = found.tree;
+        refreshBackup (found);
+    }
+    else if (kvb::RegularFile::existsAtAll (file))
+    {
+        repaired = true;
+        if (found.status != kvb::RegularFile::Status::ok)
+            report ("the settings file is " + juce::String (kvb::RegularFile::describe (found.status)));
+        else if (! found.tree.isValid())
+            report ("the settings file does not parse or is not of the expected structure");
+        else
+            report ("the settings file holds values out of range: " + found.badKeys.joinIntoString (", "));
+
+        // What could not be moved aside is never overwritten: the session runs from memory.
+        if (writeTarget != juce::File() && ! moveDamagedFile (writeTarget))
+        {
+            report ("it is left as it is, and the settings are not written in this session");
+            writeTarget = juce::File();
+        }
+
+        if (! restoreFromBackup ("the settings file could not be used"))
+        {
+            if (found.tree.isValid())
+                tree = found.tree; // its bad values already replaced by their defaults
+            else
+                holdsOnlyDefaults = true;
+        }
+    }
+    else
+    {
+        repaired = true;
+        if (! restoreFromBackup ("the settings file is missing"))
+            holdsOnlyDefaults = true;
+    }
 
     for (const auto& [key, value] : defaults)
         if (tree[key].toString().isEmpty())
@@ -535,8 +799,18 @@ void SettingsFile::load()
     initThemes();
     applyGlobalScale (tree["global_scale"]);
 
-    // A new or repaired file is written at once.
-    save();
+    // A good file is only read: what loading adds to it (defaults, built-in themes) is made
+    // again by every load, and writing it would put back what another process changed since.
+    // A new or repaired file is written at once, whole.
+    base = {};
+    if (! repaired)
+        base = tree.createCopy();
+    else if (writeTarget != juce::File())
+    {
+        if (const auto xml = tree.createXml(); xml != nullptr && writeWhole (*xml, lock != nullptr && lock->isHeld()))
+            base = tree.createCopy();
+    }
+    lock.reset();
     tree.addListener (this);
 }
 
@@ -598,18 +872,31 @@ void SettingsFile::initThemes()
     }
 }
 
-bool SettingsFile::save()
+bool SettingsFile::writeWhole (const juce::XmlElement& xml, bool locked)
 {
-    // Said once, when the load found it so.
-    if (writeTarget == juce::File())
-        return false;
-
-    juce::String text;
-    if (const auto xml = tree.createXml())
-        text = xml->toString();
-    const auto bytes = toCrLfBytes (text);
+    const auto bytes = toCrLfBytes (xml.toString());
     juce::String whyNot;
-    if (! replaceFileContent (writeTarget, bytes, {}, &whyNot))
+    bool written = false;
+    if (locked)
+    {
+        removeStaleTemporaries (writeTarget);
+        const auto temporary = lockedTemporaryFor (writeTarget);
+        temporary.deleteFile();
+        written = writeTemporary (temporary, bytes, {}, &whyNot)
+                  && std::rename (temporary.getFullPathName().toRawUTF8(), writeTarget.getFullPathName().toRawUTF8()) == 0;
+        if (! written)
+        {
+            temporary.deleteFile();
+            if (whyNot.isEmpty())
+                whyNot = "the written file could not take the old one's place";
+        }
+    }
+    else
+    {
+        written = replaceFileContent (writeTarget, bytes, {}, &whyNot);
+    }
+
+    if (! written)
     {
         // Once per run of failures: every change tries again.
         if (! writeFailing)
@@ -624,6 +911,80 @@ bool SettingsFile::save()
     if (holdsOnlyDefaults)
         ownDefaultFiles().remember (bytes);
     return true;
+}
+
+bool SettingsFile::save()
+{
+    lockRetry.stopTimer();
+    // Said once, when the load found it so.
+    if (writeTarget == juce::File())
+        return false;
+
+    // Nothing changed here since the file was last read or written: it stays as it is, unless
+    // it is gone (then there is nobody's choice to keep but this process's).
+    if (base.isValid() && ! applyChanges (base, tree, base.createCopy()) && kvb::RegularFile::existsAtAll (file))
+        return true;
+
+    const SettingsLock lock (file, lockWaitMs);
+    if (lock.getState() == SettingsLock::State::timedOut)
+    {
+        if (! writeFailing)
+            report ("the settings file stayed locked by another process; the changes are kept and written once it is free: "
+                    + writeTarget.getFullPathName());
+        writeFailing = true;
+        if (! closing)
+            lockRetry.startTimer (1000);
+        return false;
+    }
+
+    // This process's changes go onto the file as it is now; a file gone or damaged since is
+    // replaced by this process's settings whole, as a load would replace it.
+    std::unique_ptr<juce::XmlElement> xml;
+    if (base.isValid())
+    {
+        auto onDisk = readSettingsFile (file, expectedChildren());
+        if (onDisk.isGood())
+        {
+            if (! applyChanges (base, tree, onDisk.tree))
+            {
+                base = tree.createCopy();
+                return true;
+            }
+            xml = onDisk.tree.createXml();
+        }
+        else if (kvb::RegularFile::existsAtAll (file))
+        {
+            report (onDisk.status != kvb::RegularFile::Status::ok ? "the settings file became " + juce::String (kvb::RegularFile::describe (onDisk.status))
+                                                                  : juce::String ("the settings file was damaged since it was read"));
+            if (! moveDamagedFile (writeTarget))
+                return false;
+        }
+    }
+    if (xml == nullptr)
+        xml = tree.createXml();
+    if (xml == nullptr || ! writeWhole (*xml, lock.isHeld()))
+        return false;
+    base = tree.createCopy();
+    return true;
+}
+
+void SettingsFile::markChanged (const juce::ValueTree& changedTree, const juce::Identifier& property)
+{
+    if (! base.isValid())
+        return;
+    juce::StringArray path;
+    auto t = changedTree;
+    for (; t.isValid() && t != tree; t = t.getParent())
+        path.insert (0, identityOf (t));
+    if (t != tree)
+        return;
+    auto counterpart = base;
+    for (const auto& identity : path)
+        if (! (counterpart = findByIdentity (counterpart, identity)).isValid())
+            return; // new here: saved whole anyway
+    // A value no file holds: the property differs from the base whatever it is set to now, so
+    // that the save writes it even when it went back to what the base had.
+    counterpart.setProperty (property, juce::String::charToString (1), nullptr);
 }
 
 void SettingsFile::reloadFromDisk()
@@ -661,6 +1022,8 @@ void SettingsFile::reloadFromDisk()
         }
         tree.copyPropertiesFrom (fromFile, nullptr);
         saver.cancelPendingUpdate();
+        // The tree is the file's now: only what changes after this is this process's.
+        base = tree.createCopy();
     }
 
     listeners.call ([] (Listener& l) { l.settingsReloaded(); });
@@ -787,6 +1150,8 @@ void SettingsFile::noteChange()
 
 void SettingsFile::valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property)
 {
+    if (! reloading)
+        markChanged (changedTree, property);
     const auto value = changedTree[property];
     const auto key = property.toString();
     listeners.call ([&] (Listener& l) { l.settingChanged (key, value); });

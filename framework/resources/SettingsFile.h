@@ -55,6 +55,17 @@ juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firs
     check, and is not the defaults this process wrote itself, is copied to "_bak"; a file that
     could not be moved aside is never overwritten.
 
+    Several processes share the file (a standalone beside a DAW, a host's plug-in scan). A load
+    only reads, unless it repaired the file: then it writes the repair, and only that. A save
+    writes what this process changed since it last read or wrote the file (keys of the root,
+    of "RecentPaths" and "ActiveThemes", attributes of each theme, themes added or removed)
+    onto the file as it is on disk now, and leaves everything else as the other processes
+    wrote it; a file gone since is written whole. A repair and a save hold an advisory lock on
+    the lock file beside the settings file (".lock" appended) over the read they build on and
+    the write, waiting for it at most lockWaitMs; a save that could not have it is tried again
+    a little later. The file is replaced by renaming a temporary file beside it,
+    so that no reader ever sees half a file.
+
     A write that fails (a full disk, a read-only folder, a config home that is no folder) is
     logged and reported by save(); the settings live on in memory and the files on disk stay
     as they are.
@@ -105,9 +116,14 @@ public:
 
     /** Reads the file (done by the constructor; later calls do nothing). */
     void load();
-    /** Writes the tree now. A failed write keeps the file on disk as it was, is logged (once
-        per run of failures) and returns false. */
+    /** Writes this process's changes onto the file on disk now (nothing when there are none
+        and the file is there).
+        A failed write keeps the file on disk as it was, is logged (once per run of failures)
+        and returns false; so does a lock that another process held too long. */
     bool save();
+
+    /** How long a load or a save waits for another process's lock on the file. */
+    static constexpr int lockWaitMs = 500;
 
     /** Replaces the tree's content with the file on disk, unless this process changed the
         settings since the last reload request: then the file is this process's own. */
@@ -164,10 +180,27 @@ private:
         SettingsFile& owner;
     };
 
+    /** Tries a save again once the lock another process held may be free. */
+    struct LockRetry : juce::Timer
+    {
+        explicit LockRetry (SettingsFile& o) : owner (o) {}
+        void timerCallback() override
+        {
+            stopTimer();
+            owner.save();
+        }
+        SettingsFile& owner;
+    };
+
     void initThemes();
     bool moveDamagedFile (const juce::File& damaged);
+    /** Replaces the file with `xml`; the lock is held when `locked` (then the temporary file
+        has a fixed name). */
+    bool writeWhole (const juce::XmlElement& xml, bool locked);
     void report (const juce::String& message);
     void noteChange();
+    /** Marks a property changed by this process, so that the next save writes it. */
+    void markChanged (const juce::ValueTree& changedTree, const juce::Identifier& property);
 
     void valueTreePropertyChanged (juce::ValueTree& changedTree, const juce::Identifier& property) override;
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { noteChange(); }
@@ -181,6 +214,9 @@ private:
     juce::File writeTarget;
     juce::StringArray loadReport;
     juce::ValueTree tree { "GlobalSettings" };
+    /** A copy of the tree as it last agreed with the file (read or written): what differs from
+        it is this process's to save. Invalid while a repair of the file is still unwritten. */
+    juce::ValueTree base;
     bool loaded = false;
     /** Set by every change outside a reload, cleared by a reload request. */
     bool changed = false;
@@ -191,7 +227,10 @@ private:
     bool holdsOnlyDefaults = false;
     /** Set by a failed write, cleared by the next one that succeeds. */
     bool writeFailing = false;
+    /** Set by the destructor: its save sets no retry. */
+    bool closing = false;
     AsyncSettingsSaver saver { *this };
+    LockRetry lockRetry { *this };
     kvb::Signal<void (const juce::String&)> changedSignal;
     std::unordered_map<juce::String, std::vector<std::pair<kvb::Trackable*, kvb::Connection>>> subscriptions;
 

@@ -4,6 +4,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,6 +44,38 @@ juce::Array<int> attributeStarts (const juce::String& line)
     }
     return starts;
 }
+
+/** What tells a rewrite of a file from none: its inode (a rename puts a new one in place) and
+    its modification time. */
+struct FileStamp
+{
+    ino_t inode = 0;
+    timespec modified {};
+
+    static FileStamp of (const juce::File& f)
+    {
+        struct stat info {};
+        if (::stat (f.getFullPathName().toRawUTF8(), &info) != 0)
+            return {};
+        return { info.st_ino, info.st_mtim };
+    }
+    bool operator== (const FileStamp& o) const
+    {
+        return inode == o.inode && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+/** Another process's exclusive hold on the settings lock, for as long as the object lives. */
+struct ForeignLock
+{
+    explicit ForeignLock (const juce::File& settings)
+        : fd (::open ((settings.getFullPathName() + ".lock").toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        EXPECT_EQ (::flock (fd, LOCK_EX), 0);
+    }
+    ~ForeignLock() { ::close (fd); }
+    int fd;
+};
 
 using SettingsFileTest = SettingsFixture;
 } // namespace
@@ -268,16 +305,21 @@ TEST_F (SettingsFileTest, ALinkedSettingsFileIsWrittenOnlyIntoARegularFileBeside
         ASSERT_EQ (::symlink (c.target, location.getFullPathName().toRawUTF8()), 0);
 
         auto settings = start();
-        settings->save();
-        EXPECT_TRUE (location.isSymbolicLink()) << "the link stays a link";
         if (c.plantTarget)
         {
             EXPECT_EQ (settings->getIntValue ("view_mode"), 1) << "read through the link";
         }
+        settings->setValue ("view_mode", 0);
+        settings->save();
+        EXPECT_TRUE (location.isSymbolicLink()) << "the link stays a link";
         if (c.written)
-            EXPECT_NE (target.loadFileAsString(), good) << "written into the target";
+        {
+            EXPECT_EQ (juce::parseXML (target)->getIntAttribute ("view_mode", -1), 0) << "written into the target";
+        }
         else if (c.plantTarget)
+        {
             EXPECT_EQ (target.loadFileAsString(), good) << "the target elsewhere is left alone";
+        }
         EXPECT_EQ (settings->getLoadReport().isEmpty(), c.written);
         release (settings);
     }
@@ -452,10 +494,7 @@ TEST_F (SettingsFileTest, FileFormat)
     }
     EXPECT_GE (continuationLines, 3) << "long elements are wrapped";
 
-    juce::Array<juce::File> left;
-    folder.findChildFiles (left, juce::File::findFilesAndDirectories, false, "*");
-    ASSERT_EQ (left.size(), 1) << "no temporary file is left beside the settings";
-    EXPECT_EQ (left[0], location);
+    EXPECT_EQ (filesBeside(), juce::StringArray (location.getFileName(), lockName)) << "no temporary file is left beside the settings";
 }
 
 TEST_F (SettingsFileTest, AFailedWriteKeepsTheOldFile)
@@ -491,9 +530,7 @@ TEST_F (SettingsFileTest, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE (cmn::replaceFileContent (location, newContent, [] (const juce::File&) { return nullptr; }));
     EXPECT_EQ (bytesOf (location), good);
 
-    juce::Array<juce::File> left;
-    folder.findChildFiles (left, juce::File::findFiles, false, "*");
-    EXPECT_EQ (left.size(), 1) << "the temporary files are gone";
+    EXPECT_EQ (filesBeside(), juce::StringArray (location.getFileName(), lockName)) << "the temporary files are gone";
 
     EXPECT_TRUE (cmn::replaceFileContent (location, newContent));
     EXPECT_EQ (bytesOf (location), newContent);
@@ -600,4 +637,153 @@ TEST_F (SettingsFileTest, SubscribersHearEveryKeyUntilTheyGo)
     }
     settings->setValue ("view_mode", 2);
     EXPECT_EQ (heard, juce::StringArray ({ "view_mode", "theme_name" }));
+}
+
+// A load only reads a good file: the defaults, built-in themes and extras it adds live in memory
+// (every load adds them again). A damaged one is repaired once, and nothing writes after that.
+TEST_F (SettingsFileTest, ALoadWritesNothingUnlessItRepairs)
+{
+    const auto good = settingsText ("view_mode=\"1\"", "<Theme theme_name=\"Mine\" cr01=\"ff123456\"/>");
+    writeSettings (good);
+    const auto before = FileStamp::of (location);
+    auto settings = start();
+    EXPECT_EQ (settings->getColoursTree().getNumChildren(), 4) << "the built-in themes are added in memory";
+    pumpMessagesUntil ([] { return false; }, 200);
+    release (settings);
+    EXPECT_EQ (location.loadFileAsString(), good);
+    EXPECT_TRUE (FileStamp::of (location) == before) << "the good file was written";
+    EXPECT_EQ (backup.loadFileAsString(), good) << "its backup is made";
+
+    const auto backupBefore = FileStamp::of (backup);
+    settings = start();
+    release (settings);
+    EXPECT_TRUE (FileStamp::of (location) == before);
+    EXPECT_TRUE (FileStamp::of (backup) == backupBefore) << "a backup that holds the file already is not written again";
+
+    writeSettings ("<GlobalSettings><Colours");
+    settings = start();
+    const auto repaired = FileStamp::of (location);
+    EXPECT_FALSE (repaired == before) << "the repair is written at once";
+    EXPECT_EQ (savedXml()->getIntAttribute ("view_mode"), 1) << "from the backup";
+    pumpMessagesUntil ([] { return false; }, 200);
+    settings->save();
+    release (settings);
+    EXPECT_TRUE (FileStamp::of (location) == repaired) << "nothing but the repair is written";
+}
+
+// A save puts this process's changes onto the file as another process left it: root keys,
+// recent folders, single colours of a theme, and themes added or removed, each on its own.
+TEST_F (SettingsFileTest, ASaveWritesThisProcesssChangesOntoWhatIsOnDisk)
+{
+    writeSettings (settingsText ("view_mode=\"0\"", "<Theme theme_name=\"Mine\" cr01=\"ff111111\"/>"));
+    auto settings = start();
+
+    // Another process, since this one loaded.
+    {
+        auto other = savedXml();
+        other->setAttribute ("view_mode", "1");
+        other->getChildByName ("RecentPaths")->setAttribute ("theirs", "/theirs");
+        auto* colours = other->getChildByName ("Colours");
+        auto* dark = new juce::XmlElement ("Theme");
+        dark->setAttribute ("theme_name", "Dark");
+        dark->setAttribute ("cr01", "ff010101");
+        colours->addChildElement (dark);
+        auto* theirs = new juce::XmlElement ("Theme");
+        theirs->setAttribute ("theme_name", "Theirs");
+        colours->addChildElement (theirs);
+        ASSERT_TRUE (other->writeTo (location));
+    }
+
+    // This one: other keys and colours, a theme added and one removed, and a key set and set
+    // back in one message-loop turn (the last choice made here counts).
+    settings->setValue ("view_scale", 1.5);
+    settings->setRecentPath ("mine", "/mine");
+    settings->getThemeTree ("Dark").setProperty ("cr02", "ff020202", nullptr);
+    juce::ValueTree ours ("Theme");
+    ours.setProperty ("theme_name", "Ours", nullptr);
+    settings->getColoursTree().appendChild (ours, nullptr);
+    settings->getColoursTree().removeChild (settings->getThemeTree ("Mine"), nullptr);
+    settings->setValue ("default_font", "Other");
+    settings->setValue ("default_font", "Inter");
+    ASSERT_TRUE (settings->save());
+
+    auto xml = savedXml();
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("view_mode"), "1") << "theirs";
+    EXPECT_EQ (xml->getStringAttribute ("view_scale"), "1.5") << "ours";
+    EXPECT_EQ (xml->getStringAttribute ("default_font"), "Inter") << "set back here, still this process's choice";
+    EXPECT_EQ (xml->getChildByName ("RecentPaths")->getStringAttribute ("theirs"), "/theirs");
+    EXPECT_EQ (xml->getChildByName ("RecentPaths")->getStringAttribute ("mine"), "/mine");
+    const auto* colours = xml->getChildByName ("Colours");
+    const auto* dark = colours->getChildByAttribute ("theme_name", "Dark");
+    ASSERT_NE (dark, nullptr);
+    EXPECT_EQ (dark->getStringAttribute ("cr01"), "ff010101") << "their colour";
+    EXPECT_EQ (dark->getStringAttribute ("cr02"), "ff020202") << "ours, in the same theme";
+    EXPECT_NE (colours->getChildByAttribute ("theme_name", "Theirs"), nullptr);
+    EXPECT_NE (colours->getChildByAttribute ("theme_name", "Ours"), nullptr);
+    EXPECT_EQ (colours->getChildByAttribute ("theme_name", "Mine"), nullptr) << "removed here";
+
+    // What this process saved is not its change any more: the other process's next choice of
+    // the same key stays when this one saves something else.
+    xml->setAttribute ("view_scale", "1.25");
+    ASSERT_TRUE (xml->writeTo (location));
+    const auto stamp = FileStamp::of (location);
+    EXPECT_TRUE (settings->save());
+    EXPECT_TRUE (FileStamp::of (location) == stamp) << "nothing new here: nothing written";
+    settings->setRecentPath ("mine", "/mine/again");
+    ASSERT_TRUE (settings->save());
+    EXPECT_EQ (savedXml()->getStringAttribute ("view_scale"), "1.25");
+    EXPECT_EQ (savedXml()->getChildByName ("RecentPaths")->getStringAttribute ("mine"), "/mine/again");
+
+    // A file damaged since the load is moved aside like a load would, and this process's
+    // settings take its place.
+    writeSettings ("<GlobalSettings");
+    settings->setValue ("view_mode", 0);
+    ASSERT_TRUE (settings->save());
+    EXPECT_EQ (folder.getChildFile (".settings_damaged").loadFileAsString(), "<GlobalSettings");
+    EXPECT_EQ (savedXml()->getStringAttribute ("view_mode"), "0");
+    EXPECT_EQ (savedXml()->getChildByName ("RecentPaths")->getStringAttribute ("mine"), "/mine/again");
+}
+
+// Another process holding the lock makes a save wait a bounded time, keep its changes and try
+// again by itself once the lock is free.
+TEST_F (SettingsFileTest, ALockHeldElsewhereDelaysTheSaveBoundedly)
+{
+    auto settings = start();
+    const auto before = bytesOf (location);
+    {
+        const ForeignLock held (location);
+        settings->setValue ("view_mode", 1);
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE (settings->save());
+        const auto waited = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE (waited, cmn::SettingsFile::lockWaitMs / 1000.0 * 0.9);
+        EXPECT_LT (waited, 10.0) << "the message thread is not held for long";
+        EXPECT_FALSE (settings->save());
+        EXPECT_EQ (bytesOf (location), before);
+        const auto& lines = settings->getLoadReport();
+        EXPECT_EQ (std::count_if (lines.begin(), lines.end(), [] (const juce::String& l) { return l.contains ("locked"); }), 1)
+            << "said once";
+    }
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return savedXml()->getIntAttribute ("view_mode") == 1; }))
+        << "written once the lock is free";
+}
+
+// Saves leave no temporary file: theirs has a fixed name under the lock, and ones an older
+// save cut short long ago are deleted (a young one may be another save under way).
+TEST_F (SettingsFileTest, SavesClearTemporaryFilesLeftLongAgo)
+{
+    auto settings = start();
+    const auto stale = folder.getChildFile (".Korvane-Grindstone_plugin_temp1a2b3c4d.config");
+    const auto fixed = folder.getChildFile (".Korvane-Grindstone_plugin_temp.config");
+    const auto young = folder.getChildFile (".Korvane-Grindstone_plugin_temp99999999.config");
+    for (const auto& f : { stale, fixed, young })
+        writeFile (f, "left over");
+    for (const auto& f : { stale, fixed })
+        ASSERT_TRUE (f.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5.0)));
+
+    settings->setValue ("view_mode", 1);
+    ASSERT_TRUE (settings->save());
+    EXPECT_EQ (filesBeside(), juce::StringArray (young.getFileName(), location.getFileName(), lockName));
+    EXPECT_EQ (savedXml()->getIntAttribute ("view_mode"), 1);
 }

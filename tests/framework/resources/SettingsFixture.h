@@ -12,6 +12,8 @@ struct SettingsFixture : ::testing::Test
     const juce::File location = cmn::SettingsFile::getSettingsFileLocation();
     const juce::File folder = location.getParentDirectory();
     const juce::File backup = location.getSiblingFile (location.getFileName() + "_bak");
+    /** The lock file every process takes around its reads and writes; it stays. */
+    const juce::String lockName = location.getFileName() + ".lock";
 
     void SetUp() override
     {
@@ -56,6 +58,16 @@ struct SettingsFixture : ::testing::Test
     }
 
     std::unique_ptr<juce::XmlElement> savedXml() const { return juce::parseXML (location); }
+
+    /** The names of everything in the settings folder, hidden files included, sorted. */
+    juce::StringArray filesBeside() const
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getFileName());
+        names.sort (false);
+        return names;
+    }
 
     /** A small valid settings text with the given root attributes and theme elements. */
     static juce::String settingsText (const juce::String& rootAttributes,

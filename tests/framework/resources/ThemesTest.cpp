@@ -205,12 +205,20 @@ TEST_F (ThemesTest, UserThemesKeepTheirColoursAndGainTheExtras)
         { "square_object_corners", "0" }, { "object_flag_outlined", "0" }, { "iolet_spacing_edge", "0" },
         { "highlight_syntax", "0" }, // present already: kept
     };
+    for (const auto& [name, value] : extras)
+    {
+        EXPECT_TRUE (mine.hasProperty (name)) << name;
+        EXPECT_EQ (mine[name].toString(), value) << name;
+    }
+
+    // Saved with the theme once this process changes it (a load alone writes a good file not).
+    settings->getThemeTree ("Mine").setProperty ("cr02", "ff445566", nullptr);
     release (settings);
     const auto xml = savedXml();
     const auto* saved = xml->getChildByName ("Colours")->getChildByAttribute ("theme_name", "Mine");
     ASSERT_NE (saved, nullptr);
-    for (const auto& [name, value] : extras)
-        EXPECT_EQ (saved->getStringAttribute (name, "(absent)"), value) << name;
+    EXPECT_EQ (saved->getStringAttribute ("cr01"), "ff112233");
+    EXPECT_EQ (saved->getStringAttribute ("cr02"), "ff445566");
 
     writeSettings (settingsText ({}, themeElement ("Mine")));
     settings = start();
