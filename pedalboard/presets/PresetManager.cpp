@@ -93,6 +93,8 @@ PresetManager::PresetManager (EffectsChain& c, juce::AudioProcessorValueTreeStat
 
 void PresetManager::handleAsyncUpdate()
 {
+    if (cmn::ThreadShutdown::hasBegun())
+        return;
     const auto known = std::move (knownAtCreation);
     presetFolderScanned (known);
 }
@@ -437,8 +439,25 @@ bool PresetManager::saveNewPreset (const juce::String& name, const juce::String&
 
     loosePreset = std::move (candidate);
     makeLooseCurrent();
-    rescanPresets (getUserPresetFolder());
+    // Listed at once, without reading the folder: a read under way (a slow or hung network
+    // folder) must not hold up the editor, and keeps this file when its result comes.
+    knownAtCreation.reset();
+    const auto folder = getUserPresetFolder();
+    listedFolder = folder;
+    applyUserPresets (*kvb::PresetFolderIndex::getInstance()->noteSaved (folder, getPresetFileExtension(), target,
+                                                                        *loosePreset));
     loadPreset (*loosePreset, nullptr);
+    return true;
+}
+
+bool PresetManager::removeUserPresetFile (const juce::File& file)
+{
+    if (! deletePresetFile (file))
+        return false;
+    knownAtCreation.reset();
+    const auto folder = getUserPresetFolder();
+    listedFolder = folder;
+    applyUserPresets (*kvb::PresetFolderIndex::getInstance()->noteRemoved (folder, getPresetFileExtension(), file));
     return true;
 }
 

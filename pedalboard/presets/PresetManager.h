@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/ThreadShutdown.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
 #include "plugin_base/presets/PresetManager.h"
 
@@ -22,7 +23,9 @@ class EffectsChain;
     the folder's last result at once when there is one, and has the folder read again on the
     index's thread (only changed files are read); until that first read of a process ends, a
     new manager lists the factory presets alone. Every new result of its folder (another
-    instance's save, a change found by a later read) replaces its user presets. */
+    instance's save, a change found by a later read) replaces its user presets. A save or a
+    delete of this process is noted in the index and listed at once: it never waits for a
+    read of the folder under way, whose result keeps the change when it comes. */
 class PresetManager : public kvb::PresetManager,
                       private kvb::PresetFolderIndex::Client,
                       private juce::AsyncUpdater
@@ -77,6 +80,10 @@ public:
         there is one) and false returned. */
     bool saveNewPreset (const juce::String& name, const juce::String& category, juce::Component* parent = nullptr);
 
+    /** Deletes a user preset file (as kvb::PresetManager::deletePresetFile) and lists the folder
+        without it at once. */
+    bool removeUserPresetFile (const juce::File& file);
+
     /** Loads a preset from a file or the clipboard; reports "Unable to load preset!" over the
         parent (when there is one) for a missing or invalid preset. */
     bool loadLoosePreset (std::unique_ptr<kvb::Preset> preset, juce::Component* parent);
@@ -114,6 +121,12 @@ private:
     juce::uint64 listedGeneration = 0;
     juce::String lastRejectedFolder;
     std::shared_ptr<const kvb::PresetFolderIndex::Snapshot> knownAtCreation;
+    /** A host that exits with instances alive: the shared index stops before the module's
+        statics go, and tells no manager anything after that. */
+    cmn::ThreadShutdown::Registration indexShutdown { [] {
+        if (auto* index = kvb::PresetFolderIndex::getInstanceWithoutCreating())
+            index->close();
+    } };
 };
 
 } // namespace gsc
