@@ -1,6 +1,7 @@
 #include "framework/resources/SettingsFile.h"
 
 #include "framework/resources/Themes.h"
+#include "framework/core/ThreadShutdown.h"
 #include "framework/core/XdgConfigHome.h"
 #include "plugin_base/io/BoundedXml.h"
 #include "plugin_base/io/RegularFile.h"
@@ -234,6 +235,24 @@ OwnDefaultFiles& ownDefaultFiles()
     static OwnDefaultFiles files;
     return files;
 }
+
+/** A host that exits while the message thread is saving ends the process in the middle of the
+    write, and the hidden temporary file stays in the user's folder. The exit (the shutdown of
+    our threads, before the module's statics go) waits for a save under way, and no save starts
+    after it began: a change made in that last moment is lost, as it would have been a moment
+    earlier; a host that closes the plug-in saves before. Never destroyed: a save may come from
+    a destructor that runs after the statics. */
+struct ExitGuard
+{
+    std::mutex saving;
+    ThreadShutdown::Registration waitForSave { [this] { const std::lock_guard<std::mutex> g (saving); } };
+};
+
+ExitGuard& exitGuard()
+{
+    static auto* guard = new ExitGuard();
+    return *guard;
+}
 } // namespace
 
 juce::PropertiesFile::Options createSettingsFileOptions (const juce::String& suffix, const juce::String& extension)
@@ -357,6 +376,7 @@ juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firs
 
 SettingsFile::SettingsFile()
 {
+    exitGuard();
     load();
 }
 
@@ -615,6 +635,9 @@ bool SettingsFile::save()
         text = xml->toString();
     const auto bytes = toCrLfBytes (text);
     juce::String whyNot;
+    const std::lock_guard<std::mutex> exiting (exitGuard().saving);
+    if (ThreadShutdown::hasBegun())
+        return false;
     if (! replaceFileContent (writeTarget, bytes, {}, &whyNot))
     {
         // Once per run of failures: every change tries again.
