@@ -382,14 +382,26 @@ INSTANTIATE_TEST_SUITE_P (BlockedAndSlow,
 // few hundred presets are still being read: the exit must meet neither the scan nor a result
 // delivered to a manager that is going, and must leave no half-written settings file.
 
-class ExitWithoutClose : public ::testing::TestWithParam<Scenario>
+struct Ending
+{
+    const char* format;
+    const char* module;
+    bool returnFromMain; // else exit()
+};
+
+std::ostream& operator<< (std::ostream& out, const Ending& e)
+{
+    return out << e.format << (e.returnFromMain ? " return from main" : " exit()");
+}
+
+class ExitWithoutClose : public ::testing::TestWithParam<Ending>
 {
 };
 
 TEST_P (ExitWithoutClose, EndsCleanlyWhileThePresetsAreRead)
 {
     const auto& scenario = GetParam();
-    const auto label = std::string (scenario.format) + (scenario.exitWithInstanceAlive ? " exit()" : " return from main");
+    const auto label = (std::ostringstream() << scenario).str();
     PrivateHome home;
     ASSERT_FALSE (home.path.empty());
     std::filesystem::create_directories (home.presets() + "/User");
@@ -413,7 +425,7 @@ TEST_P (ExitWithoutClose, EndsCleanlyWhileThePresetsAreRead)
             // From at once to the middle of the read, the same for every run of the test.
             const auto delay = std::to_string ((child.round * 37) % 250);
             child.pid = spawn ({ KG_LIFECYCLE_CHILD, scenario.format, scenario.module,
-                                 scenario.exitWithInstanceAlive ? "exit" : "return", delay },
+                                 scenario.returnFromMain ? "return" : "exit", delay },
                                "/dev/null", child.log, false, &env);
             ASSERT_GT (child.pid, 0) << std::strerror (errno);
             child.started = std::chrono::steady_clock::now();
@@ -461,12 +473,12 @@ TEST_P (ExitWithoutClose, EndsCleanlyWhileThePresetsAreRead)
 
 INSTANTIATE_TEST_SUITE_P (BothFormats,
                           ExitWithoutClose,
-                          ::testing::Values (Scenario { "vst3", KG_VST3_MODULE_FILE, false },
-                                             Scenario { "vst3", KG_VST3_MODULE_FILE, true },
-                                             Scenario { "vst2", KG_VST2_PLUGIN_FILE, false },
-                                             Scenario { "vst2", KG_VST2_PLUGIN_FILE, true }),
+                          ::testing::Values (Ending { "vst3", KG_VST3_MODULE_FILE, true },
+                                             Ending { "vst3", KG_VST3_MODULE_FILE, false },
+                                             Ending { "vst2", KG_VST2_PLUGIN_FILE, true },
+                                             Ending { "vst2", KG_VST2_PLUGIN_FILE, false }),
                           [] (const auto& info)
                           {
-                              return std::string (info.param.format) + (info.param.exitWithInstanceAlive ? "_Exit" : "_ReturnFromMain");
+                              return std::string (info.param.format) + (info.param.returnFromMain ? "_ReturnFromMain" : "_Exit");
                           });
 } // namespace
