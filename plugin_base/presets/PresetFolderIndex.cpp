@@ -146,6 +146,9 @@ struct PresetFolderIndex::Shared
         std::shared_ptr<const Snapshot> last;
         juce::uint64 installedScan = 0;
         std::vector<Note> notes;
+        juce::uint32 lastScanMs = 0;
+        int running = 0;              // scans of this folder under way
+        juce::uint32 runningSince = 0; // when the first of them began
     };
 
     juce::CriticalSection lock; // everything below but the queue
@@ -207,10 +210,31 @@ struct PresetFolderIndex::Shared
             return unchanged();
 
         juce::uint64 number = 0;
+        const auto began = juce::Time::getMillisecondCounter();
         {
             const juce::ScopedLock sl (lock);
             number = ++scansStarted;
+            auto& cache = caches[key];
+            if (cache.running++ == 0)
+                cache.runningSince = began;
         }
+        // However the scan ends, it is no longer under way, and its time is known.
+        struct Ended
+        {
+            Shared& self;
+            const juce::String& key;
+            juce::uint32 began;
+            ~Ended()
+            {
+                const juce::ScopedLock sl (self.lock);
+                if (const auto it = self.caches.find (key); it != self.caches.end())
+                {
+                    --it->second.running;
+                    if (! self.closing)
+                        it->second.lastScanMs = juce::Time::getMillisecondCounter() - began;
+                }
+            }
+        } ended { *this, key, began };
 
         std::vector<Listed> listed;
         const bool complete = folder != juce::File() && listPresetFiles (folder, extension, listed, closing);
@@ -285,20 +309,23 @@ struct PresetFolderIndex::Shared
         return publish (cache, folder, extension, ! complete, number);
     }
 
-    std::shared_ptr<const Snapshot> note (const juce::File& folder, const juce::String& extension, const juce::File& file,
-                                          std::shared_ptr<const Preset> preset)
+    std::shared_ptr<const Snapshot> note (const juce::File& folder, const juce::String& extension,
+                                          const std::vector<Note>& changes)
     {
         const auto key = keyOf (folder, extension);
         if (closing)
             return lastOf (key);
         const juce::ScopedLock sl (lock);
         auto& cache = caches[key];
-        const auto path = file.getFullPathName();
-        cache.notes.push_back ({ scansStarted, path, preset });
-        if (preset == nullptr)
-            cache.files.erase (path);
-        else
-            cache.files[path] = FileRecord { -1, 0, 0, preset };
+        for (auto n : changes)
+        {
+            n.scansBefore = scansStarted;
+            if (n.preset == nullptr)
+                cache.files.erase (n.path);
+            else
+                cache.files[n.path] = FileRecord { -1, 0, 0, n.preset };
+            cache.notes.push_back (std::move (n));
+        }
         return publish (cache, folder, extension, cache.last != nullptr && cache.last->truncated,
                         cache.last != nullptr ? cache.last->scanNumber : 0);
     }
@@ -431,23 +458,52 @@ std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::find (cons
     return shared->lastOf (keyOf (folder, extension));
 }
 
+std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::noteChanges (const juce::File& folder,
+                                                                                  const juce::String& extension,
+                                                                                  const std::vector<Change>& changes)
+{
+    std::vector<Shared::Note> notes;
+    notes.reserve (changes.size());
+    for (const auto& c : changes)
+    {
+        std::shared_ptr<const Preset> listed;
+        if (c.preset != nullptr)
+        {
+            Preset copy (*c.preset);
+            copy.extraInfo = c.preset->extraInfo;
+            copy.file = c.file;
+            copy.dropContent();
+            listed = std::make_shared<const Preset> (std::move (copy));
+        }
+        notes.push_back ({ 0, c.file.getFullPathName(), std::move (listed) });
+    }
+    return shared->note (folder, extension, notes);
+}
+
 std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::noteSaved (const juce::File& folder,
                                                                                 const juce::String& extension,
                                                                                 const juce::File& file,
                                                                                 const Preset& preset)
 {
-    Preset copy (preset);
-    copy.extraInfo = preset.extraInfo;
-    copy.file = file;
-    copy.dropContent();
-    return shared->note (folder, extension, file, std::make_shared<const Preset> (std::move (copy)));
+    return noteChanges (folder, extension, { Change { file, &preset } });
 }
 
 std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::noteRemoved (const juce::File& folder,
                                                                                   const juce::String& extension,
                                                                                   const juce::File& file)
 {
-    return shared->note (folder, extension, file, nullptr);
+    return noteChanges (folder, extension, { Change { file, nullptr } });
+}
+
+bool PresetFolderIndex::readsSlowly (const juce::File& folder, const juce::String& extension) const
+{
+    const juce::ScopedLock sl (shared->lock);
+    const auto it = shared->caches.find (keyOf (folder, extension));
+    if (it == shared->caches.end())
+        return false;
+    const auto& cache = it->second;
+    return cache.lastScanMs >= (juce::uint32) slowScanMs
+           || (cache.running > 0 && juce::Time::getMillisecondCounter() - cache.runningSince >= (juce::uint32) slowScanMs);
 }
 
 void PresetFolderIndex::addClient (Client* c)

@@ -76,15 +76,28 @@ public:
     /** The last result for the folder, or none before its first scan. */
     std::shared_ptr<const Snapshot> find (const juce::File& folder, const juce::String& extension) const;
 
-    /** A file of the folder this process just wrote, listed at once without a listing of the
-        folder: returns the new result (also announced to the clients), which holds `preset`
-        (its content dropped) in place of any earlier record of that file. Never waits for a
-        scan; a scan under way keeps the note. */
+    /** A file of the folder this process wrote (with the preset written) or deleted (none). */
+    struct Change
+    {
+        juce::File file;
+        const Preset* preset = nullptr;
+    };
+    /** Files of the folder this process just wrote or deleted, listed at once without a listing
+        of the folder: returns the new result (also announced to the clients), in which a written
+        file's preset (its content dropped) replaces any earlier record of that file and a
+        deleted file is gone. Never waits for a scan; a scan under way keeps the notes. */
+    std::shared_ptr<const Snapshot> noteChanges (const juce::File& folder, const juce::String& extension,
+                                                 const std::vector<Change>& changes);
     std::shared_ptr<const Snapshot> noteSaved (const juce::File& folder, const juce::String& extension,
                                                const juce::File& file, const Preset& preset);
-    /** A file of the folder this process just deleted: as noteSaved, without it. */
     std::shared_ptr<const Snapshot> noteRemoved (const juce::File& folder, const juce::String& extension,
                                                  const juce::File& file);
+
+    /** Whether reading the folder takes long here (slow or hung storage): a scan of it has run
+        for slowScanMs or more, or the last one took that long. A message-thread caller then
+        leaves the reading to the index's thread. */
+    bool readsSlowly (const juce::File& folder, const juce::String& extension) const;
+    static constexpr int slowScanMs = 250;
 
     /** Stops scanning for good: a walk under way stops at its next entry, nothing more is
         scanned or reported. Waits a moment (at most closeWaitMs) for the scanning thread to

@@ -53,8 +53,8 @@ TEST (PresetSaveStall, ChildSavesWhileTheScanIsHeld)
     auto manager = std::make_unique<gsc::PresetManager> (chain, owner.tree, root);
     chain.setPresetLink ({ [&] { return manager->isDirty(); }, [&] (bool d) { manager->setDirty (d); } });
 
-    // The scan of the folder is under way on the index's thread by now.
-    juce::Thread::sleep (200);
+    // The scan of the folder has been under way on the index's thread for a while by now.
+    juce::Thread::sleep (400);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE (manager->saveNewPreset ("Saved while scanning", "Leads"));
     const auto saveMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
@@ -65,7 +65,19 @@ TEST (PresetSaveStall, ChildSavesWhileTheScanIsHeld)
     EXPECT_EQ (manager->getCurrentPreset()->name, "Saved while scanning");
     EXPECT_TRUE (root.getChildFile ("User/Leads/Saved while scanning.grindstone_preset").existsAsFile());
 
-    if (std::strcmp (storage, "slow") == 0)
+    if (std::strcmp (storage, "blocked") == 0)
+    {
+        // A vendor rename moves the files and lists them at once too; its own read of the
+        // folder is left to the index's thread, which the hung scan holds.
+        const auto renameStart = std::chrono::steady_clock::now();
+        ASSERT_TRUE (manager->renameUserVendor ("Me", nullptr));
+        const auto renameMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - renameStart).count();
+        std::printf ("%s storage: a vendor rename took %.1f ms on the message thread\n", storage, renameMs);
+        EXPECT_LT (renameMs, 500.0);
+        EXPECT_EQ (userPresetsNamed (*manager, "Saved while scanning"), 1);
+        EXPECT_TRUE (root.getChildFile ("Me/Leads/Saved while scanning.grindstone_preset").existsAsFile());
+    }
+    else
     {
         // The scan that began before the save ends now and lists the other presets; the save
         // stays listed, once.
