@@ -42,7 +42,9 @@ public:
     void parameterChanged (const juce::String&, float) override {}
     juce::String getPresetFileExtension() const override;
     juce::File getUserPresetFolder() override;
-    /** Reads the folder now (through the shared index) and lists what it holds. */
+    /** Reads the folder now (through the shared index) and lists what it holds; on the message
+        thread, a folder that reads slowly here (kvb::PresetFolderIndex::readsSlowly) is read on
+        the index's thread instead, and the list takes the result when it comes. */
     void rescanPresets (const juce::File& folder) override;
     /** Whether the pointer file may name this folder: one inside the home folder, or the
         presets root and what lies below it. A pointer naming anything else (a system folder,

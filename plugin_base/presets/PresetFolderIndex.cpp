@@ -173,7 +173,7 @@ struct PresetFolderIndex::Shared
     /** Under the lock: the cache's files as a result; a new one (announced) only when it lists
         other presets than the last one. */
     std::shared_ptr<const Snapshot> publish (FolderCache& cache, const juce::File& folder, const juce::String& extension,
-                                             bool truncated, juce::uint64 scanNumber)
+                                             bool truncated)
     {
         std::vector<std::shared_ptr<const Preset>> presets;
         for (const auto& [path, record] : cache.files) // path order
@@ -188,7 +188,6 @@ struct PresetFolderIndex::Shared
         snapshot->extension = extension;
         snapshot->truncated = truncated;
         snapshot->generation = nextGeneration++;
-        snapshot->scanNumber = scanNumber;
         snapshot->presets = std::move (presets);
         cache.last = snapshot;
         if (owner != nullptr)
@@ -306,7 +305,7 @@ struct PresetFolderIndex::Shared
             else
                 cache.files[n.path] = FileRecord { -1, 0, 0, n.preset };
         }
-        return publish (cache, folder, extension, ! complete, number);
+        return publish (cache, folder, extension, ! complete);
     }
 
     std::shared_ptr<const Snapshot> note (const juce::File& folder, const juce::String& extension,
@@ -326,8 +325,7 @@ struct PresetFolderIndex::Shared
                 cache.files[n.path] = FileRecord { -1, 0, 0, n.preset };
             cache.notes.push_back (std::move (n));
         }
-        return publish (cache, folder, extension, cache.last != nullptr && cache.last->truncated,
-                        cache.last != nullptr ? cache.last->scanNumber : 0);
+        return publish (cache, folder, extension, cache.last != nullptr && cache.last->truncated);
     }
 
     /** The scanning thread's life: it holds the block it shares with the index, so it may

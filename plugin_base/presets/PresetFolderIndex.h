@@ -53,9 +53,6 @@ public:
         std::vector<std::shared_ptr<const Preset>> presets;
         bool truncated = false;
         juce::uint64 generation = 0;
-        /** The scan that made it (scans are numbered as they start); 0 for a result made from
-            notes alone. */
-        juce::uint64 scanNumber = 0;
     };
 
     /** Told of each new result on the message thread. */
