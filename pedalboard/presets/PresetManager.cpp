@@ -459,13 +459,15 @@ bool PresetManager::saveNewPreset (const juce::String& name, const juce::String&
 
     loosePreset = std::move (candidate);
     makeLooseCurrent();
-    // Listed at once, without reading the folder: a read under way (a slow or hung network
-    // folder) must not hold up the editor, and keeps this file when its result comes.
+    // Listed at once, without reading the folder here: a read under way (a slow or hung
+    // network folder) must not hold up the editor, and keeps this file when its result comes.
+    // The folder is read again on the index's thread for whatever else changed in it.
     knownAtCreation.reset();
     const auto folder = getUserPresetFolder();
     listedFolder = folder;
-    applyUserPresets (*kvb::PresetFolderIndex::getInstance()->noteSaved (folder, getPresetFileExtension(), target,
-                                                                        *loosePreset));
+    auto& index = *kvb::PresetFolderIndex::getInstance();
+    applyUserPresets (*index.noteSaved (folder, getPresetFileExtension(), target, *loosePreset));
+    index.scanInBackground (folder, getPresetFileExtension());
     loadPreset (*loosePreset, nullptr);
     return true;
 }
@@ -477,7 +479,9 @@ bool PresetManager::removeUserPresetFile (const juce::File& file)
     knownAtCreation.reset();
     const auto folder = getUserPresetFolder();
     listedFolder = folder;
-    applyUserPresets (*kvb::PresetFolderIndex::getInstance()->noteRemoved (folder, getPresetFileExtension(), file));
+    auto& index = *kvb::PresetFolderIndex::getInstance();
+    applyUserPresets (*index.noteRemoved (folder, getPresetFileExtension(), file));
+    index.scanInBackground (folder, getPresetFileExtension());
     return true;
 }
 
