@@ -1,4 +1,5 @@
 #include "framework/audio/ChannelRenderer.h"
+#include "plugin_base/threads/ThreadStopper.h"
 
 #include <pthread.h>
 
@@ -16,7 +17,6 @@ namespace
     ChannelRenderer::RenderThreadPool* sharedPool = nullptr;
     int handleCount = 0;
 
-    constexpr int stopTimeoutMs = 10000; // never reached: a killed worker can take the host down
     constexpr int idleWaitMs = 1000;
     constexpr int maxSpins = 4000;
 
@@ -159,7 +159,7 @@ void ChannelRenderer::RenderThreadPool::stopAllThreads()
     }
 
     for (auto* t : leaving)
-        t->stopThread (stopTimeoutMs);
+        kvb::ThreadStopper::stop (*t);
 }
 
 int ChannelRenderer::RenderThreadPool::getNumThreads() const

@@ -1,4 +1,5 @@
 #include "framework/audio/FftAnalyser.h"
+#include "plugin_base/threads/ThreadStopper.h"
 
 #include <juce_dsp/juce_dsp.h>
 
@@ -60,13 +61,13 @@ FftAnalyser<SampleType>::FftAnalyser() : juce::Thread ("analyzer")
 template <typename SampleType>
 FftAnalyser<SampleType>::~FftAnalyser()
 {
-    stopThread (stopTimeoutMs);
+    kvb::ThreadStopper::stop (*this);
 }
 
 template <typename SampleType>
 void FftAnalyser<SampleType>::prepare (double newSampleRate, int samplesPerBlock)
 {
-    stopThread (stopTimeoutMs);
+    kvb::ThreadStopper::stop (*this);
 
     const int n = newSampleRate > 48000.0 ? 12000 : 4096;
     samplesPerBlock = juce::jmax (0, samplesPerBlock);

@@ -29,7 +29,6 @@ public:
     /** How long a stop waits for the worker. The worker leaves within one wait once asked; JUCE
         kills a thread that outlives the time-out, which can take the host down, so this is long
         enough that a loaded machine never reaches it. */
-    static constexpr int stopTimeoutMs = 10000;
 
     /** A display's registration, owned by the display. It keeps the analyser alive and leaves it
         when deleted. */

@@ -1,4 +1,5 @@
 #include "framework/audio/PluginProcessor.h"
+#include "plugin_base/threads/ThreadStopper.h"
 
 #include "framework/audio/HostThreadLock.h"
 #include "framework/dialogs/FullClientDialog.h"
@@ -179,9 +180,9 @@ void PluginProcessor::releaseResources()
 void PluginProcessor::stopAnalyserThreads()
 {
     if (inputAnalyser != nullptr)
-        inputAnalyser->stopThread (FftAnalyser<float>::stopTimeoutMs);
+        kvb::ThreadStopper::stop (*inputAnalyser);
     if (outputAnalyser != nullptr)
-        outputAnalyser->stopThread (FftAnalyser<float>::stopTimeoutMs);
+        kvb::ThreadStopper::stop (*outputAnalyser);
 }
 
 void PluginProcessor::runDryDelay (juce::AudioBuffer<float>& buffer) noexcept

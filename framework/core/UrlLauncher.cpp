@@ -1,4 +1,5 @@
 #include "framework/core/UrlLauncher.h"
+#include "plugin_base/threads/ThreadStopper.h"
 
 #include <memory>
 #include <mutex>
@@ -17,7 +18,7 @@ class ChildReaper : private juce::Thread
 {
 public:
     ChildReaper() : juce::Thread ("UrlLauncherReaper") {}
-    ~ChildReaper() override { stopThread (2000); }
+    ~ChildReaper() override { kvb::ThreadStopper::stop (*this); }
 
     void adopt (std::unique_ptr<juce::ChildProcess> child)
     {

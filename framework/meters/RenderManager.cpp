@@ -1,4 +1,5 @@
 #include "framework/meters/RenderManager.h"
+#include "plugin_base/threads/ThreadStopper.h"
 
 #include "framework/meters/OpenGLSupport.h"
 
@@ -83,7 +84,7 @@ public:
     {
         signalThreadShouldExit();
         wake.signal();
-        stopThread (5000);
+        kvb::ThreadStopper::stop (*this);
     }
 
 private:

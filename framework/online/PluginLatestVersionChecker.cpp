@@ -1,4 +1,5 @@
 #include "framework/online/PluginLatestVersionChecker.h"
+#include "plugin_base/threads/ThreadStopper.h"
 
 #include "framework/core/IAppAdapter.h"
 #include "framework/online/OnlineUtils.h"
@@ -68,7 +69,8 @@ void PluginLatestVersionChecker::stopWorker()
         if (activeStream != nullptr)
             activeStream->cancel();
     }
-    stopThread (stopTimeoutMs);
+    // No time limit: a killed thread aborts the host, and the cancelled stream returns soon.
+    kvb::ThreadStopper::stop (*this);
 }
 
 void PluginLatestVersionChecker::checkForLatestVersion (Listener* listener)

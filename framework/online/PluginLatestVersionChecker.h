@@ -122,7 +122,6 @@ public:
     static constexpr int bodyDeadlineMs = 20000;
     static constexpr int maxDocumentBytes = 1 << 20;
     static constexpr int handOverDelayMs = 1000;
-    static constexpr int stopTimeoutMs = 20000;
 
 private:
     void run() override;

@@ -1,6 +1,7 @@
 #include "framework/resources/SettingsFile.h"
 
 #include "framework/resources/Themes.h"
+#include "framework/core/ThreadShutdown.h"
 #include "framework/core/XdgConfigHome.h"
 #include "plugin_base/io/BoundedXml.h"
 #include "plugin_base/io/NumberText.h"
@@ -474,6 +475,24 @@ bool applyChanges (const juce::ValueTree& before, const juce::ValueTree& after, 
     }
     return changed;
 }
+
+/** A host that exits while the message thread is saving ends the process in the middle of the
+    write, and the hidden temporary file stays in the user's folder. The exit (the shutdown of
+    our threads, before the module's statics go) waits for a save under way, and no save starts
+    after it began: a change made in that last moment is lost, as it would have been a moment
+    earlier; a host that closes the plug-in saves before. Never destroyed: a save may come from
+    a destructor that runs after the statics. */
+struct ExitGuard
+{
+    std::mutex saving;
+    ThreadShutdown::Registration waitForSave { [this] { const std::lock_guard<std::mutex> g (saving); } };
+};
+
+ExitGuard& exitGuard()
+{
+    static auto* guard = new ExitGuard();
+    return *guard;
+}
 } // namespace
 
 juce::PropertiesFile::Options createSettingsFileOptions (const juce::String& suffix, const juce::String& extension)
@@ -570,6 +589,7 @@ juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firs
 
 SettingsFile::SettingsFile()
 {
+    exitGuard();
     load();
 }
 
@@ -876,6 +896,9 @@ bool SettingsFile::writeWhole (const juce::XmlElement& xml, bool locked)
 {
     const auto bytes = toCrLfBytes (xml.toString());
     juce::String whyNot;
+    const std::lock_guard<std::mutex> exiting (exitGuard().saving);
+    if (ThreadShutdown::hasBegun())
+        return false;
     bool written = false;
     if (locked)
     {

@@ -93,6 +93,8 @@ PresetManager::PresetManager (EffectsChain& c, juce::AudioProcessorValueTreeStat
 
 void PresetManager::handleAsyncUpdate()
 {
+    if (cmn::ThreadShutdown::hasBegun())
+        return;
     const auto known = std::move (knownAtCreation);
     presetFolderScanned (known);
 }
@@ -226,13 +228,29 @@ juce::File PresetManager::getPresetFilePath (const kvb::Preset& preset)
 void PresetManager::rescanPresets (const juce::File& folder)
 {
     knownAtCreation.reset();
+    const bool sameFolder = folder == listedFolder;
     listedFolder = folder;
     if (folder == juce::File() || ! folder.isDirectory())
     {
         applyUserPresets ({});
         return;
     }
-    applyUserPresets (*kvb::PresetFolderIndex::getInstance()->scan (folder, getPresetFileExtension()));
+
+    // A folder on slow or hung storage is read on the index's thread: the list shows what is
+    // known now (with this process's own saves and deletes) and takes the result when it
+    // comes, so that the editor and the host never freeze on it.
+    auto& index = *kvb::PresetFolderIndex::getInstance();
+    const auto extension = getPresetFileExtension();
+    if (juce::MessageManager::existsAndIsCurrentThread() && index.readsSlowly (folder, extension))
+    {
+        if (const auto known = index.find (folder, extension))
+            applyUserPresets (*known);
+        else if (! sameFolder)
+            applyUserPresets ({});
+        index.scanInBackground (folder, extension);
+        return;
+    }
+    applyUserPresets (*index.scan (folder, extension));
 }
 
 void PresetManager::presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& snapshot)
@@ -354,14 +372,18 @@ bool PresetManager::renameUserVendor (const juce::String& newName, juce::Compone
         return false;
     }
 
+    std::vector<kvb::PresetFolderIndex::Change> changes;
     for (auto& m : moved)
     {
         auto& entry = presets.at (m.key);
         entry.vendor = effective;
-        if (m.oldFile != juce::File() && m.oldFile != m.newFile)
-            deletePresetFile (m.oldFile);
+        if (m.oldFile != juce::File() && m.oldFile != m.newFile && deletePresetFile (m.oldFile))
+            changes.push_back ({ m.oldFile, nullptr });
         entry.file = m.newFile;
+        changes.push_back ({ m.newFile, &entry });
     }
+    // Known at once, whether or not the folder can be read again now (see rescanPresets).
+    kvb::PresetFolderIndex::getInstance()->noteChanges (userFolder, getPresetFileExtension(), changes);
 
     for (auto it = presets.begin(); it != presets.end();)
         it = it->second.vendor == effective ? presets.erase (it) : std::next (it);
@@ -446,8 +468,29 @@ bool PresetManager::saveNewPreset (const juce::String& name, const juce::String&
 
     loosePreset = std::move (candidate);
     makeLooseCurrent();
-    rescanPresets (getUserPresetFolder());
+    // Listed at once, without reading the folder here: a read under way (a slow or hung
+    // network folder) must not hold up the editor, and keeps this file when its result comes.
+    // The folder is read again on the index's thread for whatever else changed in it.
+    knownAtCreation.reset();
+    const auto folder = getUserPresetFolder();
+    listedFolder = folder;
+    auto& index = *kvb::PresetFolderIndex::getInstance();
+    applyUserPresets (*index.noteSaved (folder, getPresetFileExtension(), target, *loosePreset));
+    index.scanInBackground (folder, getPresetFileExtension());
     makeSavedPresetCurrent (*loosePreset);
+    return true;
+}
+
+bool PresetManager::removeUserPresetFile (const juce::File& file)
+{
+    if (! deletePresetFile (file))
+        return false;
+    knownAtCreation.reset();
+    const auto folder = getUserPresetFolder();
+    listedFolder = folder;
+    auto& index = *kvb::PresetFolderIndex::getInstance();
+    applyUserPresets (*index.noteRemoved (folder, getPresetFileExtension(), file));
+    index.scanInBackground (folder, getPresetFileExtension());
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/core/ThreadShutdown.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
 #include "plugin_base/presets/PresetManager.h"
 
@@ -22,7 +23,9 @@ class EffectsChain;
     the folder's last result at once when there is one, and has the folder read again on the
     index's thread (only changed files are read); until that first read of a process ends, a
     new manager lists the factory presets alone. Every new result of its folder (another
-    instance's save, a change found by a later read) replaces its user presets. */
+    instance's save, a change found by a later read) replaces its user presets. A save or a
+    delete of this process is noted in the index and listed at once: it never waits for a
+    read of the folder under way, whose result keeps the change when it comes. */
 class PresetManager : public kvb::PresetManager,
                       private kvb::PresetFolderIndex::Client,
                       private juce::AsyncUpdater
@@ -39,7 +42,9 @@ public:
     void parameterChanged (const juce::String&, float) override {}
     juce::String getPresetFileExtension() const override;
     juce::File getUserPresetFolder() override;
-    /** Reads the folder now (through the shared index) and lists what it holds. */
+    /** Reads the folder now (through the shared index) and lists what it holds; on the message
+        thread, a folder that reads slowly here (kvb::PresetFolderIndex::readsSlowly) is read on
+        the index's thread instead, and the list takes the result when it comes. */
     void rescanPresets (const juce::File& folder) override;
     /** Whether the pointer file may name this folder: one inside the home folder, or the
         presets root and what lies below it. A pointer naming anything else (a system folder,
@@ -76,6 +81,10 @@ public:
         On failure nothing changes, "Unable to save preset!" is reported over the parent (when
         there is one) and false returned. */
     bool saveNewPreset (const juce::String& name, const juce::String& category, juce::Component* parent = nullptr);
+
+    /** Deletes a user preset file (as kvb::PresetManager::deletePresetFile) and lists the folder
+        without it at once. */
+    bool removeUserPresetFile (const juce::File& file);
 
     /** Loads a preset from a file or the clipboard; reports "Unable to load preset!" over the
         parent (when there is one) for a missing or invalid preset. */
@@ -116,6 +125,12 @@ private:
     /** The pointed folder last found absent, so that its log line is written once. */
     juce::String lastAbsentFolder;
     std::shared_ptr<const kvb::PresetFolderIndex::Snapshot> knownAtCreation;
+    /** A host that exits with instances alive: the shared index stops before the module's
+        statics go, and tells no manager anything after that. */
+    cmn::ThreadShutdown::Registration indexShutdown { [] {
+        if (auto* index = kvb::PresetFolderIndex::getInstanceWithoutCreating())
+            index->close();
+    } };
 };
 
 } // namespace gsc

@@ -292,8 +292,8 @@ void PresetsComp::commitSave (juce::Component::SafePointer<PresetsComp> bar, Pre
 
     const juce::File previous (info.previousPath);
     const auto written = manager.getPresetFilePath (manager.getUserVendorName(), info.category, info.name);
-    if (previous != written && previous.existsAsFile() && manager.deletePresetFile (previous))
-        manager.rescanPresets (manager.getUserPresetFolder());
+    if (previous != written && previous.existsAsFile())
+        manager.removeUserPresetFile (previous);
 }
 
 void PresetsComp::deleteCurrentPreset()
@@ -318,7 +318,7 @@ void PresetsComp::deleteCurrentPreset()
                                              if (result != 1 || safe == nullptr)
                                                  return;
                                              auto& m = safe->presetManager;
-                                             if (! m.deletePresetFile (file))
+                                             if (! m.removeUserPresetFile (file))
                                              {
                                                  if (auto* h = safe->findDialogHost())
                                                      cmn::FullClientDialog::showMessage (h, missingFileMessage);
@@ -326,7 +326,6 @@ void PresetsComp::deleteCurrentPreset()
                                              }
                                              if (auto* d = m.getDefaultPreset())
                                                  m.loadPreset (*d, nullptr);
-                                             m.rescanPresets (m.getUserPresetFolder());
                                          }),
                                          "Okay");
 }

@@ -287,7 +287,11 @@ bool Preset::saveToFile (const juce::File& target)
     juce::MemoryBlock blob;
     writePresetBlob (*xml, blob);
 
-    juce::TemporaryFile temp (target);
+    // Hidden, and not ending with the preset extension: a scan of the folder running meanwhile
+    // (another instance's, another process's) must not list the half-written copy as a second
+    // preset of the same name.
+    const auto tempName = "." + target.getFileName() + ".tmp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
+    juce::TemporaryFile temp (target, target.getSiblingFile (tempName));
     {
         juce::FileOutputStream out (temp.getFile(), 16384);
         if (! out.openedOk())

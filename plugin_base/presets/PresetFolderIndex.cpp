@@ -1,11 +1,19 @@
 #include "plugin_base/presets/PresetFolderIndex.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace kvb
@@ -20,8 +28,10 @@ struct Listed
 };
 
 /** The preset files below `folder` within the index's bounds, in path order. False when a
-    bound cut the listing short. */
-bool listPresetFiles (const juce::File& folder, const juce::String& extension, std::vector<Listed>& out)
+    bound cut the listing short, or when `stop` was set: it is looked at after every entry and
+    every stat(), so a walk of a slow folder ends within one entry's time of being asked to. */
+bool listPresetFiles (const juce::File& folder, const juce::String& extension, std::vector<Listed>& out,
+                      const std::atomic<bool>& stop)
 {
     namespace fs = std::filesystem;
     out.clear();
@@ -39,13 +49,18 @@ bool listPresetFiles (const juce::File& folder, const juce::String& extension, s
 
         // A linked folder is followed once: a link back up the tree must not loop.
         struct stat st {};
-        if (::stat (dir.c_str(), &st) != 0 || ! S_ISDIR (st.st_mode) || ! visited.insert ({ st.st_dev, st.st_ino }).second)
+        const bool statted = ::stat (dir.c_str(), &st) == 0;
+        if (stop)
+            return false;
+        if (! statted || ! S_ISDIR (st.st_mode) || ! visited.insert ({ st.st_dev, st.st_ino }).second)
             continue;
 
         std::error_code ec;
         for (fs::directory_iterator it (dir, fs::directory_options::skip_permission_denied, ec), end; ! ec && it != end;
              it.increment (ec))
         {
+            if (stop)
+                return false;
             if (++entries > PresetFolderIndex::maxEntries)
             {
                 complete = false;
@@ -54,6 +69,8 @@ bool listPresetFiles (const juce::File& folder, const juce::String& extension, s
 
             std::error_code entryError;
             const auto status = it->status (entryError); // follows links
+            if (stop)
+                return false;
             if (entryError)
                 continue;
 
@@ -77,7 +94,10 @@ bool listPresetFiles (const juce::File& folder, const juce::String& extension, s
             }
 
             struct stat fileStat {};
-            if (::stat (it->path().c_str(), &fileStat) != 0)
+            const bool fileStatted = ::stat (it->path().c_str(), &fileStat) == 0;
+            if (stop)
+                return false;
+            if (! fileStatted)
                 continue;
             out.push_back ({ juce::String (juce::CharPointer_UTF8 (it->path().c_str())), (juce::int64) fileStat.st_size,
                              (juce::int64) fileStat.st_mtim.tv_sec * 1000000000 + fileStat.st_mtim.tv_nsec,
@@ -88,161 +108,316 @@ bool listPresetFiles (const juce::File& folder, const juce::String& extension, s
     std::sort (out.begin(), out.end(), [] (const Listed& a, const Listed& b) { return a.path.compare (b.path) < 0; });
     return complete;
 }
+
+/** Opens the module this code is in once more, never to be closed: a scanning thread left
+    inside a system call runs this module's code when the call returns, so no unload may unmap
+    it. Nothing where the code is the program itself. */
+void pinThisModule()
+{
+    Dl_info info {};
+    if (dladdr (reinterpret_cast<void*> (&pinThisModule), &info) != 0 && info.dli_fname != nullptr)
+        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+juce::String keyOf (const juce::File& folder, const juce::String& extension)
+{
+    return folder.getFullPathName() + "\n" + extension;
+}
 } // namespace
 
 //==============================================================================
-class PresetFolderIndex::Worker : public juce::Thread
+struct PresetFolderIndex::Shared
 {
-public:
-    explicit Worker (PresetFolderIndex& i) : juce::Thread ("Preset folder scan"), index (i) {}
-    ~Worker() override
+    struct FileRecord
     {
-        signalThreadShouldExit();
-        notify();
-        stopThread (10000);
+        juce::int64 size = -1, modified = 0, inode = 0; // size -1: read again at the next scan
+        std::shared_ptr<const Preset> preset;
+    };
+    /** A file this process wrote or deleted, with the number of scans started before it. */
+    struct Note
+    {
+        juce::uint64 scansBefore = 0;
+        juce::String path;
+        std::shared_ptr<const Preset> preset; // none: deleted
+    };
+    struct FolderCache
+    {
+        std::map<juce::String, FileRecord> files;
+        std::shared_ptr<const Snapshot> last;
+        juce::uint64 installedScan = 0;
+        std::vector<Note> notes;
+        juce::uint32 lastScanMs = 0;
+        int running = 0;              // scans of this folder under way
+        juce::uint32 runningSince = 0; // when the first of them began
+    };
+
+    juce::CriticalSection lock; // everything below but the queue
+    std::map<juce::String, FolderCache> caches;
+    juce::uint64 nextGeneration = 1, scansStarted = 0, clearedAt = 0;
+    std::vector<std::shared_ptr<const Snapshot>> toAnnounce;
+    PresetFolderIndex* owner = nullptr; // told of new results; none once closed
+    std::atomic<bool> closing { false };
+
+    std::mutex queueLock; // the queue and the thread's state
+    std::condition_variable wake, finished;
+    std::deque<std::pair<juce::File, juce::String>> jobs;
+    bool threadRunning = false;
+
+    std::shared_ptr<const Snapshot> lastOf (const juce::String& key) const
+    {
+        const juce::ScopedLock sl (lock);
+        const auto it = caches.find (key);
+        return it != caches.end() ? it->second.last : nullptr;
     }
 
-    void request (const juce::File& folder, const juce::String& extension)
+    /** Under the lock: the cache's files as a result; a new one (announced) only when it lists
+        other presets than the last one. */
+    std::shared_ptr<const Snapshot> publish (FolderCache& cache, const juce::File& folder, const juce::String& extension,
+                                             bool truncated)
     {
+        std::vector<std::shared_ptr<const Preset>> presets;
+        for (const auto& [path, record] : cache.files) // path order
+            if (record.preset != nullptr)
+                presets.push_back (record.preset);
+
+        if (cache.last != nullptr && cache.last->truncated == truncated && cache.last->presets == presets)
+            return cache.last;
+
+        auto snapshot = std::make_shared<Snapshot>();
+        snapshot->folder = folder;
+        snapshot->extension = extension;
+        snapshot->truncated = truncated;
+        snapshot->generation = nextGeneration++;
+        snapshot->presets = std::move (presets);
+        cache.last = snapshot;
+        if (owner != nullptr)
         {
-            const juce::ScopedLock sl (queueLock);
-            const auto job = std::make_pair (folder, extension);
-            if (std::find (jobs.begin(), jobs.end(), job) == jobs.end())
-                jobs.push_back (job);
+            toAnnounce.push_back (snapshot);
+            owner->triggerAsyncUpdate();
         }
-        notify();
+        return snapshot;
     }
 
-    void run() override
+    std::shared_ptr<const Snapshot> scan (const juce::File& folder, const juce::String& extension)
     {
-        while (! threadShouldExit())
+        const auto key = keyOf (folder, extension);
+        const auto unchanged = [&] {
+            auto last = lastOf (key);
+            return last != nullptr ? last : std::make_shared<const Snapshot>();
+        };
+        if (closing)
+            return unchanged();
+
+        juce::uint64 number = 0;
+        const auto began = juce::Time::getMillisecondCounter();
+        {
+            const juce::ScopedLock sl (lock);
+            number = ++scansStarted;
+            auto& cache = caches[key];
+            if (cache.running++ == 0)
+                cache.runningSince = began;
+        }
+        // However the scan ends, it is no longer under way, and its time is known.
+        struct Ended
+        {
+            Shared& self;
+            const juce::String& key;
+            juce::uint32 began;
+            ~Ended()
+            {
+                const juce::ScopedLock sl (self.lock);
+                if (const auto it = self.caches.find (key); it != self.caches.end())
+                {
+                    --it->second.running;
+                    if (! self.closing)
+                        it->second.lastScanMs = juce::Time::getMillisecondCounter() - began;
+                }
+            }
+        } ended { *this, key, began };
+
+        std::vector<Listed> listed;
+        const bool complete = folder != juce::File() && listPresetFiles (folder, extension, listed, closing);
+        if (closing)
+            return unchanged();
+
+        // Reuse what is unchanged; read the rest without holding the lock.
+        std::map<juce::String, FileRecord> previous;
+        bool wasTruncated = false;
+        {
+            const juce::ScopedLock sl (lock);
+            if (const auto it = caches.find (key); it != caches.end())
+            {
+                previous = it->second.files;
+                wasTruncated = it->second.last != nullptr && it->second.last->truncated;
+            }
+        }
+
+        std::map<juce::String, FileRecord> files;
+        for (const auto& l : listed)
+        {
+            if (closing)
+                return unchanged();
+
+            if (const auto it = previous.find (l.path);
+                it != previous.end() && it->second.size == l.size && it->second.modified == l.modified
+                    && it->second.inode == l.inode)
+            {
+                files.emplace (l.path, it->second);
+                continue;
+            }
+
+            FileRecord record { l.size, l.modified, l.inode, nullptr };
+            if (l.size <= Preset::maxFileSize)
+                if (auto p = Preset::fromFile (juce::File (l.path)); p.isValid())
+                {
+                    // A folder of thousands of presets must not cost their graphs: those are read
+                    // again from the file when a preset is loaded.
+                    p.dropContent();
+                    record.preset = std::make_shared<const Preset> (std::move (p));
+                }
+            files.emplace (l.path, std::move (record));
+        }
+        if (closing)
+            return unchanged();
+
+        if (! complete && ! wasTruncated)
+            juce::Logger::writeToLog ("Preset folder " + folder.getFullPathName() + " holds more than "
+                                      + juce::String (maxPresetFiles) + " presets, " + juce::String (maxEntries)
+                                      + " entries or " + juce::String (maxDepth)
+                                      + " folder levels; only part of it is listed.");
+
+        const juce::ScopedLock sl (lock);
+        auto& cache = caches[key];
+        // A scan that started later has already told what the folder holds.
+        if (number <= clearedAt || number < cache.installedScan)
+            return cache.last != nullptr ? cache.last : std::make_shared<const Snapshot>();
+        cache.installedScan = number;
+        cache.files = std::move (files);
+
+        // What this process wrote or deleted after the listing began lies over it.
+        auto& notes = cache.notes;
+        notes.erase (std::remove_if (notes.begin(), notes.end(), [number] (const Note& n) { return n.scansBefore < number; }),
+                     notes.end());
+        for (const auto& n : notes)
+        {
+            if (n.preset == nullptr)
+                cache.files.erase (n.path);
+            else
+                cache.files[n.path] = FileRecord { -1, 0, 0, n.preset };
+        }
+        return publish (cache, folder, extension, ! complete);
+    }
+
+    std::shared_ptr<const Snapshot> note (const juce::File& folder, const juce::String& extension,
+                                          const std::vector<Note>& changes)
+    {
+        const auto key = keyOf (folder, extension);
+        if (closing)
+            return lastOf (key);
+        const juce::ScopedLock sl (lock);
+        auto& cache = caches[key];
+        for (auto n : changes)
+        {
+            n.scansBefore = scansStarted;
+            if (n.preset == nullptr)
+                cache.files.erase (n.path);
+            else
+                cache.files[n.path] = FileRecord { -1, 0, 0, n.preset };
+            cache.notes.push_back (std::move (n));
+        }
+        return publish (cache, folder, extension, cache.last != nullptr && cache.last->truncated);
+    }
+
+    /** The scanning thread's life: it holds the block it shares with the index, so it may
+        outlive the index (see the class comment). */
+    static void run (std::shared_ptr<Shared> self)
+    {
+        pthread_setname_np (pthread_self(), "Preset scan");
+        for (;;)
         {
             std::pair<juce::File, juce::String> job;
             {
-                const juce::ScopedLock sl (queueLock);
-                if (! jobs.empty())
-                {
-                    job = jobs.front();
-                    jobs.pop_front();
-                }
+                std::unique_lock<std::mutex> l (self->queueLock);
+                self->wake.wait (l, [&] { return self->closing || ! self->jobs.empty(); });
+                if (self->closing)
+                    break;
+                job = std::move (self->jobs.front());
+                self->jobs.pop_front();
             }
-            if (job.first == juce::File())
-                wait (-1);
-            else
-                index.scan (job.first, job.second);
+            self->scan (job.first, job.second);
         }
+        {
+            const std::lock_guard<std::mutex> l (self->queueLock);
+            self->threadRunning = false;
+        }
+        self->finished.notify_all();
     }
-
-private:
-    PresetFolderIndex& index;
-    juce::CriticalSection queueLock;
-    std::deque<std::pair<juce::File, juce::String>> jobs;
 };
 
 //==============================================================================
 JUCE_IMPLEMENT_SINGLETON (PresetFolderIndex)
 
-PresetFolderIndex::PresetFolderIndex() = default;
+PresetFolderIndex::PresetFolderIndex() : shared (std::make_shared<Shared>())
+{
+    shared->owner = this;
+}
 
 PresetFolderIndex::~PresetFolderIndex()
 {
-    // A scan under way gives up at its next file rather than hold up the host's shutdown.
-    closing = true;
-    worker.reset();
-    cancelPendingUpdate();
+    close();
     clearSingletonInstance();
+}
+
+void PresetFolderIndex::close()
+{
+    {
+        const juce::ScopedLock sl (shared->lock);
+        shared->owner = nullptr;
+    }
+    {
+        const std::lock_guard<std::mutex> l (shared->queueLock);
+        shared->closing = true;
+        shared->jobs.clear();
+    }
+    shared->wake.notify_all();
+
+    // A delivery under way on the message thread ends before this returns (from that thread
+    // itself the lock is taken again at once).
+    {
+        const std::lock_guard<std::recursive_mutex> d (delivering);
+    }
+    cancelPendingUpdate();
+
+    std::unique_lock<std::mutex> l (shared->queueLock);
+    if (! shared->finished.wait_for (l, std::chrono::milliseconds (closeWaitMs), [this] { return ! shared->threadRunning; })
+        && ! leftRunning)
+    {
+        leftRunning = true;
+        pinThisModule();
+    }
+}
+
+bool PresetFolderIndex::leftScanRunning() const noexcept
+{
+    return leftRunning;
 }
 
 juce::Array<juce::File> PresetFolderIndex::listFiles (const juce::File& folder, const juce::String& extension)
 {
+    static const std::atomic<bool> never { false };
     std::vector<Listed> listed;
     if (folder != juce::File())
-        listPresetFiles (folder, extension, listed);
+        listPresetFiles (folder, extension, listed, never);
     juce::Array<juce::File> files;
     for (const auto& l : listed)
         files.add (juce::File (l.path));
     return files;
 }
 
-juce::String PresetFolderIndex::keyOf (const juce::File& folder, const juce::String& extension)
-{
-    return folder.getFullPathName() + "\n" + extension;
-}
-
 std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::scan (const juce::File& folder,
                                                                            const juce::String& extension)
 {
-    const juce::ScopedLock scanning (scanLock);
-    const auto key = keyOf (folder, extension);
-
-    std::vector<Listed> listed;
-    const bool complete = folder != juce::File() && listPresetFiles (folder, extension, listed);
-
-    // Reuse what is unchanged; read the rest without holding the results' lock.
-    std::map<juce::String, FileRecord> previous;
-    std::shared_ptr<const Snapshot> last;
-    {
-        const juce::ScopedLock sl (lock);
-        if (const auto it = caches.find (key); it != caches.end())
-        {
-            previous = it->second.files;
-            last = it->second.last;
-        }
-    }
-
-    std::map<juce::String, FileRecord> files;
-    bool changed = last == nullptr || last->truncated == complete || previous.size() != listed.size();
-    for (const auto& l : listed)
-    {
-        if (closing)
-            return last != nullptr ? last : std::make_shared<const Snapshot>();
-
-        if (const auto it = previous.find (l.path);
-            it != previous.end() && it->second.size == l.size && it->second.modified == l.modified
-                && it->second.inode == l.inode)
-        {
-            files.emplace (l.path, it->second);
-            continue;
-        }
-
-        changed = true;
-        FileRecord record { l.size, l.modified, l.inode, nullptr };
-        if (l.size <= Preset::maxFileSize)
-            if (auto p = Preset::fromFile (juce::File (l.path)); p.isValid())
-            {
-                // A folder of thousands of presets must not cost their graphs: those are read
-                // again from the file when a preset is loaded.
-                p.dropContent();
-                record.preset = std::make_shared<const Preset> (std::move (p));
-            }
-        files.emplace (l.path, std::move (record));
-    }
-
-    if (! complete && (last == nullptr || ! last->truncated))
-        juce::Logger::writeToLog ("Preset folder " + folder.getFullPathName() + " holds more than "
-                                  + juce::String (maxPresetFiles) + " presets, " + juce::String (maxEntries)
-                                  + " entries or " + juce::String (maxDepth)
-                                  + " folder levels; only part of it is listed.");
-
-    const juce::ScopedLock sl (lock);
-    auto& cache = caches[key];
-    cache.files = std::move (files);
-    if (! changed && cache.last != nullptr)
-        return cache.last;
-
-    auto snapshot = std::make_shared<Snapshot>();
-    snapshot->folder = folder;
-    snapshot->extension = extension;
-    snapshot->truncated = ! complete;
-    snapshot->generation = nextGeneration++;
-    for (const auto& l : listed) // path order
-        if (const auto& p = cache.files[l.path].preset)
-            snapshot->presets.push_back (p);
-
-    cache.last = snapshot;
-    toAnnounce.push_back (snapshot);
-    triggerAsyncUpdate();
-    return snapshot;
+    return shared->scan (folder, extension);
 }
 
 void PresetFolderIndex::scanInBackground (const juce::File& folder, const juce::String& extension)
@@ -250,58 +425,125 @@ void PresetFolderIndex::scanInBackground (const juce::File& folder, const juce::
     if (folder == juce::File())
         return;
 
-    const juce::ScopedLock sl (lock);
-    if (worker == nullptr)
     {
-        worker = std::make_unique<Worker> (*this);
-        worker->startThread (juce::Thread::Priority::background);
+        const std::lock_guard<std::mutex> l (shared->queueLock);
+        if (shared->closing)
+            return;
+        const auto job = std::make_pair (folder, extension);
+        if (std::find (shared->jobs.begin(), shared->jobs.end(), job) == shared->jobs.end())
+            shared->jobs.push_back (job);
+        if (! shared->threadRunning)
+        {
+            try
+            {
+                std::thread (Shared::run, shared).detach();
+                shared->threadRunning = true;
+            }
+            catch (const std::system_error&)
+            {
+                // No thread to be had: the list keeps what it has until a scan on demand.
+                shared->jobs.clear();
+                return;
+            }
+        }
     }
-    worker->request (folder, extension);
+    shared->wake.notify_all();
 }
 
 std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::find (const juce::File& folder,
                                                                            const juce::String& extension) const
 {
-    const juce::ScopedLock sl (lock);
-    const auto it = caches.find (keyOf (folder, extension));
-    return it != caches.end() ? it->second.last : nullptr;
+    return shared->lastOf (keyOf (folder, extension));
+}
+
+std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::noteChanges (const juce::File& folder,
+                                                                                  const juce::String& extension,
+                                                                                  const std::vector<Change>& changes)
+{
+    std::vector<Shared::Note> notes;
+    notes.reserve (changes.size());
+    for (const auto& c : changes)
+    {
+        std::shared_ptr<const Preset> listed;
+        if (c.preset != nullptr)
+        {
+            Preset copy (*c.preset);
+            copy.extraInfo = c.preset->extraInfo;
+            copy.file = c.file;
+            copy.dropContent();
+            listed = std::make_shared<const Preset> (std::move (copy));
+        }
+        notes.push_back ({ 0, c.file.getFullPathName(), std::move (listed) });
+    }
+    return shared->note (folder, extension, notes);
+}
+
+std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::noteSaved (const juce::File& folder,
+                                                                                const juce::String& extension,
+                                                                                const juce::File& file,
+                                                                                const Preset& preset)
+{
+    return noteChanges (folder, extension, { Change { file, &preset } });
+}
+
+std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::noteRemoved (const juce::File& folder,
+                                                                                  const juce::String& extension,
+                                                                                  const juce::File& file)
+{
+    return noteChanges (folder, extension, { Change { file, nullptr } });
+}
+
+bool PresetFolderIndex::readsSlowly (const juce::File& folder, const juce::String& extension) const
+{
+    const juce::ScopedLock sl (shared->lock);
+    const auto it = shared->caches.find (keyOf (folder, extension));
+    if (it == shared->caches.end())
+        return false;
+    const auto& cache = it->second;
+    return cache.lastScanMs >= (juce::uint32) slowScanMs
+           || (cache.running > 0 && juce::Time::getMillisecondCounter() - cache.runningSince >= (juce::uint32) slowScanMs);
 }
 
 void PresetFolderIndex::addClient (Client* c)
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (shared->lock);
     clients.addIfNotAlreadyThere (c);
 }
 
 void PresetFolderIndex::removeClient (Client* c)
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (shared->lock);
     clients.removeFirstMatchingValue (c);
 }
 
 void PresetFolderIndex::clear()
 {
-    const juce::ScopedLock scanning (scanLock);
-    const juce::ScopedLock sl (lock);
-    caches.clear();
-    toAnnounce.clear();
+    const juce::ScopedLock sl (shared->lock);
+    shared->caches.clear();
+    shared->toAnnounce.clear();
+    shared->clearedAt = shared->scansStarted;
 }
 
 void PresetFolderIndex::handleAsyncUpdate()
 {
+    // Nothing reaches a client once closing began: at exit the clients may be going.
+    const std::lock_guard<std::recursive_mutex> d (delivering);
+    if (shared->closing)
+        return;
+
     std::vector<std::shared_ptr<const Snapshot>> results;
     {
-        const juce::ScopedLock sl (lock);
-        results.swap (toAnnounce);
+        const juce::ScopedLock sl (shared->lock);
+        results.swap (shared->toAnnounce);
     }
 
     // Clients come and go on this thread only, so one fetched under the lock is alive when told.
     for (const auto& snapshot : results)
-        for (int i = 0;; ++i)
+        for (int i = 0; ! shared->closing; ++i)
         {
             Client* c = nullptr;
             {
-                const juce::ScopedLock sl (lock);
+                const juce::ScopedLock sl (shared->lock);
                 if (i >= clients.size())
                     break;
                 c = clients.getUnchecked (i);

@@ -4,9 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
-#include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace kvb
@@ -22,7 +21,21 @@ namespace kvb
     changed (size, modification time or inode: saves replace files) since the last scan of that
     folder. A listing cut short by the file or entry bound is marked truncated and reported once
     in the log. Clients hear of every new result on the message thread. Scans and lookups: any
-    thread. */
+    thread; scans never wait for one another, and a result never replaces a later one.
+
+    Files this process saves or deletes are noted at once (noteSaved, noteRemoved) without a
+    listing, so that a save shows while a scan is under way; a scan that had started before the
+    note gets the note laid over its result when it ends.
+
+    Shutting down (close, the destructor) never kills the scanning thread and never waits for
+    storage. A network folder may leave the thread inside one stat() for minutes, so the thread
+    owns everything it touches (the caches, the queue and the flags live in a block it shares
+    with the index, not in the index's members); it looks at the closing flag after every
+    directory entry and leaves at once when it can. close() waits a moment for that; a thread
+    still held by a system call after it is left to end on its own: once closed it touches
+    nothing but that shared block, reports nothing and reads no more files, and the module it
+    runs in is pinned in memory first (it is opened again with RTLD_NODELETE), so that neither
+    a host's unload nor the process's exit pulls its code or data from under it. */
 class PresetFolderIndex : private juce::AsyncUpdater,
                           public juce::DeletedAtShutdown
 {
@@ -60,6 +73,38 @@ public:
     /** The last result for the folder, or none before its first scan. */
     std::shared_ptr<const Snapshot> find (const juce::File& folder, const juce::String& extension) const;
 
+    /** A file of the folder this process wrote (with the preset written) or deleted (none). */
+    struct Change
+    {
+        juce::File file;
+        const Preset* preset = nullptr;
+    };
+    /** Files of the folder this process just wrote or deleted, listed at once without a listing
+        of the folder: returns the new result (also announced to the clients), in which a written
+        file's preset (its content dropped) replaces any earlier record of that file and a
+        deleted file is gone. Never waits for a scan; a scan under way keeps the notes. */
+    std::shared_ptr<const Snapshot> noteChanges (const juce::File& folder, const juce::String& extension,
+                                                 const std::vector<Change>& changes);
+    std::shared_ptr<const Snapshot> noteSaved (const juce::File& folder, const juce::String& extension,
+                                               const juce::File& file, const Preset& preset);
+    std::shared_ptr<const Snapshot> noteRemoved (const juce::File& folder, const juce::String& extension,
+                                                 const juce::File& file);
+
+    /** Whether reading the folder takes long here (slow or hung storage): a scan of it has run
+        for slowScanMs or more, or the last one took that long. A message-thread caller then
+        leaves the reading to the index's thread. */
+    bool readsSlowly (const juce::File& folder, const juce::String& extension) const;
+    static constexpr int slowScanMs = 250;
+
+    /** Stops scanning for good: a walk under way stops at its next entry, nothing more is
+        scanned or reported. Waits a moment (at most closeWaitMs) for the scanning thread to
+        leave, never longer: one that a system call holds is left to end on its own (see the
+        class comment). Any thread; more than once is fine. */
+    void close();
+    static constexpr int closeWaitMs = 300;
+    /** Whether close() left a scanning thread inside a system call (tests). */
+    bool leftScanRunning() const noexcept;
+
     /** Message thread (or before any scan can report). */
     void addClient (Client* c);
     void removeClient (Client* c);
@@ -74,29 +119,15 @@ public:
     JUCE_DECLARE_SINGLETON (PresetFolderIndex, false)
 
 private:
-    struct FileRecord
-    {
-        juce::int64 size = 0, modified = 0, inode = 0;
-        std::shared_ptr<const Preset> preset;
-    };
-    struct FolderCache
-    {
-        std::map<juce::String, FileRecord> files;
-        std::shared_ptr<const Snapshot> last;
-    };
-    class Worker;
+    /** The caches, the queue and the flags: shared by the index and its scanning thread. */
+    struct Shared;
 
-    static juce::String keyOf (const juce::File& folder, const juce::String& extension);
     void handleAsyncUpdate() override;
 
-    juce::CriticalSection lock;      // the caches and the results
-    juce::CriticalSection scanLock;  // one scan at a time, so two never read the same files
-    std::map<juce::String, FolderCache> caches;
-    juce::uint64 nextGeneration = 1;
-    juce::Array<Client*> clients;
-    std::vector<std::shared_ptr<const Snapshot>> toAnnounce;
-    std::unique_ptr<Worker> worker;
-    std::atomic<bool> closing { false };
+    std::shared_ptr<Shared> shared;
+    juce::Array<Client*> clients;  // under the shared block's lock
+    std::recursive_mutex delivering;         // held while clients are told, so close() can wait that out
+    bool leftRunning = false;
 
     JUCE_DECLARE_NON_COPYABLE (PresetFolderIndex)
 };

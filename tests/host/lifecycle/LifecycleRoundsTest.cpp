@@ -11,12 +11,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -168,5 +170,277 @@ INSTANTIATE_TEST_SUITE_P (BothFormats,
                           [] (const auto& info)
                           {
                               return std::string (info.param.format) + (info.param.exitWithInstanceAlive ? "_ExitWithInstanceAlive" : "_CreateDeleteUnload");
+                          });
+
+//==============================================================================
+// A user whose presets sit on storage that answers slowly or never (a network home, a link to a
+// mount that went away): a preloaded library makes stat() of chosen paths hang or crawl. The
+// instance's delete and the process's exit must still end on time and cleanly.
+
+/** A home folder of its own for a child: the user's preset folder, the settings folder. */
+struct PrivateHome
+{
+    std::string path;
+
+    PrivateHome()
+    {
+        char folder[] = "/tmp/kg-home-XXXXXX";
+        path = mkdtemp (folder) != nullptr ? folder : "";
+        std::filesystem::create_directories (presets());
+    }
+    ~PrivateHome()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all (path, ec);
+    }
+
+    std::string presets() const { return path + "/Documents/Korvane/Plugin_Presets/Korvane-Grindstone"; }
+
+    /** The process's environment with this home, no XDG folders of the caller's, and more. */
+    std::vector<std::string> environment (const std::vector<std::string>& extra) const
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            if (std::strncmp (*e, "HOME=", 5) != 0 && std::strncmp (*e, "XDG_", 4) != 0
+                && std::strncmp (*e, "LD_PRELOAD=", 11) != 0 && std::strncmp (*e, "KG_STAT_", 8) != 0)
+                env.emplace_back (*e);
+        env.push_back ("HOME=" + path);
+        env.insert (env.end(), extra.begin(), extra.end());
+        return env;
+    }
+
+    /** Hidden temporary files a save leaves when the process ends in the middle of it. */
+    int leftTemporaryFiles() const
+    {
+        int count = 0;
+        std::error_code ec;
+        for (std::filesystem::recursive_directory_iterator it (path + "/.config", ec), end; ! ec && it != end; it.increment (ec))
+            if (const auto name = it->path().filename().string(); name.rfind (".", 0) == 0 && name.find ("_temp") != std::string::npos)
+                ++count;
+        return count;
+    }
+};
+
+long long monotonicNs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_MONOTONIC, &t);
+    return (long long) t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+/** The number after `key` in a child's output, or -1. */
+long long valueOf (const std::string& text, const std::string& key)
+{
+    const auto at = text.find (key + " ");
+    return at == std::string::npos ? -1 : std::atoll (text.c_str() + at + key.size() + 1);
+}
+
+struct StorageCase
+{
+    const char* storage; // "blocked" or "slow"
+    const char* format;
+    const char* module;
+    bool exitWithInstanceAlive;
+};
+
+std::ostream& operator<< (std::ostream& out, const StorageCase& c)
+{
+    return out << c.storage << " " << c.format << (c.exitWithInstanceAlive ? " exit()" : " delete+unload");
+}
+
+class SlowStorage : public ::testing::TestWithParam<StorageCase>
+{
+};
+
+TEST_P (SlowStorage, DeleteAndExitEndOnTimeWithoutAKill)
+{
+    const auto& c = GetParam();
+#if KG_SANITIZED_CHILD
+    GTEST_SKIP() << "a preloaded library cannot come before the sanitizer's runtime";
+#endif
+    PrivateHome home;
+    ASSERT_FALSE (home.path.empty());
+
+    std::vector<std::string> extra { std::string ("LD_PRELOAD=") + KG_SLOW_STORAGE_SHIM };
+    if (std::strcmp (c.storage, "blocked") == 0)
+    {
+        // A link to a mount that never answers; its scanning thread may be left, by design.
+        const auto dead = home.presets() + "/Network share";
+        std::filesystem::create_directory_symlink ("/nonexistent-mount/share", dead);
+        extra.push_back ("KG_STAT_BLOCK=" + dead);
+        extra.push_back ("KG_LIFECYCLE_LEFT_OK=Preset scan");
+    }
+    else
+    {
+        // 120 000 entries at 120 µs a stat(): the walk alone takes longer than any wait.
+        const auto big = home.presets() + "/Archive";
+        std::filesystem::create_directory (big);
+        extra.insert (extra.end(), { "KG_FAKE_DIR=" + big, "KG_FAKE_DIR_ENTRIES=120000", "KG_STAT_SLOW=" + big,
+                                     "KG_STAT_SLOW_US=120" });
+    }
+    auto env = home.environment (extra);
+
+    const auto out = home.path + "/out.txt", err = home.path + "/err.txt";
+    // The scan is well under way when the host lets go.
+    const auto pid = spawn ({ KG_LIFECYCLE_CHILD, c.format, c.module, c.exitWithInstanceAlive ? "exit" : "cycle", "300" },
+                            out, err, false, &env);
+    ASSERT_GT (pid, 0) << std::strerror (errno);
+
+    int status = 0;
+    const auto started = std::chrono::steady_clock::now();
+    while (waitpid (pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds (30))
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, &status, 0);
+            FAIL() << c << ": hung\n" << readFile (err);
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    const auto endedNs = monotonicNs();
+    const auto output = readFile (out), errors = readFile (err);
+
+    ASSERT_TRUE (WIFEXITED (status)) << c << ": signal " << WTERMSIG (status) << "\n" << errors;
+    EXPECT_EQ (WEXITSTATUS (status), 0) << c << "\n" << errors;
+    EXPECT_EQ (errors.find ("killing thread"), std::string::npos) << errors;
+    if (c.exitWithInstanceAlive)
+    {
+        const auto endingAt = valueOf (output, "ending_at_ns");
+        ASSERT_GT (endingAt, 0) << output;
+        const auto exitMs = (endedNs - endingAt) / 1000000;
+        EXPECT_LT (exitMs, 1500) << c;
+        std::printf ("%s: exit status %d, the process ended %lld ms after exit()\n",
+                     (std::ostringstream() << c).str().c_str(), WEXITSTATUS (status), exitMs);
+    }
+    else
+    {
+        const auto destroyMs = valueOf (output, "destroy_ms");
+        ASSERT_GE (destroyMs, 0) << output << errors;
+        EXPECT_LT (destroyMs, 1000) << c;
+        std::printf ("%s: exit status %d, delete and unload took %lld ms\n", (std::ostringstream() << c).str().c_str(),
+                     WEXITSTATUS (status), destroyMs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockedAndSlow,
+                          SlowStorage,
+                          ::testing::Values (StorageCase { "blocked", "vst2", KG_VST2_PLUGIN_FILE, false },
+                                             StorageCase { "blocked", "vst2", KG_VST2_PLUGIN_FILE, true },
+                                             StorageCase { "blocked", "vst3", KG_VST3_MODULE_FILE, false },
+                                             StorageCase { "blocked", "vst3", KG_VST3_MODULE_FILE, true },
+                                             StorageCase { "slow", "vst2", KG_VST2_PLUGIN_FILE, false },
+                                             StorageCase { "slow", "vst2", KG_VST2_PLUGIN_FILE, true },
+                                             StorageCase { "slow", "vst3", KG_VST3_MODULE_FILE, false },
+                                             StorageCase { "slow", "vst3", KG_VST3_MODULE_FILE, true }),
+                          [] (const auto& info)
+                          {
+                              return std::string (info.param.storage) + "_" + info.param.format
+                                     + (info.param.exitWithInstanceAlive ? "_Exit" : "_DeleteUnload");
+                          });
+
+//==============================================================================
+// Scanners that create an instance and return from main without closing it, while the user's
+// few hundred presets are still being read: the exit must meet neither the scan nor a result
+// delivered to a manager that is going, and must leave no half-written settings file.
+
+struct Ending
+{
+    const char* format;
+    const char* module;
+    bool returnFromMain; // else exit()
+};
+
+std::ostream& operator<< (std::ostream& out, const Ending& e)
+{
+    return out << e.format << (e.returnFromMain ? " return from main" : " exit()");
+}
+
+class ExitWithoutClose : public ::testing::TestWithParam<Ending>
+{
+};
+
+TEST_P (ExitWithoutClose, EndsCleanlyWhileThePresetsAreRead)
+{
+    const auto& scenario = GetParam();
+    const auto label = (std::ostringstream() << scenario).str();
+    PrivateHome home;
+    ASSERT_FALSE (home.path.empty());
+    std::filesystem::create_directories (home.presets() + "/User");
+    int copies = 0;
+    for (const auto& f : std::filesystem::directory_iterator (std::string (KG_SOURCE_DIR) + "/resources/factory_presets"))
+        for (int i = 0; i < 20; ++i)
+            std::filesystem::copy_file (f.path(), home.presets() + "/User/" + std::to_string (copies++) + ".grindstone_preset");
+    auto env = home.environment ({});
+
+    // Cheap on two cores: a few children at a time, each a fraction of a second.
+    constexpr int rounds = 48, atOnce = 4;
+    int crashes = 0, failures = 0, next = 0;
+    std::vector<Running> running;
+    while (next < rounds || ! running.empty())
+    {
+        while (next < rounds && (int) running.size() < atOnce)
+        {
+            Running child;
+            child.round = next++;
+            child.log = home.path + "/round-" + std::to_string (child.round) + ".log";
+            // From at once to the middle of the read, the same for every run of the test.
+            const auto delay = std::to_string ((child.round * 37) % 250);
+            child.pid = spawn ({ KG_LIFECYCLE_CHILD, scenario.format, scenario.module,
+                                 scenario.returnFromMain ? "return" : "exit", delay },
+                               "/dev/null", child.log, false, &env);
+            ASSERT_GT (child.pid, 0) << std::strerror (errno);
+            child.started = std::chrono::steady_clock::now();
+            running.push_back (child);
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        for (auto it = running.begin(); it != running.end();)
+        {
+            int status = 0;
+            if (waitpid (it->pid, &status, WNOHANG) == 0)
+            {
+                if (std::chrono::steady_clock::now() - it->started > std::chrono::seconds (30))
+                {
+                    ++failures;
+                    ADD_FAILURE() << label << " round " << it->round << " hung\n" << readFile (it->log);
+                    kill (it->pid, SIGKILL);
+                    waitpid (it->pid, &status, 0);
+                    it = running.erase (it);
+                    continue;
+                }
+                ++it;
+                continue;
+            }
+            if (WIFSIGNALED (status))
+            {
+                ++crashes;
+                ADD_FAILURE() << label << " round " << it->round << ": signal " << WTERMSIG (status) << "\n" << readFile (it->log);
+            }
+            else if (WEXITSTATUS (status) != 0)
+            {
+                ++failures;
+                ADD_FAILURE() << label << " round " << it->round << ": exit code " << WEXITSTATUS (status) << "\n"
+                              << readFile (it->log);
+            }
+            it = running.erase (it);
+        }
+    }
+    const auto leftFiles = home.leftTemporaryFiles();
+    EXPECT_EQ (crashes, 0);
+    EXPECT_EQ (failures, 0);
+    EXPECT_EQ (leftFiles, 0);
+    std::printf ("%s: %d rounds, %d crashed, %d failed, %d temporary files left\n",
+                 label.c_str(), rounds, crashes, failures, leftFiles);
+}
+
+INSTANTIATE_TEST_SUITE_P (BothFormats,
+                          ExitWithoutClose,
+                          ::testing::Values (Ending { "vst3", KG_VST3_MODULE_FILE, true },
+                                             Ending { "vst3", KG_VST3_MODULE_FILE, false },
+                                             Ending { "vst2", KG_VST2_PLUGIN_FILE, true },
+                                             Ending { "vst2", KG_VST2_PLUGIN_FILE, false }),
+                          [] (const auto& info)
+                          {
+                              return std::string (info.param.format) + (info.param.returnFromMain ? "_ReturnFromMain" : "_Exit");
                           });
 } // namespace

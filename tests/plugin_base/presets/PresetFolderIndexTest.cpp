@@ -133,3 +133,63 @@ TEST_F (PresetFolderIndexTest, ResultsHoldNoGraphs)
     EXPECT_EQ (listed.file, tmp / "A.kv_preset");
     EXPECT_TRUE (listed.equals (kvb::Preset::fromFile (tmp / "A.kv_preset")));
 }
+
+// A save or a delete of this process is listed at once, without a listing of the folder (which
+// slow storage may hold up), and is told to the clients like a scan's result; the next scan
+// agrees with it, and a result that lists nothing new is not told again.
+TEST_F (PresetFolderIndexTest, NotesListSavesAndDeletesAtOnce)
+{
+    write (tmp / "A.kv_preset", "A", 1);
+    ASSERT_EQ (namesOf (*index.scan (tmp.folder, ext)), juce::StringArray ({ "A" }));
+    RecordingClient client;
+    index.addClient (&client);
+
+    write (tmp / "sub/B.kv_preset", "B", 2);
+    const auto saved = index.noteSaved (tmp.folder, ext, tmp / "sub/B.kv_preset", presetAt ("B", 2));
+    EXPECT_EQ (namesOf (*saved), juce::StringArray ({ "A", "B" }));
+    EXPECT_EQ (saved->presets[1]->file, tmp / "sub/B.kv_preset");
+    EXPECT_EQ (saved->presets[1]->state, nullptr);
+    EXPECT_EQ (index.find (tmp.folder, ext), saved);
+
+    // Saved again under the same file: still one entry.
+    const auto again = index.noteSaved (tmp.folder, ext, tmp / "sub/B.kv_preset", presetAt ("B", 3));
+    EXPECT_EQ (namesOf (*again), juce::StringArray ({ "A", "B" }));
+
+    ASSERT_TRUE ((tmp / "A.kv_preset").deleteFile());
+    const auto removed = index.noteRemoved (tmp.folder, ext, tmp / "A.kv_preset");
+    EXPECT_EQ (namesOf (*removed), juce::StringArray ({ "B" }));
+
+    EXPECT_EQ (namesOf (*index.scan (tmp.folder, ext)), juce::StringArray ({ "B" }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return client.seen.size() >= 3; }));
+    index.removeClient (&client);
+    ASSERT_GE (client.seen.size(), 3u);
+    EXPECT_EQ (namesOf (*client.seen.back()), juce::StringArray ({ "B" }));
+}
+
+// Closing (the last instance's delete, the module's shutdown) stops the scanning for good and
+// tells no client anything more, while what was found stays to be looked up.
+TEST_F (PresetFolderIndexTest, ClosedIndexScansAndTellsNothing)
+{
+    for (int i = 0; i < 200; ++i)
+        write (tmp / ("P" + juce::String (i) + ".kv_preset"), "P" + juce::String (i), i);
+
+    kvb::PresetFolderIndex own;
+    RecordingClient client;
+    own.addClient (&client);
+    ASSERT_EQ (own.scan (tmp.folder, ext)->presets.size(), 200u);
+    const auto found = own.find (tmp.folder, ext);
+
+    write (tmp / "New.kv_preset", "New", 1);
+    own.scanInBackground (tmp.folder, ext);
+    own.close();
+    EXPECT_FALSE (own.leftScanRunning());
+
+    own.scanInBackground (tmp.folder, ext);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (own.scan (tmp.folder, ext), found);
+    EXPECT_EQ (own.find (tmp.folder, ext), found);
+    // Only what the first scan announced may have been delivered before the close.
+    for (const auto& s : client.seen)
+        EXPECT_EQ (s, found);
+    own.removeClient (&client);
+}
