@@ -78,6 +78,10 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     constrainer->setMinimumSize (800, 600);
     constrainer->setMaximumSize (juce::jmax (800, constrainer->getMaximumWidth()),
                                  juce::jmax (600, constrainer->getMaximumHeight()));
+    // The editor sizes itself (view, scale, its own resize handle) and the host's window follows
+    // it: a VST3 host told that it may resize the view keeps its window at least as large as it
+    // first was (Ardour) and then forces that size onto a smaller view.
+    setResizable (false, false);
 
     if (! isStandaloneWrapper())
         setResizersVisible (true);
