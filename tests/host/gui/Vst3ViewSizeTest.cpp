@@ -2,8 +2,8 @@
 // it: the frame serves the view's run loop, records every size the view asks for and follows it
 // (its window takes the size, then the view is told, as the interface's workflow says). A user
 // switches views and scales with the X server's test extension. After each change the view must
-// have asked for exactly its new size, which getSize reports and its window has. And the view
-// never offers the host to resize it: a host that may
+// have asked for exactly its new size, which getSize reports and its window has; opening the
+// About box asks for nothing. And the view never offers the host to resize it: a host that may
 // resize a view keeps its window at least as large as it first was (Ardour) and forces that size
 // on a smaller view.
 
@@ -365,9 +365,10 @@ juce::Point<int> requested (const ViewRect& r)
 }
 
 // Places in the editor's unscaled layout: the toolbar's view switch in the full view (1144 wide)
-// and in the compact view (1330 wide) and the compact view's scale button.
+// and in the compact view (1330 wide), the compact view's scale button, the main menu button and
+// its "About..." row, and a place on the About box's overlay beside the box.
 const juce::Point<float> compactViewButton { 932.0f, 16.0f }, normalViewButton { 1026.0f, 16.0f },
-    scaleButton { 1072.0f, 16.0f };
+    scaleButton { 1072.0f, 16.0f }, mainMenuButton { 33.0f, 16.0f }, aboutRow { 46.0f, 121.0f }, besideAboutBox { 60.0f, 250.0f };
 const juce::Point<int> fullSize { 1144, 456 }, compactSize { 1330, 334 };
 
 /** The scale menu's row for the n-th offered scale (75, 100, 125, 150 %). */
@@ -382,7 +383,7 @@ juce::Point<int> scaled (juce::Point<int> size, float scale)
 }
 } // namespace
 
-TEST_F (Vst3ViewSize, TheHostIsToldEachNewSize)
+TEST_F (Vst3ViewSize, TheHostIsToldEachNewSizeAndNoneForTheAboutBox)
 {
     EXPECT_EQ (view->canResize(), kResultFalse) << "the host must follow the view's own size";
     ViewRect proposal { 0, 0, 1500, 900 };
@@ -403,9 +404,11 @@ TEST_F (Vst3ViewSize, TheHostIsToldEachNewSize)
         juce::Point<int> size;
         bool asksHost;
     };
-    // A menu takes a moment to open.
+    // A menu or the sliding main menu takes a moment to open; the About box takes a click
+    // beside it only 2 s after it opened.
     const Click compact { compactViewButton, 0 }, normal { normalViewButton, 0 }, scales { scaleButton, 400 },
-        to75 { scaleRow (0), 0 }, to100 { scaleRow (1), 0 }, to125 { scaleRow (2), 0 };
+        to75 { scaleRow (0), 0 }, to100 { scaleRow (1), 0 }, to125 { scaleRow (2), 0 }, menu { mainMenuButton, 700 },
+        about { aboutRow, 0 }, closeAbout { besideAboutBox, 0 };
     const auto at75 = scaled (compactSize, 0.75f);
     const Step steps[] = {
         { "compact view", { compact }, 1.0f, compactSize, true },
@@ -415,13 +418,18 @@ TEST_F (Vst3ViewSize, TheHostIsToldEachNewSize)
         { "75 % again", { scales, to75 }, 1.0f, at75, true },
         { "full view from 75 %", { normal }, 0.75f, fullSize, true },
         { "compact view again, at 75 %", { compact }, 1.0f, at75, true },
+        { "About box at 75 %", { menu, about }, 0.75f, at75, false },
+        { "About box closed", { closeAbout }, 0.75f, at75, false },
         { "100 % again", { scales, to100 }, 0.75f, compactSize, true },
         { "full view again", { normal }, 1.0f, fullSize, true },
+        { "About box in the full view", { menu, about }, 1.0f, fullSize, false },
     };
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.what);
         frame.requests.clear();
+        if (step.clicks.front().at == besideAboutBox)
+            pump (2000);
         for (const auto& click : step.clicks)
         {
             clickAt (click.at, step.scaleBefore);
