@@ -513,10 +513,9 @@ void PluginEditor::setViewScale (float scale)
 
 void PluginEditor::refitCompactSize()
 {
-    const bool was = layoutSuppressed;
-    layoutSuppressed = true;
-    setSize (getWidth() + 1, getHeight() + 1);
-    layoutSuppressed = was;
+    // No size nudge to make the window notice the scale: the transform change already told the
+    // host's wrapper and the standalone window, and a nudge would reach the host as two more
+    // size requests, one pixel apart.
     applyCompactSizeLimits();
     resized();
 }
@@ -524,9 +523,6 @@ void PluginEditor::refitCompactSize()
 //==============================================================================
 void PluginEditor::resized()
 {
-    if (layoutSuppressed)
-        return;
-
     const int W = getWidth(), H = getHeight();
     const bool compact = pluginProcessor.getViewMode() >= 1;
     if (viewBuilt && ! compact)

@@ -396,13 +396,21 @@ TEST_F (Vst3ViewSize, TheHostIsToldEachNewSizeAndNoneForTheAboutBox)
         juce::Point<float> at;
         int thenWaitMs;
     };
+    // A scale change asks the host once. A view change at a scale other than 100 % asks twice:
+    // the editor's size and its scale change one after the other, each telling the host.
+    enum class Asks
+    {
+        never,
+        once,
+        lastForTheNewSize
+    };
     struct Step
     {
         const char* what;
         std::vector<Click> clicks;
         float scaleBefore;
         juce::Point<int> size;
-        bool asksHost;
+        Asks asks;
     };
     // A menu or the sliding main menu takes a moment to open; the About box takes a click
     // beside it only 2 s after it opened.
@@ -411,18 +419,18 @@ TEST_F (Vst3ViewSize, TheHostIsToldEachNewSizeAndNoneForTheAboutBox)
         about { aboutRow, 0 }, closeAbout { besideAboutBox, 0 };
     const auto at75 = scaled (compactSize, 0.75f);
     const Step steps[] = {
-        { "compact view", { compact }, 1.0f, compactSize, true },
-        { "75 %", { scales, to75 }, 1.0f, at75, true },
-        { "125 %", { scales, to125 }, 0.75f, scaled (compactSize, 1.25f), true },
-        { "100 %", { scales, to100 }, 1.25f, compactSize, true },
-        { "75 % again", { scales, to75 }, 1.0f, at75, true },
-        { "full view from 75 %", { normal }, 0.75f, fullSize, true },
-        { "compact view again, at 75 %", { compact }, 1.0f, at75, true },
-        { "About box at 75 %", { menu, about }, 0.75f, at75, false },
-        { "About box closed", { closeAbout }, 0.75f, at75, false },
-        { "100 % again", { scales, to100 }, 0.75f, compactSize, true },
-        { "full view again", { normal }, 1.0f, fullSize, true },
-        { "About box in the full view", { menu, about }, 1.0f, fullSize, false },
+        { "compact view", { compact }, 1.0f, compactSize, Asks::once },
+        { "75 %", { scales, to75 }, 1.0f, at75, Asks::once },
+        { "125 %", { scales, to125 }, 0.75f, scaled (compactSize, 1.25f), Asks::once },
+        { "100 %", { scales, to100 }, 1.25f, compactSize, Asks::once },
+        { "75 % again", { scales, to75 }, 1.0f, at75, Asks::once },
+        { "full view from 75 %", { normal }, 0.75f, fullSize, Asks::lastForTheNewSize },
+        { "compact view again, at 75 %", { compact }, 1.0f, at75, Asks::lastForTheNewSize },
+        { "About box at 75 %", { menu, about }, 0.75f, at75, Asks::never },
+        { "About box closed", { closeAbout }, 0.75f, at75, Asks::never },
+        { "100 % again", { scales, to100 }, 0.75f, compactSize, Asks::once },
+        { "full view again", { normal }, 1.0f, fullSize, Asks::once },
+        { "About box in the full view", { menu, about }, 1.0f, fullSize, Asks::never },
     };
     for (const auto& step : steps)
     {
@@ -435,19 +443,21 @@ TEST_F (Vst3ViewSize, TheHostIsToldEachNewSizeAndNoneForTheAboutBox)
             clickAt (click.at, step.scaleBefore);
             pump (click.thenWaitMs);
         }
-        if (step.asksHost)
+        if (step.asks != Asks::never)
             settleAt (step.size);
         else
             pump (1200);
         EXPECT_EQ (viewSize(), step.size);
-        if (step.asksHost)
+        if (step.asks == Asks::never)
         {
-            ASSERT_FALSE (frame.requests.empty()) << "the host was not asked for the new size";
-            EXPECT_EQ (requested (frame.requests.back()), step.size);
+            EXPECT_TRUE (frame.requests.empty()) << "asked for " << requested (frame.requests.back()).toString();
         }
         else
         {
-            EXPECT_TRUE (frame.requests.empty()) << "asked for " << requested (frame.requests.back()).toString();
+            ASSERT_FALSE (frame.requests.empty()) << "the host was not asked for the new size";
+            EXPECT_EQ (requested (frame.requests.back()), step.size);
+            if (step.asks == Asks::once)
+                EXPECT_EQ (frame.requests.size(), 1u) << "first asked for " << requested (frame.requests.front()).toString();
         }
         EXPECT_EQ (viewWindowSize(), step.size);
         EXPECT_EQ (view->canResize(), kResultFalse);
