@@ -37,7 +37,8 @@ public:
     /** Armed dialogs ignore Escape and outside clicks for this long after opening. */
     static constexpr int armDelayMs = 2000;
     /** Room kept around the content: the frame grows it by this, and it never sits closer to
-        the dialog's top-left corner. */
+        the dialog's top-left corner unless the dialog is too small for that (then it is
+        centred). */
     static constexpr int frameMargin = 20;
     /** The least room the shown content keeps from the dialog's edges: a content that would come
         closer is shown scaled down to keep it. */
