@@ -12,6 +12,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cmath>
+
 namespace cmn
 {
 FullClientDialog::FullClientDialog (juce::Component& parentIn, const juce::String& title, juce::Component* contentIn,
@@ -33,7 +35,6 @@ FullClientDialog::FullClientDialog (juce::Component& parentIn, const juce::Strin
     }
 
     setOpaque (false);
-    constrainer.setMinimumOnscreenAmounts (65536, 65536, 65536, 65536);
     parentIn.addChildComponent (this);
 
     if (closable)
@@ -46,19 +47,11 @@ FullClientDialog::FullClientDialog (juce::Component& parentIn, const juce::Strin
         addAndMakeVisible (*dismissButton);
     }
 
-    const int neededWidth = content->getWidth() + parentSlack;
-    const int neededHeight = content->getHeight() + parentSlack;
-    if (parentIn.getWidth() < neededWidth || parentIn.getHeight() < neededHeight)
-    {
-        rememberedParentWidth = parentIn.getWidth();
-        rememberedParentHeight = parentIn.getHeight();
-        parentIn.setSize (juce::jmax (parentIn.getWidth(), neededWidth), juce::jmax (parentIn.getHeight(), neededHeight));
-    }
-
+    // The parent is not enlarged for a large content: in a plug-in the host's window would have
+    // to grow with it. The content is shown smaller instead (layoutContent).
     addAndMakeVisible (*content);
     setBounds (parentIn.getLocalBounds());
-    content->setCentrePosition (getLocalBounds().getCentre());
-    layoutContent (false);
+    layoutContent (true);
 
     setAlwaysOnTop (true);
     setVisible (true);
@@ -68,43 +61,19 @@ FullClientDialog::FullClientDialog (juce::Component& parentIn, const juce::Strin
 
 FullClientDialog::~FullClientDialog()
 {
-    releaseFromParent (true);
+    releaseFromParent();
 }
 
-void FullClientDialog::releaseFromParent (bool restoreParentSize)
+void FullClientDialog::releaseFromParent()
 {
     if (released)
         return;
     released = true;
 
     setVisible (false);
-    auto* parentNow = parent.getComponent();
-    if (parentNow != nullptr)
+    // A parent deleted meanwhile is not touched.
+    if (auto* parentNow = parent.getComponent())
         parentNow->removeChildComponent (this);
-
-    // A parent deleted meanwhile is not touched; neither is a size that was never remembered.
-    if (restoreParentSize && parentNow != nullptr && rememberedParentWidth > 0 && rememberedParentHeight > 0)
-    {
-        if (auto* staying = findDialogOn (*parentNow))
-        {
-            // The staying dialog restores the size now, the smaller one when it remembered one.
-            if (staying->rememberedParentWidth > 0 && staying->rememberedParentHeight > 0)
-            {
-                staying->rememberedParentWidth = juce::jmin (staying->rememberedParentWidth, rememberedParentWidth);
-                staying->rememberedParentHeight = juce::jmin (staying->rememberedParentHeight, rememberedParentHeight);
-            }
-            else
-            {
-                staying->rememberedParentWidth = rememberedParentWidth;
-                staying->rememberedParentHeight = rememberedParentHeight;
-            }
-        }
-        else
-        {
-            parentNow->setSize (rememberedParentWidth, rememberedParentHeight);
-        }
-    }
-    rememberedParentWidth = rememberedParentHeight = -1;
 
     shadowImage = {};
     dismissButton.reset();
@@ -190,9 +159,8 @@ void FullClientDialog::endModalComponentsIn (juce::Component& editor)
 
     for (auto& modal : inside)
     {
-        // The editor is on its way out: its size is not given back.
         if (auto* dialog = dynamic_cast<FullClientDialog*> (modal.getComponent()))
-            dialog->releaseFromParent (false);
+            dialog->releaseFromParent();
         if (modal != nullptr && modal->isCurrentlyModal (false))
             modal->exitModalState (0);
     }
@@ -227,18 +195,62 @@ void FullClientDialog::parentSizeChanged()
         setBounds (p->getLocalBounds());
 }
 
-void FullClientDialog::layoutContent (bool recentre)
+juce::Rectangle<int> FullClientDialog::getContentArea() const
+{
+    return content != nullptr ? content->getBoundsInParent() : juce::Rectangle<int>();
+}
+
+void FullClientDialog::placeContent (juce::Point<int> position)
 {
     if (content == nullptr)
         return;
+    const int shownWidth = juce::jmax (0, (int) std::ceil ((float) content->getWidth() * contentScale));
+    const int shownHeight = juce::jmax (0, (int) std::ceil ((float) content->getHeight() * contentScale));
+    const auto keep = [] (int p, int shown, int room)
+    {
+        const int least = juce::jmin (frameMargin, juce::jmax (0, (room - shown) / 2));
+        return juce::jmax (least, juce::jmin (p, room - shown));
+    };
+    const juce::Point<int> at (keep (position.x, shownWidth, getWidth()), keep (position.y, shownHeight, getHeight()));
 
-    if (recentre)
-        content->setCentrePosition (getLocalBounds().getCentre());
-    const auto position = content->getPosition();
-    if (position.x < frameMargin || position.y < frameMargin)
-        content->setTopLeftPosition (juce::jmax (frameMargin, position.x), juce::jmax (frameMargin, position.y));
+    // A scaled content sits at the origin and is moved by its transform, so that the area it
+    // shows in starts exactly at `at`.
+    const juce::ScopedValueSetter<bool> guard (layingOut, true);
+    if (contentScale < 1.0f)
+    {
+        content->setTopLeftPosition (0, 0);
+        content->setTransform (juce::AffineTransform::scale (contentScale).translated ((float) at.x, (float) at.y));
+    }
+    else
+    {
+        content->setTransform ({});
+        content->setTopLeftPosition (at);
+    }
+}
 
-    const auto bounds = content->getBounds();
+void FullClientDialog::layoutContent (bool recentre)
+{
+    if (content == nullptr || layingOut)
+        return;
+
+    const auto room = getLocalBounds().reduced (fitMargin);
+    const int w = content->getWidth(), h = content->getHeight();
+    const auto wasScale = contentScale;
+    contentScale = 1.0f;
+    if (w > 0 && h > 0 && ! room.isEmpty())
+        contentScale = juce::jmin (1.0f, (float) room.getWidth() / (float) w, (float) room.getHeight() / (float) h);
+
+    const auto previous = getContentArea();
+    juce::Point<int> position = previous.getPosition();
+    if (recentre || ! juce::approximatelyEqual (wasScale, contentScale))
+    {
+        const int shownWidth = (int) std::ceil ((float) w * contentScale);
+        const int shownHeight = (int) std::ceil ((float) h * contentScale);
+        position = getLocalBounds().getCentre() - juce::Point<int> (shownWidth / 2, shownHeight / 2);
+    }
+    placeContent (position);
+
+    const auto bounds = getContentArea();
     const auto newFrame = bounds.expanded (frameMargin);
     if (newFrame.getWidth() != frameArea.getWidth() || newFrame.getHeight() != frameArea.getHeight())
         shadowImage = {};
@@ -301,10 +313,12 @@ void FullClientDialog::closeOrBringToFront()
 
 void FullClientDialog::mouseDown (const juce::MouseEvent& e)
 {
-    if (content != nullptr && frameArea.contains (e.getPosition()))
+    const auto at = e.getEventRelativeTo (this).getPosition();
+    if (content != nullptr && frameArea.contains (at))
     {
         dragging = true;
-        dragger.startDraggingComponent (content.get(), e.getEventRelativeTo (content.get()));
+        dragStartMouse = at;
+        dragStartContent = getContentArea().getPosition();
         return;
     }
     closeOrBringToFront();
@@ -312,8 +326,11 @@ void FullClientDialog::mouseDown (const juce::MouseEvent& e)
 
 void FullClientDialog::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragging && content != nullptr)
-        dragger.dragComponent (content.get(), e.getEventRelativeTo (content.get()), &constrainer);
+    if (! dragging || content == nullptr)
+        return;
+    // The whole content stays inside the dialog.
+    placeContent (dragStartContent + e.getEventRelativeTo (this).getPosition() - dragStartMouse);
+    layoutContent (false);
 }
 
 void FullClientDialog::mouseUp (const juce::MouseEvent&)

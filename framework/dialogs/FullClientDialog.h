@@ -17,8 +17,9 @@ namespace cmn
     armed, and never in the first two seconds of an armed dialog).
 
     The modal component manager owns the dialog through its `Callback` and deletes it once the
-    modal state has ended; closing is always posted. A dialog that needs more room than its
-    parent has enlarges the parent and gives it its size back when it goes.
+    modal state has ended; closing is always posted. The parent keeps its size: a content that
+    needs more room than the parent has is shown smaller, as large as fits. A plug-in's parent is
+    the editor, whose size the host's window follows.
 
     Message thread only.
 */
@@ -36,10 +37,12 @@ public:
     /** Armed dialogs ignore Escape and outside clicks for this long after opening. */
     static constexpr int armDelayMs = 2000;
     /** Room kept around the content: the frame grows it by this, and it never sits closer to
-        the dialog's top-left corner. */
+        the dialog's top-left corner unless the dialog is too small for that (then it is
+        centred). */
     static constexpr int frameMargin = 20;
-    /** A parent smaller than the content plus this is enlarged while the dialog is open. */
-    static constexpr int parentSlack = 50;
+    /** The least room the shown content keeps from the dialog's edges: a content that would come
+        closer is shown scaled down to keep it. */
+    static constexpr int fitMargin = 10;
     static constexpr int dismissButtonSize = 28;
     static constexpr float panelCorner = 9.0f;
 
@@ -96,10 +99,12 @@ public:
     float getOverlayOpacity() const noexcept { return overlayOpacity; }
     bool isClosable() const noexcept { return closable; }
     bool isArmed() const noexcept { return armed; }
-    /** The content's bounds grown by frameMargin on every side; drags start inside it. */
+    /** Where the content shows in the dialog: its bounds, scaled when it is shown smaller. */
+    juce::Rectangle<int> getContentArea() const;
+    /** The scale the content is shown at: 1, or less when it needs more room than there is. */
+    float getContentScale() const noexcept { return contentScale; }
+    /** The content's shown area grown by frameMargin on every side; drags start inside it. */
     juce::Rectangle<int> getFrameArea() const noexcept { return frameArea; }
-    /** The parent's size before this dialog enlarged it, (-1, -1) when nothing is to restore. */
-    juce::Point<int> getRememberedParentSize() const noexcept { return { rememberedParentWidth, rememberedParentHeight }; }
     juce::Button* getDismissButton() const noexcept { return dismissButton.get(); }
 
     //==============================================================================
@@ -118,12 +123,14 @@ public:
 
 private:
     void layoutContent (bool recentre);
+    /** Puts the content's shown top-left corner at `position`, kept inside the dialog and at
+        least frameMargin (or, with less room, the centred distance) from its top-left corner. */
+    void placeContent (juce::Point<int> position);
     /** Escape and clicks elsewhere: close when closable and armed, else bring the modal
         components to the front. */
     void closeOrBringToFront();
-    /** Deletes content and Dismiss button and leaves the parent; when asked, gives the parent
-        back its size or passes that duty to a dialog that stays. */
-    void releaseFromParent (bool restoreParentSize);
+    /** Deletes content and Dismiss button and leaves the parent. */
+    void releaseFromParent();
 
     juce::Component::SafePointer<juce::Component> parent;
     std::unique_ptr<juce::Component> content;
@@ -135,11 +142,10 @@ private:
     bool armed;
     juce::Path panelPath;
     juce::Image shadowImage;
+    float contentScale = 1.0f;
+    bool layingOut = false;
     bool dragging = false;
-    juce::ComponentDragger dragger;
-    juce::ComponentBoundsConstrainer constrainer;
-    int rememberedParentHeight = -1;
-    int rememberedParentWidth = -1;
+    juce::Point<int> dragStartMouse, dragStartContent;
     bool released = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FullClientDialog)

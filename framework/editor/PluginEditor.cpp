@@ -78,6 +78,10 @@ PluginEditor::PluginEditor (PluginProcessor& p)
     constrainer->setMinimumSize (800, 600);
     constrainer->setMaximumSize (juce::jmax (800, constrainer->getMaximumWidth()),
                                  juce::jmax (600, constrainer->getMaximumHeight()));
+    // The editor sizes itself (view, scale, its own resize handle) and the host's window follows
+    // it: a VST3 host told that it may resize the view keeps its window at least as large as it
+    // first was (Ardour) and then forces that size onto a smaller view.
+    setResizable (false, false);
 
     if (! isStandaloneWrapper())
         setResizersVisible (true);
@@ -509,10 +513,9 @@ void PluginEditor::setViewScale (float scale)
 
 void PluginEditor::refitCompactSize()
 {
-    const bool was = layoutSuppressed;
-    layoutSuppressed = true;
-    setSize (getWidth() + 1, getHeight() + 1);
-    layoutSuppressed = was;
+    // No size nudge to make the window notice the scale: the transform change already told the
+    // host's wrapper and the standalone window, and a nudge would reach the host as two more
+    // size requests, one pixel apart.
     applyCompactSizeLimits();
     resized();
 }
@@ -520,9 +523,6 @@ void PluginEditor::refitCompactSize()
 //==============================================================================
 void PluginEditor::resized()
 {
-    if (layoutSuppressed)
-        return;
-
     const int W = getWidth(), H = getHeight();
     const bool compact = pluginProcessor.getViewMode() >= 1;
     if (viewBuilt && ! compact)

@@ -185,7 +185,6 @@ private:
 
     PluginProcessor& pluginProcessor;
     std::shared_ptr<SettingsFile> settings;
-    bool layoutSuppressed = false;
     std::unique_ptr<RenderManager> renderManager;
     std::unique_ptr<kvb::HoverTooltipWindow> tooltips;
     std::unique_ptr<kvb::VBlankTimer> pollPulse;

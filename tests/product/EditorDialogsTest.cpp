@@ -143,7 +143,7 @@ TEST (EditorDialogs, EditorAndProcessorGoWhileDialogsAreOpenAndAnotherInstanceKe
     };
     FullClientDialog::showOkCancel (editor, "Apply?", new Callback (calls, deletions), "Apply");
     FullClientDialog::showAboutPanel (editor);
-    EXPECT_EQ (editor->getHeight(), 470); // enlarged for the about panel (420 + 50)
+    EXPECT_EQ (editor->getHeight(), 400); // the about panel is shown smaller instead
     auto content = std::make_unique<juce::Component>();
     content->setSize (100, 80);
     juce::Component::SafePointer<cmn::Dialog> plainDialog (new cmn::Dialog (*editor, std::move (content), true));

@@ -165,7 +165,9 @@ TEST_F (AboutPanelTest, APageThatDidNotOpenIsSaidInABoxOverTheEditor)
     }
 }
 
-TEST_F (AboutPanelTest, ShownOverTheEditorItEnlargesItAndIsTitledAbout)
+// In an editor lower than the panel (a plug-in's compact view), the panel is shown smaller and the
+// editor keeps its size: the host's window follows the editor's.
+TEST_F (AboutPanelTest, ShownOverTheEditorInsideItsBoundsAndTitledAbout)
 {
     FakeEditor editor;
     editor.setSize (400, 300);
@@ -174,7 +176,9 @@ TEST_F (AboutPanelTest, ShownOverTheEditorItEnlargesItAndIsTitledAbout)
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "About");
     EXPECT_NE (dynamic_cast<AboutPanel*> (dialog->getContent()), nullptr);
-    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 410, 470));
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
+    EXPECT_NEAR (dialog->getContentScale(), 280.0f / 420.0f, 1.0e-6f);
+    EXPECT_TRUE (editor.getLocalBounds().reduced (10).contains (dialog->getContentArea()));
     writePngs (editor, "about_dialog");
     cmn::FullClientDialog::postClose (dialog);
     settle();

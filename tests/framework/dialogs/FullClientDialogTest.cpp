@@ -35,21 +35,49 @@ struct FullClientDialogTest : DialogFixture
     }
 };
 
-TEST_F (FullClientDialogTest, LargeContentEnlargesTheParentAndGivesItsSizeBack)
+// The parent keeps its size: in a plug-in it is the editor, whose size the host's window follows.
+// A content needing more than the parent less 10 on each side is shown scaled down to that.
+TEST_F (FullClientDialogTest, LargeContentIsShownSmallerAndTheParentKeepsItsSize)
 {
-    auto dialog = FullClientDialog::show (&editor, "Big", new Content (600, 500), true, false, 0.5f);
-    ASSERT_NE (dialog, nullptr);
-    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 650, 550));
-    EXPECT_EQ (dialog->getBounds(), editor.getLocalBounds());
-    EXPECT_EQ (dialog->getContent()->getBounds(), juce::Rectangle<int> (25, 25, 600, 500));
-    EXPECT_EQ (dialog->getFrameArea(), juce::Rectangle<int> (5, 5, 640, 540));
-    EXPECT_EQ (dialog->getDismissButton()->getBounds(), juce::Rectangle<int> (597, 25, 28, 28));
-    EXPECT_TRUE (dialog->isCurrentlyModal());
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> parent, content;
+        float scale;
+        juce::Rectangle<int> area;
+    };
+    const Case cases[] = {
+        { "room to spare: centred", { 400, 300 }, { 200, 100 }, 1.0f, { 100, 100, 200, 100 } },
+        { "just fits: 10 from the edges", { 400, 300 }, { 380, 280 }, 1.0f, { 10, 10, 380, 280 } },
+        // The About box in the editor's full view.
+        { "less than 20 left: centred", { 1144, 456 }, { 360, 420 }, 1.0f, { 392, 18, 360, 420 } },
+        { "twice too large", { 400, 300 }, { 760, 560 }, 0.5f, { 10, 10, 380, 280 } },
+        { "too high: the height sets the scale", { 400, 300 }, { 600, 560 }, 0.5f, { 50, 10, 300, 280 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        editor.setSize (c.parent.x, c.parent.y);
+        auto dialog = FullClientDialog::show (&editor, "Big", new Content (c.content.x, c.content.y), true, false, 0.5f);
+        ASSERT_NE (dialog, nullptr);
+        // A second dialog over it leaves the parent alone as well.
+        auto second = FullClientDialog::show (&editor, "Bigger", new Content (2000, 2000), true, false, 0.5f);
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, c.parent.x, c.parent.y));
+        EXPECT_EQ (dialog->getBounds(), editor.getLocalBounds());
+        EXPECT_FLOAT_EQ (dialog->getContentScale(), c.scale);
+        EXPECT_EQ (dialog->getContentArea(), c.area);
+        EXPECT_EQ (dialog->getContent()->getBoundsInParent(), c.area);
+        EXPECT_EQ (dialog->getFrameArea(), c.area.expanded (20));
+        EXPECT_EQ (dialog->getDismissButton()->getBounds(), juce::Rectangle<int> (c.area.getRight() - 28, c.area.getY(), 28, 28));
+        EXPECT_TRUE (editor.getLocalBounds().contains (second->getContentArea()));
+        EXPECT_TRUE (second->isCurrentlyModal());
 
-    FullClientDialog::postClose (dialog);
-    settle();
-    EXPECT_EQ (dialog, nullptr);
-    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
+        FullClientDialog::postClose (second);
+        FullClientDialog::postClose (dialog);
+        settle();
+        EXPECT_EQ (dialog, nullptr);
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, c.parent.x, c.parent.y));
+    }
 }
 
 TEST_F (FullClientDialogTest, NullContentShowsNothing)
@@ -254,58 +282,42 @@ TEST_F (FullClientDialogTest, ArmedMessageHasNoCallbackAndItsWarningGlyph)
     EXPECT_TRUE (dialogOn (editor)->isClosable());
 }
 
-TEST_F (FullClientDialogTest, StackedDialogsGiveBackTheFirstSizeInAnyOrder)
+TEST_F (FullClientDialogTest, DraggedContentStaysInsideTheDialog)
 {
     struct Case
     {
         const char* name;
-        juce::Point<int> firstContent, secondContent;
-        bool firstClosesFirst;
-        juce::Rectangle<int> whileOneStays;
+        juce::Point<int> content;
+        juce::Point<int> topLeftMost;
     };
+    // Pulled past the top-left corner, the content keeps 20 pixels from it, or what it has when
+    // it is shown smaller.
     const Case cases[] = {
-        // The second needs no room of its own: it remembers nothing and must take the first's size.
-        { "enlarging, then small; first closes first", { 600, 500 }, { 100, 100 }, true, { 650, 550 } },
-        { "enlarging, then small; second closes first", { 600, 500 }, { 100, 100 }, false, { 650, 550 } },
-        { "both enlarge; first closes first", { 600, 500 }, { 700, 600 }, true, { 750, 650 } },
-        // The parent keeps its largest size until the last dialog goes.
-        { "both enlarge; second closes first", { 600, 500 }, { 700, 600 }, false, { 750, 650 } },
+        { "shown at its size", { 200, 100 }, { 20, 20 } },
+        { "shown at half its size", { 760, 560 }, { 10, 10 } },
     };
-
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        editor.setSize (400, 300);
-        auto first = FullClientDialog::show (&editor, "1", new Content (c.firstContent.x, c.firstContent.y), true,
-                                             false, 0.5f);
-        auto second = FullClientDialog::show (&editor, "2", new Content (c.secondContent.x, c.secondContent.y),
-                                              true, false, 0.5f);
-        FullClientDialog::postClose (c.firstClosesFirst ? first : second);
-        pumpMessagesUntil ([&] { return (c.firstClosesFirst ? first : second) == nullptr; }, 1000);
-        EXPECT_EQ (editor.getLocalBounds().withPosition (0, 0), c.whileOneStays.withPosition (0, 0));
-        FullClientDialog::postClose (c.firstClosesFirst ? second : first);
+        auto dialog = FullClientDialog::show (&editor, "drag", new Content (c.content.x, c.content.y), true, false, 0.5f);
+        const auto start = dialog->getContentArea().getCentre();
+        dialog->mouseDown (mouseAt (*dialog, start));
+        auto drag = mouseAt (*dialog, start);
+        dialog->mouseDrag (drag.withNewPosition (juce::Point<float> (5000.0f, 5000.0f)));
+        dialog->mouseUp (drag);
+        const auto area = dialog->getContentArea();
+        EXPECT_TRUE (dialog->getLocalBounds().contains (area));
+        EXPECT_EQ (area.getRight(), dialog->getWidth());
+        EXPECT_EQ (area.getBottom(), dialog->getHeight());
+        EXPECT_EQ (dialog->getFrameArea(), area.expanded (20));
+
+        dialog->mouseDown (mouseAt (*dialog, area.getCentre()));
+        dialog->mouseDrag (drag.withNewPosition (juce::Point<float> (-5000.0f, -5000.0f)));
+        dialog->mouseUp (drag);
+        EXPECT_EQ (dialog->getContentArea().getPosition(), c.topLeftMost);
+        FullClientDialog::postClose (dialog);
         settle();
-        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
     }
-}
-
-TEST_F (FullClientDialogTest, DraggedContentStaysInsideTheDialog)
-{
-    auto dialog = FullClientDialog::show (&editor, "drag", new Content (200, 100), true, false, 0.5f);
-    auto* content = dialog->getContent();
-    const auto start = content->getBounds().getCentre();
-    dialog->mouseDown (mouseAt (*dialog, start));
-    auto drag = mouseAt (*dialog, start);
-    dialog->mouseDrag (drag.withNewPosition (juce::Point<float> (5000.0f, 5000.0f)));
-    dialog->mouseUp (drag);
-    EXPECT_TRUE (dialog->getLocalBounds().contains (content->getBounds()));
-    EXPECT_EQ (content->getRight(), dialog->getWidth());
-    EXPECT_EQ (dialog->getFrameArea(), content->getBounds().expanded (20));
-
-    // Pulled past the top-left corner, it keeps 20 pixels from it.
-    dialog->mouseDown (mouseAt (*dialog, content->getBounds().getCentre()));
-    dialog->mouseDrag (drag.withNewPosition (juce::Point<float> (-5000.0f, -5000.0f)));
-    EXPECT_EQ (content->getPosition(), juce::Point<int> (20, 20));
 }
 
 TEST_F (FullClientDialogTest, CloseEnclosingClosesTheDialogAroundAComponent)
@@ -333,10 +345,10 @@ TEST_F (FullClientDialogTest, EndingOneEditorsModalComponentsLeavesOtherInstance
     auto others = FullClientDialog::show (&other, "other", new Content (100, 100, &othersDeleted), true, true, 0.5f);
 
     FullClientDialog::endModalComponentsIn (editor);
-    // The content goes now, while what it uses still lives; the editor is not resized on its way out.
+    // The content goes now, while what it uses still lives.
     EXPECT_TRUE (mineDeleted);
     EXPECT_EQ (dialogOn (editor), nullptr);
-    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 650, 550));
+    EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
     settle();
     EXPECT_EQ (mine, nullptr);
     ASSERT_NE (others, nullptr);
