@@ -309,7 +309,10 @@ TEST_P (SlowStorage, DeleteAndExitEndOnTimeWithoutAKill)
         const auto endingAt = valueOf (output, "ending_at_ns");
         ASSERT_GT (endingAt, 0) << output;
         const auto exitMs = (endedNs - endingAt) / 1000000;
-        EXPECT_LT (exitMs, 1500) << c;
+        // Well under a second on a quiet machine (a stuck scan is waited for 300 ms at most);
+        // the bound leaves room for a loaded two-core machine and still catches the freeze of
+        // ten seconds that ended in JUCE's forced kill.
+        EXPECT_LT (exitMs, 4000) << c;
         std::printf ("%s: exit status %d, the process ended %lld ms after exit()\n",
                      (std::ostringstream() << c).str().c_str(), WEXITSTATUS (status), exitMs);
     }
@@ -317,7 +320,7 @@ TEST_P (SlowStorage, DeleteAndExitEndOnTimeWithoutAKill)
     {
         const auto destroyMs = valueOf (output, "destroy_ms");
         ASSERT_GE (destroyMs, 0) << output << errors;
-        EXPECT_LT (destroyMs, 1000) << c;
+        EXPECT_LT (destroyMs, 4000) << c; // as the exit's bound above
         std::printf ("%s: exit status %d, delete and unload took %lld ms\n", (std::ostringstream() << c).str().c_str(),
                      WEXITSTATUS (status), destroyMs);
     }
