@@ -5,10 +5,75 @@
 #include "framework/resources/SettingsFixture.h"
 #include "support/MessagePump.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/ThreadNames.h"
 #include "support/TlsTestServer.h"
 
+#include <dlfcn.h>
+#include <netdb.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+namespace
+{
+/** A resolver that never answers for one name, until the test lets it go: a lookup of
+    "stuck.invalid" waits in getaddrinfo (at most 30 s), every other name is the system's. */
+struct StuckResolver
+{
+    static constexpr const char* name = "stuck.invalid";
+
+    static StuckResolver& get()
+    {
+        static auto* r = new StuckResolver(); // a lookup may outlive the test's statics
+        return *r;
+    }
+
+    void hold()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        released = false;
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        released = true;
+        changed.notify_all();
+    }
+    int lookupsHeld()
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return held;
+    }
+
+    int wait()
+    {
+        std::unique_lock<std::mutex> l (lock);
+        ++held;
+        changed.wait_for (l, std::chrono::seconds (30), [this] { return released; });
+        --held;
+        return EAI_AGAIN;
+    }
+
+    std::mutex lock;
+    std::condition_variable changed;
+    int held = 0;
+    bool released = true;
+};
+} // namespace
+
+// Interposed for this program: libcurl's resolver thread calls it.
+extern "C" int getaddrinfo (const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** res)
+{
+    if (node != nullptr && std::strcmp (node, StuckResolver::name) == 0)
+        return StuckResolver::get().wait();
+    using Lookup = int (*) (const char*, const char*, const struct addrinfo*, struct addrinfo**);
+    static const auto system = reinterpret_cast<Lookup> (dlsym (RTLD_NEXT, "getaddrinfo"));
+    return system (node, service, hints, res);
+}
 
 namespace
 {
@@ -328,6 +393,66 @@ TEST_F (PluginLatestVersionCheckerTest, DeletingDuringADrippingAnswerReturnsQuic
 
     pumpMessagesUntil ([] { return false; }, 1500);
     EXPECT_EQ (listener.calls, 0);
+}
+
+// A worker held by a network call (a name the resolver does not answer, a server that never
+// answers) is left to end on its own: deleting the checker returns at once, and the worker,
+// when the call returns, tells no one and touches nothing of the checker (ASan).
+TEST_F (PluginLatestVersionCheckerTest, DeletingWhileTheNetworkHoldsTheWorkerReturnsAtOnce)
+{
+    ScriptedHttpServer::Reply silent;
+    silent.kind = ScriptedHttpServer::Reply::Body::silent;
+    server.script ("/silent", silent);
+    serve ("/doc.json", linuxDocument ("2.0.0"));
+    const auto stuck = juce::String ("://") + StuckResolver::name + "/";
+
+    struct Case
+    {
+        const char* name;
+        juce::String document, probe;
+        bool resolving;
+    };
+    const Case cases[] = {
+        { "probe name unresolved", server.url ("/doc.json"), "http" + stuck, true },
+        { "document name unresolved", "https" + stuck + "doc.json", server.url ("/probe"), true },
+        { "probe server silent", server.url ("/doc.json"), server.url ("/silent"), false },
+        { "document server silent", server.url ("/silent"), server.url ("/probe"), false },
+    };
+    const auto noWorker = [] {
+        for (const auto& [tid, name] : listThreadNames())
+            if (name == "VersionCheker")
+                return false;
+        return true;
+    };
+
+    auto& resolver = StuckResolver::get();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        resolver.hold();
+        const auto silentBefore = server.requestCount ("/silent");
+        auto checker = makeChecker (c.document, { c.probe });
+        RecordingListener listener;
+        checker->checkForLatestVersion (&listener);
+        ASSERT_TRUE (pumpMessagesUntil ([&] {
+            return c.resolving ? resolver.lookupsHeld() > 0 : server.requestCount ("/silent") > silentBefore;
+        }, 15000));
+        pumpMessagesUntil ([] { return false; }, 100);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        checker.reset();
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        EXPECT_LT (elapsed, 1000.0);
+        if (c.resolving)
+        {
+            EXPECT_EQ (resolver.lookupsHeld(), 1) << "the deletion waited for the lookup";
+        }
+
+        resolver.release();
+        EXPECT_TRUE (pumpMessagesUntil (noWorker, 20000)) << "the worker ends when its call returns";
+        pumpMessagesUntil ([] { return false; }, 200);
+        EXPECT_EQ (listener.calls, 0);
+    }
 }
 
 TEST_F (PluginLatestVersionCheckerTest, DeletingWhileTheResultWaitsTellsNoOne)
