@@ -5,75 +5,12 @@
 #include "framework/resources/SettingsFixture.h"
 #include "support/MessagePump.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/StuckResolver.h"
 #include "support/ThreadNames.h"
 #include "support/TlsTestServer.h"
 
-#include <dlfcn.h>
-#include <netdb.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
-
-namespace
-{
-/** A resolver that never answers for one name, until the test lets it go: a lookup of
-    "stuck.invalid" waits in getaddrinfo (at most 30 s), every other name is the system's. */
-struct StuckResolver
-{
-    static constexpr const char* name = "stuck.invalid";
-
-    static StuckResolver& get()
-    {
-        static auto* r = new StuckResolver(); // a lookup may outlive the test's statics
-        return *r;
-    }
-
-    void hold()
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        released = false;
-    }
-    void release()
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        released = true;
-        changed.notify_all();
-    }
-    int lookupsHeld()
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        return held;
-    }
-
-    int wait()
-    {
-        std::unique_lock<std::mutex> l (lock);
-        ++held;
-        changed.wait_for (l, std::chrono::seconds (30), [this] { return released; });
-        --held;
-        return EAI_AGAIN;
-    }
-
-    std::mutex lock;
-    std::condition_variable changed;
-    int held = 0;
-    bool released = true;
-};
-} // namespace
-
-// Interposed for this program: libcurl's resolver thread calls it.
-extern "C" int getaddrinfo (const char* node, const char* service, const struct addrinfo* hints, struct addrinfo** res)
-{
-    if (node != nullptr && std::strcmp (node, StuckResolver::name) == 0)
-        return StuckResolver::get().wait();
-    using Lookup = int (*) (const char*, const char*, const struct addrinfo*, struct addrinfo**);
-    static const auto system = reinterpret_cast<Lookup> (dlsym (RTLD_NEXT, "getaddrinfo"));
-    return system (node, service, hints, res);
-}
 
 namespace
 {
@@ -435,7 +372,7 @@ TEST_F (PluginLatestVersionCheckerTest, DeletingWhileTheNetworkHoldsTheWorkerRet
         RecordingListener listener;
         checker->checkForLatestVersion (&listener);
         ASSERT_TRUE (pumpMessagesUntil ([&] {
-            return c.resolving ? resolver.lookupsHeld() > 0 : server.requestCount ("/silent") > silentBefore;
+            return c.resolving ? resolver.lookupsWaiting() > 0 : server.requestCount ("/silent") > silentBefore;
         }, 15000));
         pumpMessagesUntil ([] { return false; }, 100);
 
@@ -445,7 +382,7 @@ TEST_F (PluginLatestVersionCheckerTest, DeletingWhileTheNetworkHoldsTheWorkerRet
         EXPECT_LT (elapsed, 1000.0);
         if (c.resolving)
         {
-            EXPECT_EQ (resolver.lookupsHeld(), 1) << "the deletion waited for the lookup";
+            EXPECT_EQ (resolver.lookupsWaiting(), 1) << "the deletion waited for the lookup";
         }
 
         resolver.release();
