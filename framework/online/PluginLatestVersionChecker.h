@@ -17,24 +17,23 @@ namespace cmn
     One check: on the worker thread "VersionCheker" the connectivity probe, then one GET of the
     update document (no redirects, 10 s to connect, the body read in chunks up to 1 MiB within
     20 s); then, 1000 ms later on the message thread, the document is evaluated and the
-    listeners are told. Deleting the checker cancels the request, stops the worker, tells no
-    listener and closes an open new-version dialog.
+    listeners are told. Deleting the checker cancels the request, stops the worker (or leaves
+    it, below), tells no listener and closes an open new-version dialog.
 
-    Deleting (or the module's shutdown) never waits for the network. A lookup of a server's
-    name or a connect can hold the worker until the system gives up, and so can the cancel of
-    its request (libcurl waits for a lookup under way), so a check runs on threads of its own
-    (the worker, and a second one that cancels its requests) that own all they touch: the
-    addresses, the open request, the result and the flags live in a block they share with the
-    checker. The one thing of the checker they reach is its AsyncUpdater, under the block's lock
-    and only until the stop; nothing of the editor or of any component. The stop asks them to
-    leave (the second one cancels the request) and waits at most stopWaitMs for the worker to
-    end. A worker
-    still in the network part is left to end on its own: when its call returns it tears its
-    request down, hands nothing over (the result is dropped) and ends; the block goes with the
-    last of its owners. Before the stop returns the module is pinned in memory
-    (kvb::ModulePin), so that no unload takes the code from under it. The document is parsed
-    (juce::Identifier's string pool, a static of the module) only outside the network part, and
-    the stop waits for a parse under way, which the size cap keeps short.
+    Deleting the checker (or the module's shutdown) never waits for the network. A lookup of a
+    server's name or a connect can hold the worker until the system gives up, and so can the
+    cancel of its request (libcurl waits for a lookup under way). So a check runs on two
+    threads of its own, the worker and one that cancels its requests, and they own all they
+    touch: the addresses, the open request, the flags and the result live in a block they
+    share with the checker. Of the checker they reach only its AsyncUpdater, under the block's
+    lock and only until the stop; nothing of the editor or of any component. The stop asks
+    them to leave, which cancels the request, and waits at most stopWaitMs for the worker. A
+    worker still in the network part then is left to end on its own: when its call returns it
+    tears the request down, hands nothing over (the result is dropped) and ends, and the block
+    goes with the last of its owners. The module is pinned in memory (kvb::ModulePin) before
+    the stop returns, so that no unload takes the code from under it. The document is parsed
+    (with juce::Identifier's string pool, a static of the module) only outside the network
+    part, and the stop waits for a parse under way, which the size cap keeps short.
 
     Message thread, except the stop (any thread).
 */
