@@ -25,11 +25,11 @@ public:
     {
     public:
         /** `stop` must ask the owner's threads to leave and join them, never kill one (see
-            kvb::ThreadStopper); a thread that a system call may hold for long (storage) is
-            instead made to touch nothing of the module's statics once asked, and left (see
-            kvb::PresetFolderIndex::close). It may run on any thread, more than once, and
-            concurrently with the owner's own stop, so it must be safe against both (the
-            owner's own stop is usually the same function). */
+            kvb::ThreadStopper); a thread that a system call may hold for long (storage,
+            network) is instead made to touch nothing of the module's statics once asked, and
+            left (see kvb::PresetFolderIndex::close, PluginLatestVersionChecker). It may run on
+            any thread, more than once, and concurrently with the owner's own stop, so it must
+            be safe against both (the owner's own stop is usually the same function). */
         explicit Registration (std::function<void()> stop);
 
         /** Unregisters; waits while a shutdown is running the stops. */

@@ -9,6 +9,11 @@ namespace cmn
 bool OnlineUtils::isUrlReachable (const juce::URL& url, int timeoutMs)
 {
     juce::WebInputStream stream (url, false);
+    return answers (stream, timeoutMs);
+}
+
+bool OnlineUtils::answers (juce::WebInputStream& stream, int timeoutMs)
+{
     stream.withConnectionTimeout (timeoutMs).withNumRedirectsToFollow (5);
 
     // libcurl's connection time-out covers the handshake only; the answer's wait is bounded by

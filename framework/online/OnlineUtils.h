@@ -21,6 +21,9 @@ public:
         to 5). A listener that accepts but never answers counts as unreachable once the time-out
         has passed without data. */
     static bool isUrlReachable (const juce::URL& url, int timeoutMs);
+    /** isUrlReachable on a stream the caller made for the address (GET, no body), so that
+        another thread may cancel it. */
+    static bool answers (juce::WebInputStream& stream, int timeoutMs);
 
     /** Tries the addresses in their order and returns true at the first that answers; the rest
         are not asked. */

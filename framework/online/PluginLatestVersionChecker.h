@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace cmn
 {
@@ -16,12 +17,27 @@ namespace cmn
     One check: on the worker thread "VersionCheker" the connectivity probe, then one GET of the
     update document (no redirects, 10 s to connect, the body read in chunks up to 1 MiB within
     20 s); then, 1000 ms later on the message thread, the document is evaluated and the
-    listeners are told. Deleting the checker cancels the request, stops the worker, tells no
-    listener and closes an open new-version dialog.
+    listeners are told. Deleting the checker cancels the request, stops the worker (or leaves
+    it, below), tells no listener and closes an open new-version dialog.
 
-    Message thread, except run().
+    Deleting the checker (or the module's shutdown) never waits for the network. A lookup of a
+    server's name or a connect can hold the worker until the system gives up, and so can the
+    cancel of its request (libcurl waits for a lookup under way). So a check runs on two
+    threads of its own, the worker and one that cancels its requests, and they own all they
+    touch: the addresses, the open request, the flags and the result live in a block they
+    share with the checker. Of the checker they reach only its AsyncUpdater, under the block's
+    lock and only until the stop; nothing of the editor or of any component. The stop asks
+    them to leave, which cancels the request, and waits at most stopWaitMs for the worker. A
+    worker still in the network part then is left to end on its own: when its call returns it
+    tears the request down, hands nothing over (the result is dropped) and ends, and the block
+    goes with the last of its owners. The module is pinned in memory (kvb::ModulePin) before
+    the stop returns, so that no unload takes the code from under it. The document is parsed
+    (with juce::Identifier's string pool, a static of the module) only outside the network
+    part, and the stop waits for a parse under way, which the size cap keeps short.
+
+    Message thread, except the stop (any thread).
 */
-class PluginLatestVersionChecker : public juce::Thread, private juce::Timer, private juce::AsyncUpdater
+class PluginLatestVersionChecker : private juce::Timer, private juce::AsyncUpdater
 {
 public:
     struct VersionNumbers
@@ -76,6 +92,8 @@ public:
     void checkForLatestVersion (Listener* listener);
     /** The worker runs, or its result waits to be handed over. */
     bool isCheckInProgress() const;
+    /** The worker of the last check has not ended. */
+    bool isThreadRunning() const;
 
     /** The section of the update document this system reads. */
     static juce::String getSectionName();
@@ -122,22 +140,24 @@ public:
     static constexpr int bodyDeadlineMs = 20000;
     static constexpr int maxDocumentBytes = 1 << 20;
     static constexpr int handOverDelayMs = 1000;
+    /** The longest a stop waits for a worker that the network holds. */
+    static constexpr int stopWaitMs = 300;
 
 private:
-    void run() override;
+    /** One check's addresses, request, flags and result, shared by its threads and the checker. */
+    struct Check;
+
     void handleAsyncUpdate() override;
     void timerCallback() override;
     void notifyListeners();
-    /** Cancels the open request and joins the worker; any thread. */
+    /** Asks the check's threads to leave and waits at most stopWaitMs for them (see the class
+        comment); any thread, more than once. */
     void stopWorker();
 
-    /** Fills response and outcome from the answer; the worker's part of the check. */
-    void fetchDocument();
     /** Reads the section for this system; message thread. */
     void evaluateResponse();
 
     std::function<Addresses()> addressSource;
-    Addresses addresses;
 
     int statusCode = -1;
     juce::var response;
@@ -150,9 +170,9 @@ private:
     Outcome outcome = Outcome::none;
     juce::ListenerList<Listener> listeners;
 
-    /** The worker's open request, so that the destructor can cancel it. */
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* activeStream = nullptr;
+    /** The last check; set on the message thread, read by the stop from any thread. */
+    std::shared_ptr<Check> check;
+    mutable std::mutex checkLock;
 
     juce::Component::SafePointer<juce::Component> openDialog;
 

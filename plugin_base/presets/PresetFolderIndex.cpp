@@ -1,6 +1,6 @@
 #include "plugin_base/presets/PresetFolderIndex.h"
+#include "plugin_base/threads/ModulePin.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -107,16 +107,6 @@ bool listPresetFiles (const juce::File& folder, const juce::String& extension, s
 
     std::sort (out.begin(), out.end(), [] (const Listed& a, const Listed& b) { return a.path.compare (b.path) < 0; });
     return complete;
-}
-
-/** Opens the module this code is in once more, never to be closed: a scanning thread left
-    inside a system call runs this module's code when the call returns, so no unload may unmap
-    it. Nothing where the code is the program itself. */
-void pinThisModule()
-{
-    Dl_info info {};
-    if (dladdr (reinterpret_cast<void*> (&pinThisModule), &info) != 0 && info.dli_fname != nullptr)
-        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 juce::String keyOf (const juce::File& folder, const juce::String& extension)
@@ -393,7 +383,7 @@ void PresetFolderIndex::close()
         && ! leftRunning)
     {
         leftRunning = true;
-        pinThisModule();
+        ModulePin::pinThisModule();
     }
 }
 

@@ -3,6 +3,8 @@
 #include "framework/online/PluginLatestVersionChecker.h"
 #include "support/MessagePump.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/StuckResolver.h"
+#include "support/ThreadNames.h"
 
 #include <memory>
 
@@ -67,4 +69,41 @@ TEST (VersionCheckerThreads, ResultsCrossToTheMessageThreadAndDeletionStopsTheWo
     quick.reset();
     pumpMessagesUntil ([] { return false; }, 1500);
     EXPECT_EQ (listener.calls, 3) << "no deleted checker told anyone";
+}
+
+// A worker held by a name lookup is left running when the checker goes; when the lookup fails
+// at last, it hands nothing to the deleted checker and tells no one.
+TEST (VersionCheckerThreads, WorkerLeftInALookupTouchesNothingOfTheDeletedChecker)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    NoProxyEnvironment noProxy;
+    ScriptedHttpServer server;
+    server.script ("/probe", {});
+    const auto stuck = juce::String ("://") + StuckResolver::name + "/";
+    const Checker::Addresses cases[] = {
+        { server.url ("/doc.json"), { "http" + stuck } },
+        { "https" + stuck + "doc.json", { server.url ("/probe") } },
+    };
+    const auto noWorker = [] {
+        for (const auto& [tid, name] : listThreadNames())
+            if (name == "VersionCheker")
+                return false;
+        return true;
+    };
+
+    auto& resolver = StuckResolver::get();
+    ReadingListener listener;
+    for (const auto& addresses : cases)
+    {
+        resolver.hold();
+        auto checker = std::make_unique<Checker> ([addresses] { return addresses; });
+        checker->checkForLatestVersion (&listener);
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return resolver.lookupsWaiting() > 0; }, 15000));
+        checker.reset();
+        EXPECT_EQ (resolver.lookupsWaiting(), 1) << "the deletion did not wait for the lookup";
+        resolver.release();
+        EXPECT_TRUE (pumpMessagesUntil (noWorker, 20000));
+    }
+    pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_EQ (listener.calls, 0);
 }

@@ -5,6 +5,8 @@
 #include "framework/resources/SettingsFixture.h"
 #include "support/MessagePump.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/StuckResolver.h"
+#include "support/ThreadNames.h"
 #include "support/TlsTestServer.h"
 
 #include <memory>
@@ -328,6 +330,66 @@ TEST_F (PluginLatestVersionCheckerTest, DeletingDuringADrippingAnswerReturnsQuic
 
     pumpMessagesUntil ([] { return false; }, 1500);
     EXPECT_EQ (listener.calls, 0);
+}
+
+// A worker held by a network call (a name the resolver does not answer, a server that never
+// answers) is left to end on its own: deleting the checker returns at once, and the worker,
+// when the call returns, tells no one and touches nothing of the checker (ASan).
+TEST_F (PluginLatestVersionCheckerTest, DeletingWhileTheNetworkHoldsTheWorkerReturnsAtOnce)
+{
+    ScriptedHttpServer::Reply silent;
+    silent.kind = ScriptedHttpServer::Reply::Body::silent;
+    server.script ("/silent", silent);
+    serve ("/doc.json", linuxDocument ("2.0.0"));
+    const auto stuck = juce::String ("://") + StuckResolver::name + "/";
+
+    struct Case
+    {
+        const char* name;
+        juce::String document, probe;
+        bool resolving;
+    };
+    const Case cases[] = {
+        { "probe name unresolved", server.url ("/doc.json"), "http" + stuck, true },
+        { "document name unresolved", "https" + stuck + "doc.json", server.url ("/probe"), true },
+        { "probe server silent", server.url ("/doc.json"), server.url ("/silent"), false },
+        { "document server silent", server.url ("/silent"), server.url ("/probe"), false },
+    };
+    const auto noWorker = [] {
+        for (const auto& [tid, name] : listThreadNames())
+            if (name == "VersionCheker")
+                return false;
+        return true;
+    };
+
+    auto& resolver = StuckResolver::get();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        resolver.hold();
+        const auto silentBefore = server.requestCount ("/silent");
+        auto checker = makeChecker (c.document, { c.probe });
+        RecordingListener listener;
+        checker->checkForLatestVersion (&listener);
+        ASSERT_TRUE (pumpMessagesUntil ([&] {
+            return c.resolving ? resolver.lookupsWaiting() > 0 : server.requestCount ("/silent") > silentBefore;
+        }, 15000));
+        pumpMessagesUntil ([] { return false; }, 100);
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        checker.reset();
+        const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+        EXPECT_LT (elapsed, 1000.0);
+        if (c.resolving)
+        {
+            EXPECT_EQ (resolver.lookupsWaiting(), 1) << "the deletion waited for the lookup";
+        }
+
+        resolver.release();
+        EXPECT_TRUE (pumpMessagesUntil (noWorker, 20000)) << "the worker ends when its call returns";
+        pumpMessagesUntil ([] { return false; }, 200);
+        EXPECT_EQ (listener.calls, 0);
+    }
 }
 
 TEST_F (PluginLatestVersionCheckerTest, DeletingWhileTheResultWaitsTellsNoOne)
