@@ -8,7 +8,9 @@ namespace cmn
 {
 namespace
 {
-void returnKeysToHostSoon (int delayMs = 0);
+/** `again`: a look of the watcher's own (a modal poll, a second look after a hand-back), which
+    does not renew the number of second looks an event gets. */
+void returnKeysToHostSoon (int delayMs = 0, bool again = false);
 
 /** One requested field: gets it the focus, and gets the focus back when JUCE moves it away
     without telling the field. */
@@ -193,6 +195,7 @@ public:
             return;
         if (HostedKeyboardFocus::takesTyping (juce::Component::getCurrentlyFocusedComponent()))
             return;
+        bool gave = false;
         for (auto* editor : editors)
         {
             auto* peer = editor->getPeer();
@@ -200,10 +203,17 @@ public:
                 continue;
             if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
             {
-                returnKeysToHostSoon (modalPollMs);
+                returnKeysToHostSoon (modalPollMs, true);
                 return;
             }
-            kvb::HostWindowFocus::giveToHost (peer->getNativeHandle());
+            gave = kvb::HostWindowFocus::giveToHost (peer->getNativeHandle()) || gave;
+        }
+        // A closing menu raises the window again, and when that comes right after the hand-back
+        // JUCE sees the focus leave and return as one and tells nobody: look again a little later.
+        if (gave && rechecks > 0)
+        {
+            --rechecks;
+            returnKeysToHostSoon (recheckMs, true);
         }
     }
 
@@ -211,18 +221,23 @@ public:
     // window that held the focus before (JUCE raises that one, after its modal callbacks).
     void globalFocusChanged (juce::Component*) override { returnKeysToHostSoon(); }
 
-    static constexpr int modalPollMs = 250;
+    static constexpr int modalPollMs = 250, recheckMs = 300, maxRechecks = 3;
     juce::Array<juce::Component*> editors;
     bool pending = false;
+    int rechecks = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ClickWatcher)
 };
 
 ClickWatcher* watcher = nullptr;
 
-void returnKeysToHostSoon (int delayMs)
+void returnKeysToHostSoon (int delayMs, bool again)
 {
-    if (watcher == nullptr || watcher->pending)
+    if (watcher == nullptr)
+        return;
+    if (! again)
+        watcher->rechecks = ClickWatcher::maxRechecks;
+    if (watcher->pending)
         return;
     watcher->pending = true;
     // After the events queued now: the click's own focus changes, a field opened by it.
