@@ -195,7 +195,6 @@ public:
             return;
         if (HostedKeyboardFocus::takesTyping (juce::Component::getCurrentlyFocusedComponent()))
             return;
-        bool gave = false;
         for (auto* editor : editors)
         {
             auto* peer = editor->getPeer();
@@ -206,25 +205,36 @@ public:
                 returnKeysToHostSoon (modalPollMs, true);
                 return;
             }
-            gave = kvb::HostWindowFocus::giveToHost (peer->getNativeHandle()) || gave;
+            kvb::HostWindowFocus::giveToHost (peer->getNativeHandle());
         }
         // A closing menu raises the window again, and when that comes right after the hand-back
-        // JUCE sees the focus leave and return as one and tells nobody: look again a little later.
-        if (gave && rechecks > 0)
+        // JUCE sees the focus leave and return as one and tells nobody: look again a few times
+        // over the next second.
+        if (rechecks > 0)
         {
             --rechecks;
             returnKeysToHostSoon (recheckMs, true);
         }
     }
 
-    // The window took the X focus without a click of ours: a menu that closed hands it to the
-    // window that held the focus before (JUCE raises that one, after its modal callbacks).
-    void globalFocusChanged (juce::Component*) override { returnKeysToHostSoon(); }
+    // The window took the X focus soon after a click of ours: a menu that closed hands it to the
+    // window that held the focus before (JUCE raises that one, after its modal callbacks). Later
+    // the host may mean to focus the window; the editor does not fight it.
+    void globalFocusChanged (juce::Component*) override
+    {
+        if (juce::Time::getMillisecondCounter() - lastEventMs < followFocusMs)
+        {
+            rechecks = maxRechecks;
+            returnKeysToHostSoon (0, true);
+        }
+    }
 
     static constexpr int modalPollMs = 250, recheckMs = 300, maxRechecks = 3;
+    static constexpr juce::uint32 followFocusMs = 2000;
     juce::Array<juce::Component*> editors;
     bool pending = false;
     int rechecks = 0;
+    juce::uint32 lastEventMs = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ClickWatcher)
 };
@@ -236,7 +246,10 @@ void returnKeysToHostSoon (int delayMs, bool again)
     if (watcher == nullptr)
         return;
     if (! again)
+    {
         watcher->rechecks = ClickWatcher::maxRechecks;
+        watcher->lastEventMs = juce::Time::getMillisecondCounter();
+    }
     if (watcher->pending)
         return;
     watcher->pending = true;
