@@ -112,7 +112,8 @@ class Qtractor:
 
     def spawn(self, cmd, log, env):
         out = open(os.path.join(self.work, log), "w")
-        p = subprocess.Popen(cmd, env=env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+        p = subprocess.Popen(cmd, env=env, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True,
+                             cwd=self.work)  # Qtractor saves its auto-save session there
         self.procs.append(p)
         return p
 
