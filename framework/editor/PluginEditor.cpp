@@ -763,6 +763,11 @@ void PluginEditor::paint (juce::Graphics& g)
 
 bool PluginEditor::keyPressed (const juce::KeyPress& key)
 {
+    // In a host Tab moves no focus onto a knob or a switch, where Return or space would then
+    // act; an in-editor window (the save form) keeps its own order.
+    if (! isStandaloneWrapper() && key.isKeyCode (juce::KeyPress::tabKey)
+        && ! HostedKeyboardFocus::isInKeyKeepingWindow (getCurrentlyFocusedComponent()))
+        return true;
     if (controlPanelFrame == nullptr || ! key.getModifiers().isCtrlDown())
         return false;
     const bool collapsed = isControlPanelFrameCollapsed();

@@ -8,7 +8,9 @@ namespace cmn
 {
 namespace
 {
-void returnKeysToHostSoon (int delayMs = 0);
+/** `again`: a look of the watcher's own (a modal poll, a second look after a hand-back), which
+    does not renew the number of second looks an event gets. */
+void returnKeysToHostSoon (int delayMs = 0, bool again = false);
 
 /** One requested field: gets it the focus, and gets the focus back when JUCE moves it away
     without telling the field. */
@@ -119,11 +121,15 @@ Hold* hold = nullptr;
     sees a click after the clicked component has tried to take the focus. (Not a global mouse
     listener: with one, JUCE polls the pointer's position ten times a second for as long as the
     editor is open.) */
-class ClickWatcher : public juce::MouseListener
+class ClickWatcher : public juce::MouseListener, private juce::FocusChangeListener
 {
 public:
+    ClickWatcher() { juce::Desktop::getInstance().addFocusChangeListener (this); }
+    ~ClickWatcher() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
     void mouseDown (const juce::MouseEvent& e) override
     {
+        keepControlsUnfocused (e.eventComponent);
         // Text fields only: a button, say, that takes the focus on a click would take it from
         // the field being typed into.
         auto* clicked = dynamic_cast<juce::TextEditor*> (e.eventComponent);
@@ -148,6 +154,25 @@ public:
 
     void mouseDoubleClick (const juce::MouseEvent& e) override { holdLabelField (e.eventComponent); }
 
+    /** A knob, switch, button or menu box that took the keyboard focus on the click (or handed
+        it to a sibling that wants it) gives it to the editor: Return, space or Tab must not
+        act on a control while the keys are the host's. */
+    void keepControlsUnfocused (juce::Component* clicked)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        if (clicked == nullptr || focused == nullptr || HostedKeyboardFocus::takesTyping (focused))
+            return;
+        for (auto* editor : editors)
+            if (editor != focused && editor->isParentOf (focused) && (editor == clicked || editor->isParentOf (clicked)))
+            {
+                if (editor->getWantsKeyboardFocus())
+                    editor->grabKeyboardFocus();
+                else
+                    focused->giveAwayKeyboardFocus();
+                return;
+            }
+    }
+
     /** A label that opened its field on the click (a number typed into, a name renamed): the
         field is held as a clicked one is. */
     static void holdLabelField (juce::Component* clicked)
@@ -168,19 +193,8 @@ public:
         pending = false;
         if (HostedKeyboardFocus::isHolding())
             return;
-        // A field, a label that opens one on the keys typed into it, or anything in an open
-        // in-editor window (a result list walked with the arrow keys).
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        if (focused != nullptr && focused->isShowing())
-        {
-            if (dynamic_cast<juce::TextEditor*> (focused) != nullptr)
-                return;
-            if (auto* label = dynamic_cast<juce::Label*> (focused); label != nullptr && (label->isEditable() || label->getWantsKeyboardFocus()))
-                return;
-            for (auto* c = focused; c != nullptr; c = c->getParentComponent())
-                if (c->getProperties().contains (HostedKeyboardFocus::keepsKeyboardProperty))
-                    return;
-        }
+        if (HostedKeyboardFocus::takesTyping (juce::Component::getCurrentlyFocusedComponent()))
+            return;
         for (auto* editor : editors)
         {
             auto* peer = editor->getPeer();
@@ -188,25 +202,55 @@ public:
                 continue;
             if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
             {
-                returnKeysToHostSoon (modalPollMs);
+                returnKeysToHostSoon (modalPollMs, true);
                 return;
             }
             kvb::HostWindowFocus::giveToHost (peer->getNativeHandle());
         }
+        // A closing menu raises the window again, and when that comes right after the hand-back
+        // JUCE sees the focus leave and return as one and tells nobody: look again a few times
+        // over the next second.
+        if (rechecks > 0)
+        {
+            --rechecks;
+            returnKeysToHostSoon (recheckMs, true);
+        }
     }
 
-    static constexpr int modalPollMs = 250;
+    // The window took the X focus soon after a click of ours: a menu that closed hands it to the
+    // window that held the focus before (JUCE raises that one, after its modal callbacks). Later
+    // the host may mean to focus the window; the editor does not fight it.
+    void globalFocusChanged (juce::Component*) override
+    {
+        if (juce::Time::getMillisecondCounter() - lastEventMs < followFocusMs)
+        {
+            rechecks = maxRechecks;
+            returnKeysToHostSoon (0, true);
+        }
+    }
+
+    static constexpr int modalPollMs = 250, recheckMs = 300, maxRechecks = 3;
+    static constexpr juce::uint32 followFocusMs = 2000;
     juce::Array<juce::Component*> editors;
     bool pending = false;
+    int rechecks = 0;
+    juce::uint32 lastEventMs = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ClickWatcher)
 };
 
 ClickWatcher* watcher = nullptr;
 
-void returnKeysToHostSoon (int delayMs)
+void returnKeysToHostSoon (int delayMs, bool again)
 {
-    if (watcher == nullptr || watcher->pending)
+    if (watcher == nullptr)
+        return;
+    if (! again)
+    {
+        watcher->rechecks = ClickWatcher::maxRechecks;
+        watcher->lastEventMs = juce::Time::getMillisecondCounter();
+    }
+    if (watcher->pending)
         return;
     watcher->pending = true;
     // After the events queued now: the click's own focus changes, a field opened by it.
@@ -217,6 +261,27 @@ void returnKeysToHostSoon (int delayMs)
                                  });
 }
 } // namespace
+
+bool HostedKeyboardFocus::takesTyping (const juce::Component* c)
+{
+    if (c == nullptr || ! c->isShowing())
+        return false;
+    // A field, a label that opens one on the keys typed into it, or anything in an open
+    // in-editor window (a result list walked with the arrow keys).
+    if (dynamic_cast<const juce::TextEditor*> (c) != nullptr)
+        return true;
+    if (auto* label = dynamic_cast<const juce::Label*> (c); label != nullptr && (label->isEditable() || label->getWantsKeyboardFocus()))
+        return true;
+    return isInKeyKeepingWindow (c);
+}
+
+bool HostedKeyboardFocus::isInKeyKeepingWindow (const juce::Component* c)
+{
+    for (auto* p = c; p != nullptr; p = p->getParentComponent())
+        if (p->getProperties().contains (keepsKeyboardProperty))
+            return true;
+    return false;
+}
 
 void HostedKeyboardFocus::request (juce::TextEditor& field, std::function<void()> onGiveUp)
 {

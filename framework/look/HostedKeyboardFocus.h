@@ -42,11 +42,19 @@ public:
     static bool isHolding();
 
     /** While at least one editor is watched: a click on a text field that wants the keyboard
-        focus, inside a watched editor, requests it; after any other click, and when a field
-        lets the focus go, the X focus goes back to the host unless a field of the editor, a
-        menu or another modal component of this module still wants the keys. */
+        focus, inside a watched editor, requests it; a control that takes the focus on a click
+        gives it to the editor; after any other click, when a field lets the focus go and when
+        the window takes the focus back, the X focus goes back to the host unless a field of
+        the editor, a menu or another modal component of this module still wants the keys. */
     static void watchEditor (juce::Component& editor);
     static void unwatchEditor (juce::Component& editor);
+
+    /** True for a component that may keep the keyboard focus in a host's window: a text
+        field, an editable label, anything inside an in-editor window that keeps the keys. */
+    static bool takesTyping (const juce::Component* c);
+
+    /** True inside an in-editor window that keeps the keys (keepsKeyboardProperty). */
+    static bool isInKeyKeepingWindow (const juce::Component* c);
 
     /** Set on a component (an in-editor window) inside which whatever has the keyboard focus
         keeps the keys while it shows, as a text field does (a result list walked with the

@@ -135,6 +135,7 @@ void PresetsComp::PresetActionToolbar::openSearch()
         height = juce::jmin (editor->getHeight() - searchEditorMargin, searchDefaultHeight);
     content.setBounds (content.getX(), content.getY(), content.getWidth(), height);
     owner.searchWindow.show();
+    content.focusSearchField();
 }
 
 } // namespace gsc

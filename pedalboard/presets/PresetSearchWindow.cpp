@@ -1,5 +1,8 @@
 #include "pedalboard/presets/PresetSearchWindow.h"
 
+#include "framework/dialogs/FloatingWindow.h"
+#include "framework/look/HostedKeyboardFocus.h"
+
 #include "framework/resources/Fonts.h"
 #include "framework/resources/Themes.h"
 
@@ -165,6 +168,43 @@ void PresetSearchWindow::updateResults (const juce::String& text)
     resultList->updateContent();
     resultList->repaint();
     foundLabel.setText ("Found: " + juce::String (resultsModel->getNumRows()) + " preset(s)", juce::dontSendNotification);
+}
+
+void PresetSearchWindow::focusSearchField()
+{
+    cmn::HostedKeyboardFocus::request (searchField);
+}
+
+bool PresetSearchWindow::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (key.getModifiers().isAnyModifierKeyDown() && ! key.getModifiers().isShiftDown())
+        return false;
+    const int rows = resultsModel != nullptr ? resultsModel->getNumRows() : 0;
+    const int selected = resultList->getSelectedRow();
+    if (key.isKeyCode (juce::KeyPress::downKey) || key.isKeyCode (juce::KeyPress::upKey))
+    {
+        if (rows == 0)
+            return true;
+        const int step = key.isKeyCode (juce::KeyPress::downKey) ? 1 : -1;
+        const int row = selected < 0 ? (step > 0 ? 0 : rows - 1) : juce::jlimit (0, rows - 1, selected + step);
+        resultList->selectRow (row);
+        return true;
+    }
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+    {
+        if (resultsModel != nullptr && selected >= 0)
+            resultsModel->returnKeyPressed (selected);
+        return true;
+    }
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        if (auto* window = findParentComponentOfClass<cmn::FloatingWindowBase>())
+            window->setVisible (false);
+        else
+            setVisible (false);
+        return true;
+    }
+    return false;
 }
 
 // A rescan replaces the map's records and may give their keys to other presets: the index is

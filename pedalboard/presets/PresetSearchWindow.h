@@ -55,12 +55,18 @@ public:
     void refresh();
     void updateResults (const juce::String& text);
 
+    /** Gives the search field the keyboard, in a host's window too (once the window has the
+        X focus); called as the window opens. */
+    void focusSearchField();
+
     void lookAndFeelChanged() override;
     void paint (juce::Graphics& g) override;
     void paintOverChildren (juce::Graphics& g) override;
     void resized() override;
 
-    bool keyPressed (const juce::KeyPress&, juce::Component*) override { return false; }
+    /** The field's keys before the field's own: Down and Up walk the results, Return loads
+        the selected one, Escape closes the window. Every other key reaches the field. */
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override;
     bool keyStateChanged (bool, juce::Component*) override { return false; }
 
     cmn::SearchEditor& getSearchField() noexcept { return searchField; }

@@ -105,12 +105,16 @@ bool HostWindowFocus::giveToHost (void* nativeWindow)
     if (client == 0)
         return false;
 
+    // The host's window gets the focus itself, whatever its toolkit does with WM_TAKE_FOCUS:
+    // Qt only passes that message on to a modal window of its own, so a Qt host (Qtractor)
+    // kept the keys in this window for good.
+    XSetInputFocus (display, client, RevertToParent, CurrentTime);
     const auto protocols = XInternAtom (display, "WM_PROTOCOLS", False);
     const auto takeFocus = XInternAtom (display, "WM_TAKE_FOCUS", False);
     if (supportsTakeFocus (display, client, takeFocus))
     {
-        // The host puts the focus where it keeps it (GTK: a window of its own that the pointer
-        // is never over, so keys do not fall through to the window under the pointer).
+        // Then the host puts the focus where it keeps it (GTK: a window of its own that the
+        // pointer is never over, so keys do not fall through to the window under the pointer).
         XEvent event {};
         event.xclient.type = ClientMessage;
         event.xclient.window = client;
@@ -119,10 +123,6 @@ bool HostWindowFocus::giveToHost (void* nativeWindow)
         event.xclient.data.l[0] = (long) takeFocus;
         event.xclient.data.l[1] = CurrentTime;
         XSendEvent (display, client, False, NoEventMask, &event);
-    }
-    else
-    {
-        XSetInputFocus (display, client, RevertToParent, CurrentTime);
     }
     XFlush (display);
     return true;

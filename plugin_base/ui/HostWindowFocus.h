@@ -8,9 +8,9 @@ namespace kvb
     JUCE takes the X input focus for its window on every click in it, so that a host's own
     shortcuts (a space bar that starts the transport) go nowhere while the pointer has last
     clicked a knob. A window that no longer wants keys hands the focus back to the host's
-    top-level window (the one the window manager manages) the way a window manager gives it:
-    through WM_TAKE_FOCUS when the host takes part in that protocol, else directly. Message
-    thread, JUCE's X connection. */
+    top-level window (the one the window manager manages): directly, and also through
+    WM_TAKE_FOCUS when the host takes part in that protocol, so that a toolkit that keeps its
+    focus on a window of its own moves it there. Message thread, JUCE's X connection. */
 class HostWindowFocus
 {
 public:

@@ -180,3 +180,91 @@ TEST_F (PresetBarWindowTest, WindowsStayInsideTheEditorAtEveryScale)
         bar->searchWindow.setVisible (false);
     }
 }
+
+namespace
+{
+/** A query that finds at least two presets: the first word of the first preset's name. */
+juce::String queryFindingPresets (const kvb::PresetManager& manager)
+{
+    for (const auto& [key, preset] : manager.getPresets())
+        if (auto word = preset.name.upToFirstOccurrenceOf (" ", false, false).retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"); word.length() >= 3)
+            return word.substring (0, 3).toLowerCase();
+    return {};
+}
+} // namespace
+
+// The search takes the keyboard as it opens, from the menu's row and from its button alike:
+// typed letters filter; Down and Up walk the results, Return loads the selected one and Escape
+// closes the window.
+TEST_F (PresetBarWindowTest, TheSearchFieldHasTheKeysOnOpeningAndTheKeysWalkLoadAndClose)
+{
+    auto* manager = processor->getPresetManager();
+    manager->rescanPresets (manager->getUserPresetFolder());
+    pumpMessagesUntil ([] { return false; }, 100);
+    const auto query = queryFindingPresets (*manager);
+    ASSERT_TRUE (query.isNotEmpty());
+    auto& search = bar->searchWindow.getContent();
+    auto& field = search.getSearchField();
+
+    struct Opening
+    {
+        const char* how;
+        std::function<void()> open;
+    };
+    const Opening openings[] {
+        { "the menu's magnifier",
+          [&]
+          {
+              bar->getComboBox().showPopup();
+              auto* row = bar->getActionToolbar();
+              ASSERT_TRUE (pumpMessagesUntil ([row] { return row->isShowing(); }, 10000));
+              pumpMessagesUntil ([] { return false; }, 300); // the menu ignores an early release
+              clickOn (*row->searchButton);
+          } },
+        { "the magnifier pressed", [&] { bar->getActionToolbar()->searchButton->triggerClick(); } },
+    };
+    for (const auto& opening : openings)
+    {
+        SCOPED_TRACE (opening.how);
+        // Focus first on the editor, as after a click on a knob.
+        editor->grabKeyboardFocus();
+        opening.open();
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return bar->searchWindow.isShowing(); }, 10000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 10000)) << "the field has no keys";
+        pumpMessagesUntil ([] { return false; }, 300);
+        EXPECT_TRUE (field.hasKeyboardFocus (false)) << "the field lost the keys after the opening";
+
+        for (auto c : query)
+            press (juce::KeyPress (c, 0, c));
+        EXPECT_EQ (field.getText(), query);
+        // The field tells of its change through a message.
+        pumpMessagesUntil ([&] { return search.getModel()->getNumRows() > 0; }, 5000);
+        const int rows = search.getModel()->getNumRows();
+        ASSERT_GT (rows, 0) << "\"" << query << "\" found nothing";
+        EXPECT_EQ (search.getFoundLabel().getText(), "Found: " + juce::String (rows) + " preset(s)");
+
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::downKey)));
+        EXPECT_EQ (search.getResultList().getSelectedRow(), 0);
+        press (juce::KeyPress (juce::KeyPress::downKey));
+        EXPECT_EQ (search.getResultList().getSelectedRow(), juce::jmin (1, rows - 1));
+        press (juce::KeyPress (juce::KeyPress::upKey));
+        EXPECT_EQ (search.getResultList().getSelectedRow(), 0);
+        press (juce::KeyPress (juce::KeyPress::upKey));
+        EXPECT_EQ (search.getResultList().getSelectedRow(), 0) << "Up stops at the first row";
+        EXPECT_TRUE (field.hasKeyboardFocus (false)) << "typing goes on in the field";
+
+        // Another preset first, so that the load shows.
+        const auto* wanted = search.getModel()->resolve (0);
+        ASSERT_NE (wanted, nullptr);
+        manager->loadPresetAt (manager->getCurrentPresetPosition() == 0 ? 1 : 0);
+        ASSERT_NE (manager->getCurrentPreset()->uid, wanted->uid);
+        press (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return manager->getCurrentPreset() != nullptr && manager->getCurrentPreset()->uid == wanted->uid; }, 10000))
+            << "Return loaded nothing";
+        EXPECT_TRUE (bar->searchWindow.isShowing()) << "the window stays open after a load";
+
+        press (juce::KeyPress (juce::KeyPress::escapeKey));
+        EXPECT_FALSE (bar->searchWindow.isShowing()) << "Escape left the window open";
+        pumpMessagesUntil ([] { return false; }, 100);
+    }
+}
