@@ -46,6 +46,17 @@ juce::File presetsRootWith (int count)
     return root;
 }
 
+/** Lets the message loop run until the manager lists `count` presets, or 30 s have passed: a
+    rescan of a folder that reads slowly (a large one, on a loaded machine) delivers its result
+    through the message loop instead of on the spot. */
+bool listsWithin30s (kvb::PresetManager& manager, int count)
+{
+    const auto giveUp = juce::Time::getMillisecondCounter() + 30000;
+    while (manager.getNumPresets() < count && juce::Time::getMillisecondCounter() < giveUp)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    return manager.getNumPresets() >= count;
+}
+
 void createInstances (benchmark::State& state, bool cold)
 {
     const auto count = (int) state.range (0);
@@ -58,8 +69,11 @@ void createInstances (benchmark::State& state, bool cold)
         GrindstoneProcessor first;
         auto* manager = first.getPresetManager();
         manager->rescanPresets (manager->getUserPresetFolder());
-        if (manager->getNumPresets() < count)
+        if (! listsWithin30s (*manager, count))
+        {
             state.SkipWithError ("user presets were not read");
+            return;
+        }
     }
 
     for (auto _ : state)
@@ -132,13 +146,18 @@ void BM_CreateInstanceNestedPresets (benchmark::State& state)
         auto processor = std::make_unique<GrindstoneProcessor>();
         auto* manager = processor->getPresetManager();
         manager->rescanPresets (manager->getUserPresetFolder());
+        const auto listed = listsWithin30s (*manager, count);
 
         state.PauseTiming();
         after = residentKb();
         growth = std::max (growth, after - before);
-        if (manager->getNumPresets() < count)
-            state.SkipWithError ("user presets were not read");
         processor.reset();
+        if (! listed)
+        {
+            // Timing may not be resumed once the run is marked failed.
+            state.SkipWithError ("user presets were not read");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["resident_MB"] = (double) after / 1024.0;
