@@ -13,12 +13,11 @@
 #include "plugin_base/state/JsonFileState.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/MessagePump.h"
+#include "support/SelfChild.h"
 #include "support/TempFolder.h"
 
-#include <chrono>
 #include <cmath>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,11 +29,8 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // A host that takes its locale from the environment (setlocale (LC_ALL, ""), as Qt and GTK
 // applications do) under a locale that writes numbers with a decimal comma: every number the
@@ -419,50 +415,19 @@ const Row* findRow (const juce::String& name)
     `home` as its home. The exit status, or -1 when it could not be started or hung. */
 int runInChild (const juce::String& row, const juce::File& home, const CommaLocale& locale)
 {
-    std::vector<std::string> args { "/proc/self/exe", "--gtest_filter=CommaLocaleChild.DISABLED_Row",
-                                    "--gtest_also_run_disabled_tests" };
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp (*e, "LC_", 3) != 0 && std::strncmp (*e, "LANG", 4) != 0 && std::strncmp (*e, "LOCPATH=", 8) != 0
-            && std::strncmp (*e, "KG_COMMA_", 9) != 0)
-            env.emplace_back (*e);
-    env.push_back ("LC_ALL=" + locale.name);
+    std::vector<std::string> add { "LC_ALL=" + locale.name };
     if (! locale.path.empty())
-        env.push_back ("LOCPATH=" + locale.path);
-    env.push_back ("KG_COMMA_ROW=" + row.toStdString());
-    env.push_back ("KG_COMMA_HOME=" + home.getFullPathName().toStdString());
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    for (auto& e : env)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    std::fflush (stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::execve (argv[0], argv.data(), envp.data());
-        ::_exit (127);
-    }
+        add.push_back ("LOCPATH=" + locale.path);
+    add.push_back ("KG_COMMA_ROW=" + row.toStdString());
+    add.push_back ("KG_COMMA_HOME=" + home.getFullPathName().toStdString());
+    const auto env = selfChild::environment ({ "LC_", "LANG", "LOCPATH=", "KG_COMMA_" }, add);
+    const auto pid = selfChild::start ({ "--gtest_filter=CommaLocaleChild.DISABLED_Row", "--gtest_also_run_disabled_tests" }, env);
     if (pid < 0)
         return -1;
-
-    const auto start = std::chrono::steady_clock::now();
-    for (;;)
-    {
-        int status = 0;
-        if (::waitpid (pid, &status, WNOHANG) == pid)
-            return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-        if (std::chrono::steady_clock::now() - start > std::chrono::duration<double> (childSeconds))
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
+    const auto outcome = selfChild::wait (pid, childSeconds);
+    if (outcome.timedOut || outcome.status == -1)
+        return -1;
+    return WIFEXITED (outcome.status) ? WEXITSTATUS (outcome.status) : 128 + WTERMSIG (outcome.status);
 }
 
 class CommaLocaleTest : public ::testing::TestWithParam<const char*>

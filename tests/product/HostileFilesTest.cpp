@@ -10,6 +10,7 @@
 #include "product/GrindstoneProcessor.h"
 #include "support/HostileGraphs.h"
 #include "support/MessagePump.h"
+#include "support/SelfChild.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -17,22 +18,16 @@
 #include <chrono>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
-#include <cstring>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <pthread.h>
 #include <string>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // Files and states a hostile project, host or user folder may hand the plug-in. Each row plants
 // its files in a fresh home, then runs in a child process of its own (this binary again, with
@@ -841,77 +836,17 @@ const Row* findRow (const juce::String& name)
     return nullptr;
 }
 
-struct ChildOutcome
-{
-    bool timedOut = false;
-    int status = 0;
-    long maxResidentKb = 0;
-    double seconds = 0.0;
-};
-
 /** This test binary again, running only the child test for `row` with `home` as its home. */
-ChildOutcome runInChild (const juce::String& row, const juce::File& home)
+selfChild::Outcome runInChild (const juce::String& row, const juce::File& home)
 {
-    // Everything the child needs is made before fork: after it only exec and _exit.
-    std::vector<std::string> args { "/proc/self/exe", "--gtest_filter=HostileFilesChild.DISABLED_Row",
-                                    "--gtest_also_run_disabled_tests" };
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp (*e, "KG_HOSTILE_", 11) != 0)
-            env.emplace_back (*e);
-    env.push_back ("KG_HOSTILE_ROW=" + row.toStdString());
-    env.push_back ("KG_HOSTILE_HOME=" + home.getFullPathName().toStdString());
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    for (auto& e : env)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        if (! underAsan)
-        {
-            // The sanitizer reserves terabytes of address space; elsewhere a hard cap.
-            const rlimit cap { 3ul << 30, 3ul << 30 };
-            ::setrlimit (RLIMIT_AS, &cap);
-        }
-        ::execve (argv[0], argv.data(), envp.data());
-        ::_exit (127);
-    }
-
-    ChildOutcome outcome;
-    if (pid < 0)
-    {
-        outcome.status = -1;
-        return outcome;
-    }
-    rusage usage {};
-    for (;;)
-    {
-        int status = 0;
-        const auto done = ::wait4 (pid, &status, WNOHANG, &usage);
-        outcome.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-        if (done == pid)
-        {
-            outcome.status = status;
-            break;
-        }
-        if (outcome.seconds > childSeconds)
-        {
-            ::kill (pid, SIGKILL);
-            ::wait4 (pid, &status, 0, &usage);
-            outcome.timedOut = true;
-            outcome.status = status;
-            break;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
-    outcome.maxResidentKb = usage.ru_maxrss;
-    return outcome;
+    const auto env = selfChild::environment ({ "KG_HOSTILE_" }, { "KG_HOSTILE_ROW=" + row.toStdString(),
+                                                                 "KG_HOSTILE_HOME=" + home.getFullPathName().toStdString() });
+    selfChild::Options options;
+    // The sanitizer reserves terabytes of address space; elsewhere a hard cap.
+    if (! underAsan)
+        options.addressSpaceCap = 3ul << 30;
+    const auto pid = selfChild::start ({ "--gtest_filter=HostileFilesChild.DISABLED_Row", "--gtest_also_run_disabled_tests" }, env, options);
+    return selfChild::wait (pid, childSeconds);
 }
 
 class HostileFilesTest : public ::testing::TestWithParam<const char*>

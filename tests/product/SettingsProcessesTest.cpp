@@ -5,12 +5,11 @@
 #include "plugin_base/io/BoundedXml.h"
 #include "product/GrindstoneProcessor.h"
 #include "support/MessagePump.h"
+#include "support/SelfChild.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <string>
 #include <sys/stat.h>
@@ -18,8 +17,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 // Several processes share one settings file: a standalone and a DAW side by side, a host's
 // plug-in scan starting instances. Each process here is this test binary again, running only
@@ -91,50 +88,21 @@ struct Choice
 /** This test binary again, running only the child test with `role`; returns its pid. */
 pid_t startChild (const juce::File& configHome, const juce::String& role, const juce::String& name, int count)
 {
-    std::vector<std::string> args { "/proc/self/exe", "--gtest_filter=SettingsProcessesChild.DISABLED_Run", "--gtest_brief=1",
-                                    "--gtest_also_run_disabled_tests" };
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp (*e, "KG_SETTINGS_", 12) != 0)
-            env.emplace_back (*e);
-    env.push_back ("KG_SETTINGS_ROLE=" + role.toStdString());
-    env.push_back ("KG_SETTINGS_NAME=" + name.toStdString());
-    env.push_back ("KG_SETTINGS_COUNT=" + std::to_string (count));
-    env.push_back ("KG_SETTINGS_HOME=" + configHome.getFullPathName().toStdString());
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    for (auto& e : env)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::execve (argv[0], argv.data(), envp.data());
-        ::_exit (127);
-    }
-    return pid;
+    const auto env = selfChild::environment ({ "KG_SETTINGS_" }, { "KG_SETTINGS_ROLE=" + role.toStdString(),
+                                                                  "KG_SETTINGS_NAME=" + name.toStdString(),
+                                                                  "KG_SETTINGS_COUNT=" + std::to_string (count),
+                                                                  "KG_SETTINGS_HOME=" + configHome.getFullPathName().toStdString() });
+    return selfChild::start ({ "--gtest_filter=SettingsProcessesChild.DISABLED_Run", "--gtest_brief=1", "--gtest_also_run_disabled_tests" },
+                             env);
 }
 
 /** Waits for the child; its exit status, or -1 after a signal or the time bound. */
 int waitForChild (pid_t pid)
 {
-    const auto start = std::chrono::steady_clock::now();
-    for (;;)
-    {
-        int status = 0;
-        if (::waitpid (pid, &status, WNOHANG) == pid)
-            return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
-        if (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count() > childSeconds)
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    }
+    const auto outcome = selfChild::wait (pid, childSeconds);
+    if (outcome.timedOut || outcome.status == -1)
+        return -1;
+    return WIFEXITED (outcome.status) ? WEXITSTATUS (outcome.status) : -1;
 }
 
 /** Runs `choosers` processes of `choices` choices each beside `loaders` processes that start

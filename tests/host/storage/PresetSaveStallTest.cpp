@@ -8,13 +8,11 @@
 #include "pedalboard/presets/PresetManager.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
 #include "support/MessagePump.h"
+#include "support/SelfChild.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -123,13 +118,9 @@ TEST_P (PresetSaveStallCases, SaveIsListedAtOnceAndKeptByTheScan)
         ASSERT_TRUE (old.saveToFile (root.getChildFile ("User/Old.grindstone_preset")));
     }
 
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (std::strncmp (*e, "LD_PRELOAD=", 11) != 0)
-            env.emplace_back (*e);
-    env.push_back (std::string (childFlag) + "=" + storage);
-    env.push_back ("KG_SAVE_STALL_ROOT=" + root.getFullPathName().toStdString());
-    env.push_back (std::string ("LD_PRELOAD=") + KG_SLOW_STORAGE_SHIM);
+    auto env = selfChild::environment ({ "LD_PRELOAD=" }, { std::string (childFlag) + "=" + storage,
+                                                            "KG_SAVE_STALL_ROOT=" + root.getFullPathName().toStdString(),
+                                                            std::string ("LD_PRELOAD=") + KG_SLOW_STORAGE_SHIM });
     if (storage == "blocked")
     {
         const auto dead = root.getChildFile ("Network share").getFullPathName().toStdString();
@@ -149,37 +140,17 @@ TEST_P (PresetSaveStallCases, SaveIsListedAtOnceAndKeptByTheScan)
         env.push_back ("KG_STAT_SLOW_US=300");
     }
 
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
-    std::vector<std::string> args { self, "--gtest_filter=PresetSaveStall.ChildSavesWhileTheScanIsHeld" };
-    std::vector<char*> argv, envp;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-    for (auto& e : env)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
+    selfChild::Options options;
+    options.program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
     const auto out = tmp.folder.getChildFile ("child.txt").getFullPathName().toStdString();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    pid_t pid = -1;
-    ASSERT_EQ (posix_spawn (&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy (&actions);
+    options.outputFile = out;
+    const auto pid = selfChild::start ({ "--gtest_filter=PresetSaveStall.ChildSavesWhileTheScanIsHeld" }, env, options);
+    ASSERT_GT (pid, 0);
 
-    int status = 0;
-    const auto started = std::chrono::steady_clock::now();
-    while (waitpid (pid, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() - started > std::chrono::seconds (60))
-        {
-            kill (pid, SIGKILL);
-            waitpid (pid, &status, 0);
-            FAIL() << storage << ": the child hung\n" << readAll (out);
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
+    const auto outcome = selfChild::wait (pid, 60.0);
+    if (outcome.timedOut)
+        FAIL() << storage << ": the child hung\n" << readAll (out);
+    const int status = outcome.status;
     const auto output = readAll (out);
     ASSERT_TRUE (WIFEXITED (status)) << "signal " << WTERMSIG (status) << "\n" << output;
     EXPECT_EQ (WEXITSTATUS (status), 0) << output;
