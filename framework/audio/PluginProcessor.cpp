@@ -1,4 +1,6 @@
 #include "framework/audio/PluginProcessor.h"
+
+#include "plugin_base/processor/HostNoticeHold.h"
 #include "plugin_base/threads/ThreadStopper.h"
 
 #include "framework/audio/HostThreadLock.h"
@@ -368,6 +370,8 @@ void PluginProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     if (pluginState == nullptr)
         return;
+    // The host supplied this state: nothing of it is news to the host (see HostNoticeHold).
+    const kvb::HostNoticeHold::Scope quiet;
     if (forwardingManager != nullptr)
         forwardingManager->beginQuietRestore();
     pluginState->setStateInformation (data, sizeInBytes);

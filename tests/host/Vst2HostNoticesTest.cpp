@@ -19,14 +19,15 @@ void settle() { std::this_thread::sleep_for (std::chrono::milliseconds (400)); }
 
 TEST (Vst2HostNotices, RestoringAProjectsChunkTellsTheHostNothingChanged)
 {
-    // A project's chunk with every pedal parameter (the forwarding slots after the ten common
-    // ones) away from its default. The common parameters are left out: JUCE's parameter tree
-    // announces each one that a restore changes, and its VST2 wrapper passes that on.
+    // A project's chunk with every parameter away from its default: the ten common ones (which
+    // JUCE's parameter tree announces as it replaces them) and the pedal's forwarding slots.
+    // Qtractor marked a session changed on the common ones' notices alone, and it always has
+    // some: it sets every parameter again from its own 6-digit copy after a load.
     std::vector<char> saved;
     {
         Effect edited (noticeCountingCallback);
         ASSERT_NE (edited.fx, nullptr);
-        for (int i = 10; i < edited.fx->numParams; ++i)
+        for (int i = 0; i < edited.fx->numParams; ++i)
             edited.fx->setParameter (edited.fx, i, i % 2 == 0 ? 0.25f : 0.75f);
         settle();
         saved = edited.chunk();
