@@ -137,7 +137,8 @@ struct PresetFolderIndex::Shared
         juce::uint64 installedScan = 0;
         std::vector<Note> notes;
         juce::uint32 lastScanMs = 0;
-        int running = 0; // scans of this folder under way
+        int running = 0;              // scans of this folder under way
+        juce::uint32 runningSince = 0; // when the first of them began
     };
 
     juce::CriticalSection lock; // everything below but the queue
@@ -202,7 +203,9 @@ struct PresetFolderIndex::Shared
         {
             const juce::ScopedLock sl (lock);
             number = ++scansStarted;
-            ++caches[key].running;
+            auto& cache = caches[key];
+            if (cache.running++ == 0)
+                cache.runningSince = began;
         }
         // However the scan ends, it is no longer under way, and its time is known.
         struct Ended
@@ -482,22 +485,13 @@ std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::noteRemove
 
 bool PresetFolderIndex::readsSlowly (const juce::File& folder, const juce::String& extension) const
 {
-    {
-        // Queued for the index's thread: its result comes soon, as for a scan under way.
-        const std::lock_guard<std::mutex> l (shared->queueLock);
-        const auto job = std::make_pair (folder, extension);
-        if (std::find (shared->jobs.begin(), shared->jobs.end(), job) != shared->jobs.end())
-            return true;
-    }
     const juce::ScopedLock sl (shared->lock);
     const auto it = shared->caches.find (keyOf (folder, extension));
     if (it == shared->caches.end())
         return false;
     const auto& cache = it->second;
-    // A scan under way counts whatever its age: a second one beside it would read every file
-    // again while the two contend for JUCE's string pool (10 000 presets: 1.6 s alone, 8 s
-    // side by side), and its result comes anyway; a newly hung folder is caught at once too.
-    return cache.lastScanMs >= (juce::uint32) slowScanMs || cache.running > 0;
+    return cache.lastScanMs >= (juce::uint32) slowScanMs
+           || (cache.running > 0 && juce::Time::getMillisecondCounter() - cache.runningSince >= (juce::uint32) slowScanMs);
 }
 
 void PresetFolderIndex::addClient (Client* c)

@@ -90,10 +90,9 @@ public:
     std::shared_ptr<const Snapshot> noteRemoved (const juce::File& folder, const juce::String& extension,
                                                  const juce::File& file);
 
-    /** Whether reading the folder now is best left to the index's thread: a scan of it is queued
-        or under way (its result comes soon), or the last one took slowScanMs or more (slow or hung
-        storage). A message-thread caller then shows what is known and takes the result when it
-        comes. */
+    /** Whether reading the folder takes long here (slow or hung storage): a scan of it has run
+        for slowScanMs or more, or the last one took that long. A message-thread caller then
+        leaves the reading to the index's thread. */
     bool readsSlowly (const juce::File& folder, const juce::String& extension) const;
     static constexpr int slowScanMs = 250;
 
