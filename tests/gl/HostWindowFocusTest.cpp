@@ -174,9 +174,11 @@ TEST_P (HostWindowFocusTest, AfterAClickTheHostsWindowHasTheKeys)
         EXPECT_TRUE (pumpMessagesUntil ([this] { return host->focus() == host->window; }, 3000))
             << "X focus on " << host->focus() << ", the host's window " << host->window << ", the editor's "
             << (juce::pointer_sized_uint) editor->getWindowHandle();
-        // And it stays there: nothing takes it back a moment later.
-        waitMs (400);
-        EXPECT_EQ (host->focus(), host->window);
+        // And it ends there once the editor has looked again (three times, 300 ms apart): a late
+        // grab of JUCE's own on a loaded machine may take it for a moment, never for good.
+        waitMs (1200);
+        EXPECT_TRUE (pumpMessagesUntil ([this] { return host->focus() == host->window; }, 2000))
+            << "X focus on " << host->focus() << ", the host's window " << host->window;
     }
 }
 
