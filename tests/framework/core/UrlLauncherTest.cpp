@@ -5,7 +5,6 @@
 #include "support/TempFolder.h"
 
 #include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace
@@ -34,8 +33,12 @@ struct UrlLauncherTest : ::testing::Test
                 continue;
             // "pid (name) state ppid ...": the name may hold blanks, so read after its ')'.
             // Read with a stream: JUCE's file reading stops at the size, which /proc reports as 0.
+            // getline, not a streambuf iterator: a process that ends between the listing and the
+            // read makes read() fail with ESRCH, which getline turns into an empty line instead of
+            // an exception.
             std::ifstream in (entry.getChildFile ("stat").getFullPathName().toStdString());
-            const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+            std::string stat;
+            std::getline (in, stat);
             const auto fields = juce::StringArray::fromTokens (juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), " ", {});
             if ((! zombiesOnly || fields[0] == "Z") && fields[1].getIntValue() == (int) ::getpid())
                 ++count;
