@@ -137,7 +137,12 @@ void BM_CreateInstanceNestedPresets (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming();
-        kvb::PresetFolderIndex::getInstance()->clear();
+        // Each creation starts from an index at rest: a scan the last one queued would read
+        // beside this one's.
+        auto& index = *kvb::PresetFolderIndex::getInstance();
+        while (index.isBusy())
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        index.clear();
         ::malloc_trim (0);
         const auto before = residentKb();
         state.ResumeTiming();

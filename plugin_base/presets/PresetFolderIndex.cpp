@@ -149,7 +149,7 @@ struct PresetFolderIndex::Shared
     std::atomic<bool> closing { false };
 
     std::mutex queueLock; // the queue and the thread's state
-    std::condition_variable wake, finished;
+    std::condition_variable wake, finished, scanEnded;
     std::deque<std::pair<juce::File, juce::String>> jobs;
     bool threadRunning = false;
 
@@ -188,25 +188,49 @@ struct PresetFolderIndex::Shared
         return snapshot;
     }
 
+    std::shared_ptr<const Snapshot> lastOrEmpty (const juce::String& key) const
+    {
+        auto last = lastOf (key);
+        return last != nullptr ? last : std::make_shared<const Snapshot>();
+    }
+
+    /** Under the queue's lock and the lock: a scan of the folder is under way from now. Taken
+        together with the job off the queue, so that a waiter never sees a scan neither queued
+        nor under way while it is about to begin. */
+    juce::uint64 beginScan (const juce::String& key, juce::uint32 began)
+    {
+        auto& cache = caches[key];
+        if (cache.running++ == 0)
+            cache.runningSince = began;
+        return ++scansStarted;
+    }
+
+    /** A scan on demand. */
     std::shared_ptr<const Snapshot> scan (const juce::File& folder, const juce::String& extension)
     {
         const auto key = keyOf (folder, extension);
-        const auto unchanged = [&] {
-            auto last = lastOf (key);
-            return last != nullptr ? last : std::make_shared<const Snapshot>();
-        };
         if (closing)
-            return unchanged();
+            return lastOrEmpty (key);
 
-        juce::uint64 number = 0;
         const auto began = juce::Time::getMillisecondCounter();
+        juce::uint64 number = 0;
         {
+            // This scan lists the folder later than a queued one would: that one has nothing to add.
+            const std::lock_guard<std::mutex> l (queueLock);
+            const auto job = std::make_pair (folder, extension);
+            jobs.erase (std::remove (jobs.begin(), jobs.end(), job), jobs.end());
             const juce::ScopedLock sl (lock);
-            number = ++scansStarted;
-            auto& cache = caches[key];
-            if (cache.running++ == 0)
-                cache.runningSince = began;
+            number = beginScan (key, began);
         }
+        return scanBegun (folder, extension, number, began);
+    }
+
+    std::shared_ptr<const Snapshot> scanBegun (const juce::File& folder, const juce::String& extension,
+                                               juce::uint64 number, juce::uint32 began)
+    {
+        const auto key = keyOf (folder, extension);
+        const auto unchanged = [&] { return lastOrEmpty (key); };
+
         // However the scan ends, it is no longer under way, and its time is known.
         struct Ended
         {
@@ -215,13 +239,20 @@ struct PresetFolderIndex::Shared
             juce::uint32 began;
             ~Ended()
             {
-                const juce::ScopedLock sl (self.lock);
-                if (const auto it = self.caches.find (key); it != self.caches.end())
                 {
-                    --it->second.running;
-                    if (! self.closing)
-                        it->second.lastScanMs = juce::Time::getMillisecondCounter() - began;
+                    const juce::ScopedLock sl (self.lock);
+                    if (const auto it = self.caches.find (key); it != self.caches.end())
+                    {
+                        --it->second.running;
+                        if (! self.closing)
+                            it->second.lastScanMs = juce::Time::getMillisecondCounter() - began;
+                    }
                 }
+                // Taken and let go so that a waiter between its check and its wait hears this.
+                {
+                    const std::lock_guard<std::mutex> l (self.queueLock);
+                }
+                self.scanEnded.notify_all();
             }
         } ended { *this, key, began };
 
@@ -326,6 +357,8 @@ struct PresetFolderIndex::Shared
         for (;;)
         {
             std::pair<juce::File, juce::String> job;
+            juce::uint64 number = 0;
+            juce::uint32 began = 0;
             {
                 std::unique_lock<std::mutex> l (self->queueLock);
                 self->wake.wait (l, [&] { return self->closing || ! self->jobs.empty(); });
@@ -333,8 +366,11 @@ struct PresetFolderIndex::Shared
                     break;
                 job = std::move (self->jobs.front());
                 self->jobs.pop_front();
+                began = juce::Time::getMillisecondCounter();
+                const juce::ScopedLock sl (self->lock);
+                number = self->beginScan (keyOf (job.first, job.second), began);
             }
-            self->scan (job.first, job.second);
+            self->scanBegun (job.first, job.second, number, began);
         }
         {
             const std::lock_guard<std::mutex> l (self->queueLock);
@@ -370,6 +406,7 @@ void PresetFolderIndex::close()
         shared->jobs.clear();
     }
     shared->wake.notify_all();
+    shared->scanEnded.notify_all();
 
     // A delivery under way on the message thread ends before this returns (from that thread
     // itself the lock is taken again at once).
@@ -483,6 +520,23 @@ std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::noteRemove
     return noteChanges (folder, extension, { Change { file, nullptr } });
 }
 
+void PresetFolderIndex::waitForScanUnderWay (const juce::File& folder, const juce::String& extension) const
+{
+    const auto key = keyOf (folder, extension);
+    // The time left before the scan under way counts as slow; none when there is none.
+    const auto msLeft = [&]() -> int {
+        const juce::ScopedLock sl (shared->lock);
+        const auto it = shared->caches.find (key);
+        if (shared->closing || it == shared->caches.end() || it->second.running == 0)
+            return 0;
+        return slowScanMs - (int) (juce::Time::getMillisecondCounter() - it->second.runningSince);
+    };
+
+    std::unique_lock<std::mutex> l (shared->queueLock);
+    for (int left = msLeft(); left > 0; left = msLeft())
+        shared->scanEnded.wait_for (l, std::chrono::milliseconds (left));
+}
+
 bool PresetFolderIndex::readsSlowly (const juce::File& folder, const juce::String& extension) const
 {
     const juce::ScopedLock sl (shared->lock);
@@ -509,9 +563,25 @@ void PresetFolderIndex::removeClient (Client* c)
 void PresetFolderIndex::clear()
 {
     const juce::ScopedLock sl (shared->lock);
-    shared->caches.clear();
+    // Scans under way stay known as such: a scan on demand still waits them out.
+    for (auto& [key, cache] : shared->caches)
+    {
+        Shared::FolderCache cleared;
+        cleared.running = cache.running;
+        cleared.runningSince = cache.runningSince;
+        cache = std::move (cleared);
+    }
     shared->toAnnounce.clear();
     shared->clearedAt = shared->scansStarted;
+}
+
+bool PresetFolderIndex::isBusy() const
+{
+    const std::lock_guard<std::mutex> l (shared->queueLock);
+    if (! shared->jobs.empty())
+        return true;
+    const juce::ScopedLock sl (shared->lock);
+    return std::any_of (shared->caches.begin(), shared->caches.end(), [] (const auto& c) { return c.second.running > 0; });
 }
 
 void PresetFolderIndex::handleAsyncUpdate()

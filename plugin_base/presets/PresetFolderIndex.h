@@ -66,8 +66,14 @@ public:
     PresetFolderIndex();
     ~PresetFolderIndex() override;
 
-    /** Scans now on the calling thread (only changed files are read) and returns the result. */
+    /** Scans now on the calling thread (only changed files are read) and returns the result.
+        A scan of the folder still queued for the index's thread is dropped: this one lists the
+        folder later than it would have. */
     std::shared_ptr<const Snapshot> scan (const juce::File& folder, const juce::String& extension);
+    /** Waits while a scan of the folder is under way, for as long as it has run less than
+        slowScanMs: a scan on demand right after it then reads only what changed, instead of
+        reading every file a second time beside it. Returns at once when closing. */
+    void waitForScanUnderWay (const juce::File& folder, const juce::String& extension) const;
     /** Queues a scan for the index's own thread; clients hear of the result. */
     void scanInBackground (const juce::File& folder, const juce::String& extension);
     /** The last result for the folder, or none before its first scan. */
@@ -115,6 +121,8 @@ public:
 
     /** Forgets every result (tests). */
     void clear();
+    /** Whether a scan is queued or under way (tests and benchmarks, to start from rest). */
+    bool isBusy() const;
 
     JUCE_DECLARE_SINGLETON (PresetFolderIndex, false)
 

@@ -6,6 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <map>
+#include <set>
+#include <thread>
+
 namespace
 {
 kvb::Preset presetAt (const juce::String& name, int level)
@@ -192,4 +197,54 @@ TEST_F (PresetFolderIndexTest, ClosedIndexScansAndTellsNothing)
     for (const auto& s : client.seen)
         EXPECT_EQ (s, found);
     own.removeClient (&client);
+}
+
+// A scan on demand right after an instance queued its own (what a host's first instance does)
+// never reads the folder beside the index's thread: two threads parsing presets at once contend
+// for JUCE's string pool and each takes several times as long. It takes the queued scan's place
+// or waits out the one under way and reads only what changed since: every file is read once.
+TEST_F (PresetFolderIndexTest, ScanOnDemandNeverReadsBesideTheIndexThread)
+{
+    for (int i = 0; i < 40; ++i)
+        write (tmp / ("Set " + juce::String (i % 4) + "/P" + juce::String (i) + ".kv_preset"), "P" + juce::String (i), i);
+
+    int slowRounds = 0;
+    for (int round = 0; round < 6; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return ! index.isBusy(); }));
+        index.clear();
+        RecordingClient client;
+        index.addClient (&client);
+
+        index.scanInBackground (tmp.folder, ext);
+        std::this_thread::sleep_for (std::chrono::milliseconds (round)); // the thread may or may not have begun
+        index.waitForScanUnderWay (tmp.folder, ext);
+        if (index.readsSlowly (tmp.folder, ext))
+        {
+            // A loaded machine made 40 files slow: a message-thread caller leaves them to the
+            // index's thread then, as the preset manager does.
+            ++slowRounds;
+            ASSERT_TRUE (pumpMessagesUntil ([&] { return ! index.isBusy(); }));
+            index.removeClient (&client);
+            continue;
+        }
+        const auto mine = index.scan (tmp.folder, ext);
+        ASSERT_EQ (mine->presets.size(), 40u);
+
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! index.isBusy(); }));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+        index.removeClient (&client);
+
+        // One record per file across everything told and returned.
+        std::map<juce::File, std::set<const kvb::Preset*>> records;
+        client.seen.push_back (mine);
+        for (const auto& s : client.seen)
+            for (const auto& p : s->presets)
+                records[p->file].insert (p.get());
+        for (const auto& [file, read] : records)
+            EXPECT_EQ (read.size(), 1u) << file.getFullPathName() << " was read more than once";
+    }
+    if (slowRounds == 6)
+        GTEST_SKIP() << "every scan of 40 presets took 250 ms or more here";
 }
