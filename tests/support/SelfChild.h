@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -21,6 +22,18 @@ extern char** environ;
 
 namespace selfChild
 {
+/** Set in a child's environment: the child writes its own peak resident memory to
+    peakReportOf (its pid) when it ends (see TestMain). The kernel's figure for a child counts
+    the pages it shared with this process between fork and exec, so a test program that has
+    grown (several tests run in one process) would make every child it starts look as large. */
+constexpr const char* peakReportVariable = "KG_CHILD_PEAK_REPORT";
+
+inline std::string peakReportOf (pid_t pid)
+{
+    const char* tmp = std::getenv ("TMPDIR");
+    return std::string (tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/kg_child_peak_" + std::to_string (pid);
+}
+
 /** This process's environment without the entries that start with any of `dropPrefixes`
     (e.g. "LANG" or "LD_PRELOAD="), followed by `add`. */
 inline std::vector<std::string> environment (const std::vector<std::string>& dropPrefixes, const std::vector<std::string>& add)
@@ -58,6 +71,7 @@ inline pid_t start (const std::vector<std::string>& args, const std::vector<std:
     std::vector<std::string> argStrings { options.program };
     argStrings.insert (argStrings.end(), args.begin(), args.end());
     std::vector<std::string> envStrings (env);
+    envStrings.push_back (std::string (peakReportVariable) + "=1");
     std::vector<char*> argv, envp;
     for (auto& a : argStrings)
         argv.push_back (a.data());
@@ -133,6 +147,15 @@ inline Outcome wait (pid_t pid, double limitSeconds)
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
     outcome.maxResidentKb = usage.ru_maxrss;
+    const auto report = peakReportOf (pid);
+    if (FILE* f = std::fopen (report.c_str(), "r"))
+    {
+        long kb = 0;
+        if (std::fscanf (f, "%ld", &kb) == 1 && kb > 0 && ! outcome.timedOut)
+            outcome.maxResidentKb = kb;
+        std::fclose (f);
+        std::remove (report.c_str());
+    }
     return outcome;
 }
 } // namespace selfChild
