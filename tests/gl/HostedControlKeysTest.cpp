@@ -9,10 +9,7 @@
 #include "framework/controls/ParamSwitch.h"
 #include "framework/editor/PluginToolbar.h"
 #include "pedalboard/presets/PresetsComp.h"
-#include "product/GrindstoneEditor.h"
-#include "product/GrindstoneProcessor.h"
-#include "support/DesktopHarness.h"
-#include "support/MessagePump.h"
+#include "FocusedEditorWindow.h"
 
 #include <vector>
 
@@ -38,62 +35,14 @@ std::vector<T*> findShowingOfType (juce::Component& root)
     return found;
 }
 
-/** The product's editor in a window of its own, made without a plug-in wrapper: the editor
-    treats it as a host's (not the standalone app's). */
-struct HostedControlKeys : ::testing::Test
+/** The editor in a focused window, with the first factory preset loaded. */
+struct HostedControlKeys : FocusedEditorWindow
 {
-    std::unique_ptr<GrindstoneProcessor> processor;
-    std::unique_ptr<GrindstoneEditor> editor;
-
     void SetUp() override
     {
-        if (! canOpenWindows())
-            GTEST_SKIP() << "no display";
-        installLoggingXErrorHandler();
         processor = std::make_unique<GrindstoneProcessor>();
         processor->getPresetManager()->loadPresetAt (0);
-        editor = std::make_unique<GrindstoneEditor> (*processor);
-        editor->openView();
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }, 10000));
-        // The keys below reach a component only inside the focused window.
-        pumpMessagesUntil ([this]
-                           {
-                               if (! editor->getPeer()->isFocused())
-                                   editor->toFront (true);
-                               return editor->getPeer()->isFocused();
-                           },
-                           10000);
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        settle (50);
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-        editor.reset();
-        processor.reset();
-    }
-
-    /** Pointer over the middle of `target`, left button down and up, as the window system
-        delivers them to the editor's window. */
-    void clickOn (juce::Component& target)
-    {
-        auto* peer = editor->getPeer();
-        const auto screen = target.localPointToGlobal (target.getLocalBounds().getCentre().toFloat());
-        const auto inPeer = peer->globalToLocal (screen);
-        juce::Desktop::setMousePosition (screen.roundToInt());
-        for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        {
-            juce::ModifierKeys::currentModifiers = mods;
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
-            settle (60);
-        }
+        FocusedEditorWindow::SetUp();
     }
 
     std::vector<float> parameterValues() const

@@ -4,79 +4,29 @@
 #include "framework/editor/PluginToolbar.h"
 #include "pedalboard/presets/PresetActionToolbar.h"
 #include "pedalboard/presets/PresetsComp.h"
-#include "product/GrindstoneEditor.h"
-#include "product/GrindstoneProcessor.h"
-#include "support/DesktopHarness.h"
-#include "support/MessagePump.h"
+#include "FocusedEditorWindow.h"
 #include "support/Screenshots.h"
 
 namespace
 {
-/** The product's editor in a window of its own, with its preset bar. */
-struct PresetBarWindowTest : ::testing::Test
+/** The product's editor in a focused window, with its preset bar. */
+struct PresetBarWindowTest : FocusedEditorWindow
 {
-    std::unique_ptr<GrindstoneProcessor> processor;
-    std::unique_ptr<GrindstoneEditor> editor;
     gsc::PresetsComp* bar = nullptr;
 
     void SetUp() override
     {
-        if (! canOpenWindows())
-            GTEST_SKIP() << "no display";
-        installLoggingXErrorHandler();
-        processor = std::make_unique<GrindstoneProcessor>();
-        editor = std::make_unique<GrindstoneEditor> (*processor);
-        editor->openView();
-        editor->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (pumpMessagesUntil ([this] { return editor->isShowing(); }, 10000));
-        // Keyboard focus reaches a component only inside the focused window, and the first
-        // toFront may come before the window is mapped.
-        pumpMessagesUntil ([this]
-                           {
-                               if (! editor->getPeer()->isFocused())
-                                   editor->toFront (true);
-                               return editor->getPeer()->isFocused();
-                           },
-                           10000);
+        FocusedEditorWindow::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         bar = dynamic_cast<gsc::PresetsComp*> (&editor->getToolbar()->getPresetsComp());
         ASSERT_NE (bar, nullptr);
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        pumpMessagesUntil ([] { return false; }, 50);
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-        editor.reset();
-        processor.reset();
     }
 
     /** A window's frame in the editor's own coordinates. */
     juce::Rectangle<int> inEditor (juce::Component& c) { return editor->getLocalArea (c.getParentComponent(), c.getBounds()); }
 
     bool press (const juce::KeyPress& key) { return editor->getPeer()->handleKeyPress (key); }
-
-    /** Moves the pointer over the middle of a component, presses the left button and releases
-        it, as the windowing system would: JUCE asks X where the pointer is (the menu and the
-        button check that it is still over them), and the editor's window gets the events. */
-    void clickOn (juce::Component& target)
-    {
-        auto* peer = editor->getPeer();
-        const auto screen = target.localPointToGlobal (target.getLocalBounds().getCentre().toFloat());
-        const auto inPeer = peer->globalToLocal (screen);
-        juce::Desktop::setMousePosition (screen.roundToInt());
-        for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        {
-            juce::ModifierKeys::currentModifiers = mods;
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
-            pumpMessagesUntil ([] { return false; }, 60);
-        }
-    }
 };
 } // namespace
 
