@@ -405,10 +405,7 @@ const std::vector<Row>& rows()
 
 const Row* findRow (const juce::String& name)
 {
-    for (const auto& r : rows())
-        if (name == r.name)
-            return &r;
-    return nullptr;
+    return selfChild::findRow (rows(), name);
 }
 
 /** This program again, running only the child test for `row` under the comma locale with
@@ -452,15 +449,7 @@ TEST_P (CommaLocaleTest, NumbersReadAndPrintAsInC)
     EXPECT_EQ (status, 0) << "the row's checks in the child failed (-1: hung or not started; above 128: a signal)";
 }
 
-std::vector<const char*> rowNames()
-{
-    std::vector<const char*> names;
-    for (const auto& r : rows())
-        names.push_back (r.name);
-    return names;
-}
-
-INSTANTIATE_TEST_SUITE_P (Rows, CommaLocaleTest, ::testing::ValuesIn (rowNames()),
+INSTANTIATE_TEST_SUITE_P (Rows, CommaLocaleTest, ::testing::ValuesIn (selfChild::rowNames (rows())),
                           [] (const ::testing::TestParamInfo<const char*>& info) { return std::string (info.param); });
 
 // What a row does, in its own process: run only by CommaLocaleTest through runInChild.

@@ -36,17 +36,7 @@
 // settings backup, other presets, the standalone's device setup) must still be there.
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAsan = true;
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
-constexpr bool underAsan = true;
- #else
-constexpr bool underAsan = false;
- #endif
-#else
-constexpr bool underAsan = false;
-#endif
+using selfChild::underAsan;
 
 constexpr double childSeconds = underAsan ? 120.0 : 60.0;
 // Peak resident memory a row may reach: a plug-in instance and its editor-less state are about
@@ -830,10 +820,7 @@ const std::vector<Row>& rows()
 
 const Row* findRow (const juce::String& name)
 {
-    for (const auto& r : rows())
-        if (name == r.name)
-            return &r;
-    return nullptr;
+    return selfChild::findRow (rows(), name);
 }
 
 /** This test binary again, running only the child test for `row` with `home` as its home. */
@@ -873,15 +860,7 @@ TEST_P (HostileFilesTest, NoCrashNoHangBoundedMemoryAndTheGoodDataStays)
     row->afterwards (home.folder);
 }
 
-std::vector<const char*> rowNames()
-{
-    std::vector<const char*> names;
-    for (const auto& r : rows())
-        names.push_back (r.name);
-    return names;
-}
-
-INSTANTIATE_TEST_SUITE_P (Rows, HostileFilesTest, ::testing::ValuesIn (rowNames()),
+INSTANTIATE_TEST_SUITE_P (Rows, HostileFilesTest, ::testing::ValuesIn (selfChild::rowNames (rows())),
                           [] (const ::testing::TestParamInfo<const char*>& info) { return std::string (info.param); });
 
 // What a row does, in its own process: run only by HostileFilesTest through runInChild.

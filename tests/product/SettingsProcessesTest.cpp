@@ -26,17 +26,7 @@
 // the file must parse and never be taken for damaged.
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool underAsan = true;
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
-constexpr bool underAsan = true;
- #else
-constexpr bool underAsan = false;
- #endif
-#else
-constexpr bool underAsan = false;
-#endif
+using selfChild::underAsan;
 
 constexpr double childSeconds = underAsan ? 240.0 : 90.0;
 

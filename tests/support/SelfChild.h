@@ -22,6 +22,41 @@ extern char** environ;
 
 namespace selfChild
 {
+/** Whether this program runs under AddressSanitizer: its children take longer, and reserve
+    terabytes of address space. */
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool underAsan = true;
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer)
+inline constexpr bool underAsan = true;
+ #else
+inline constexpr bool underAsan = false;
+ #endif
+#else
+inline constexpr bool underAsan = false;
+#endif
+
+/** The names of a table of rows that each run in a child (a `name` member each), for
+    INSTANTIATE_TEST_SUITE_P. */
+template <typename Row>
+std::vector<const char*> rowNames (const std::vector<Row>& rows)
+{
+    std::vector<const char*> names;
+    for (const auto& r : rows)
+        names.push_back (r.name);
+    return names;
+}
+
+/** The row named `name`, or none (a child started by something else). */
+template <typename Row, typename Name>
+const Row* findRow (const std::vector<Row>& rows, const Name& name)
+{
+    for (const auto& r : rows)
+        if (name == r.name)
+            return &r;
+    return nullptr;
+}
+
 /** Set in a child's environment: the child writes its own peak resident memory to
     peakReportOf (its pid) when it ends (see TestMain). The kernel's figure for a child counts
     the pages it shared with this process between fork and exec, so a test program that has
