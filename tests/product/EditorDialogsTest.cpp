@@ -186,6 +186,19 @@ TEST (EditorDialogs, TheMenusAboutEntryShowsTheAboutPanel)
     EXPECT_NE (dynamic_cast<cmn::AboutPanel*> (dialog->getContent()), nullptr);
     EXPECT_TRUE (dialog->isClosable());
     EXPECT_FLOAT_EQ (dialog->getOverlayOpacity(), 0.5f);
+
+    // The box is taller than the room in both views: it shows smaller, the editor keeps its size.
+    const auto fullSize = editor->getBounds();
+    settle();
+    screenshots::writeScaled (*editor, "about_full");
+    pluginEditor->setViewMode (true);
+    settle();
+    EXPECT_LT (editor->getHeight(), fullSize.getHeight());
+    ASSERT_NE (FullClientDialog::findDialogOn (*editor), nullptr);
+    screenshots::writeScaled (*editor, "about_compact");
+    pluginEditor->setViewMode (false);
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    settle();
 }
 } // namespace
 
