@@ -172,6 +172,7 @@ TEST (EditorDialogs, TheMenusAboutEntryShowsTheAboutPanel)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     auto* pluginEditor = dynamic_cast<cmn::PluginEditor*> (editor.get());
     ASSERT_NE (pluginEditor, nullptr);
+    const auto fullSize = editor->getBounds();
     bool found = false;
     for (auto& item : pluginEditor->getMenuItems())
         if (item.text == "About...")
@@ -187,18 +188,20 @@ TEST (EditorDialogs, TheMenusAboutEntryShowsTheAboutPanel)
     EXPECT_TRUE (dialog->isClosable());
     EXPECT_FLOAT_EQ (dialog->getOverlayOpacity(), 0.5f);
 
-    // The box is taller than the room in both views: it shows smaller, the editor keeps its size.
-    const auto fullSize = editor->getBounds();
+    // The box is taller than the room in both views: it shows smaller, the editor keeps its size
+    // (a host's window would have to follow it).
     settle();
+    EXPECT_EQ (editor->getBounds(), fullSize);
     screenshots::writeScaled (*editor, "about_full");
     pluginEditor->setViewMode (true);
     settle();
-    EXPECT_LT (editor->getHeight(), fullSize.getHeight());
     ASSERT_NE (FullClientDialog::findDialogOn (*editor), nullptr);
+    const auto compactSize = editor->getBounds();
     screenshots::writeScaled (*editor, "about_compact");
-    pluginEditor->setViewMode (false);
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     settle();
+    EXPECT_EQ (editor->getBounds(), compactSize);
+    pluginEditor->setViewMode (false);
 }
 } // namespace
 
