@@ -105,6 +105,23 @@ def tool(*cmd, env, timeout=20):
         return ""
 
 
+def stop_processes(procs):
+    """Ends the process groups started (each in a session of its own), the last first: asked,
+    then killed after 5 s."""
+    for p in reversed(procs):
+        if p.poll() is None:
+            try:
+                os.killpg(p.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+    for p in reversed(procs):
+        try:
+            p.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            os.killpg(p.pid, signal.SIGKILL)
+            p.wait()
+
+
 def wait_for(predicate, seconds, step=0.25):
     end = time.monotonic() + seconds
     while True:
@@ -206,18 +223,7 @@ class ArdourGui:
             raise Skip(f"Ardour's GUI did not start (exit {self.ardour.poll()}): {tail}")
 
     def stop(self):
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                try:
-                    os.killpg(p.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for p in reversed(self.procs):
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                os.killpg(p.pid, signal.SIGKILL)
-                p.wait()
+        stop_processes(self.procs)
         self.procs = []
 
     # -- X --------------------------------------------------------------------------------
@@ -401,20 +407,25 @@ def run_format(args, plugin_type, plugin_path, display, work):
         gui.stop()
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__)
+def parse_args(description, extra=None):
+    """The options of the Ardour GUI scripts: the host, the two plug-ins, a work folder, the
+    display; `extra` adds a script's own. Returns the options, the plug-in of each format
+    (a VST3 named by its module file is taken as its bundle) and the display to use, or None
+    when the host is not here."""
+    ap = argparse.ArgumentParser(description=description)
     ap.add_argument("--ardour-lua", required=True)
     ap.add_argument("--vst3", required=True, help="the VST3 module file (inside its bundle) or the bundle")
     ap.add_argument("--vst2", required=True)
     ap.add_argument("--work", required=True)
     ap.add_argument("--display", type=int, default=0, help="the Xvfb display number; 0: the first free one from 120")
-    ap.add_argument("--runs", type=int, default=1)
     ap.add_argument("--formats", default="VST3,LXVST")
+    if extra:
+        extra(ap)
     args = ap.parse_args()
 
     if not shutil.which(args.ardour_lua) and not os.access(args.ardour_lua, os.X_OK):
         print(f"SKIP: {args.ardour_lua} is not here")
-        return SKIPPED
+        return None
     vst3 = os.path.abspath(args.vst3)
     while vst3 != "/" and not vst3.endswith(".vst3"):
         vst3 = os.path.dirname(vst3)
@@ -423,6 +434,14 @@ def main():
     display = args.display
     if display == 0:
         display = next((d for d in range(120, 200) if not os.path.exists(f"/tmp/.X{d}-lock")), 199)
+    return args, plugins, display
+
+
+def main():
+    parsed = parse_args(__doc__, lambda ap: ap.add_argument("--runs", type=int, default=1))
+    if parsed is None:
+        return SKIPPED
+    args, plugins, display = parsed
 
     passes = {t: 0 for t in args.formats.split(",")}
     for run in range(args.runs):

@@ -14,11 +14,9 @@ The About box opens inside the editor and changes no size.
 Prints each window size as it goes. Exits 77 (skipped) where Ardour's GUI cannot start here.
 """
 
-import argparse
 import math
 import os
 import re
-import shutil
 import sys
 import time
 
@@ -183,26 +181,10 @@ def run_format(args, plugin_type, plugin_path, display, work):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__)
-    ap.add_argument("--ardour-lua", required=True)
-    ap.add_argument("--vst3", required=True, help="the VST3 module file (inside its bundle) or the bundle")
-    ap.add_argument("--vst2", required=True)
-    ap.add_argument("--work", required=True)
-    ap.add_argument("--display", type=int, default=0, help="the Xvfb display number; 0: the first free one from 120")
-    ap.add_argument("--formats", default="VST3,LXVST")
-    args = ap.parse_args()
-
-    if not shutil.which(args.ardour_lua) and not os.access(args.ardour_lua, os.X_OK):
-        print(f"SKIP: {args.ardour_lua} is not here")
+    parsed = ardour_gui.parse_args(__doc__)
+    if parsed is None:
         return SKIPPED
-    vst3 = os.path.abspath(args.vst3)
-    while vst3 != "/" and not vst3.endswith(".vst3"):
-        vst3 = os.path.dirname(vst3)
-    plugins = {"VST3": vst3, "LXVST": os.path.abspath(args.vst2)}
-
-    display = args.display
-    if display == 0:
-        display = next((d for d in range(120, 200) if not os.path.exists(f"/tmp/.X{d}-lock")), 199)
+    args, plugins, display = parsed
 
     failures = 0
     for plugin_type in args.formats.split(","):

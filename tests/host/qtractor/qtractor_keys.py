@@ -24,12 +24,14 @@ import ctypes
 import ctypes.util
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+from ardour_gui import stop_processes  # noqa: E402
+
 SKIPPED = 77
 
 # Screen places of Qtractor's menu and dialogs as openbox places them on a fresh 1920x1080
@@ -169,18 +171,7 @@ class Qtractor:
         return None
 
     def stop(self):
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                try:
-                    os.killpg(p.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for p in reversed(self.procs):
-            try:
-                p.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                os.killpg(p.pid, signal.SIGKILL)
-                p.wait()
+        stop_processes(self.procs)
 
 
 def main():
