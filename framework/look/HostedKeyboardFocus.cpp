@@ -77,9 +77,35 @@ private:
     // Told: a click elsewhere, the host's window took the X focus, Escape or Return.
     void textEditorFocusLost (juce::TextEditor&) override
     {
+        if (takenByOwnWindowFocus())
+        {
+            attempt (0);
+            return;
+        }
         letGo = true;
         returnKeysToHostSoon();
     }
+
+    /** Whether the loss came from the window's own focus arriving: opening the field's window
+        asks X for the focus when the host held it, and JUCE hears of that only when X reports it,
+        after the field took the keys, and then gives them to the editor itself (the component
+        that had them when the window last lost the focus is another). Not a click elsewhere, the
+        host taking the focus, or a key that closed the field's window. Once per request, soon
+        after it. */
+    bool takenByOwnWindowFocus()
+    {
+        auto* f = field.getComponent();
+        auto* peer = f != nullptr ? f->getPeer() : nullptr;
+        if (std::exchange (reclaimed, true) || peer == nullptr
+            || juce::Time::getCurrentTime() - requestedAt > juce::RelativeTime::milliseconds (windowFocusSettleMs))
+            return false;
+        return f->isShowing() && peer->isFocused() && juce::Component::getCurrentlyFocusedComponent() == &peer->getComponent()
+               && juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() < requestedAt;
+    }
+
+    static constexpr int windowFocusSettleMs = 1000;
+    const juce::Time requestedAt = juce::Time::getCurrentTime();
+    bool reclaimed = false;
 
     void globalFocusChanged (juce::Component* now) override
     {

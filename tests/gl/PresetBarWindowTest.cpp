@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "framework/controls/ParamRotaryKnob.h"
 #include "framework/panels/PluginControlPanelFrame.h"
 #include "framework/editor/PluginToolbar.h"
 #include "pedalboard/presets/PresetActionToolbar.h"
@@ -217,4 +218,40 @@ TEST_F (PresetBarWindowTest, TheSearchFieldHasTheKeysOnOpeningAndTheKeysWalkLoad
         EXPECT_FALSE (bar->searchWindow.isShowing()) << "Escape left the window open";
         pumpMessagesUntil ([] { return false; }, 100);
     }
+}
+
+// Opening the search window asks X for the window's focus when the host held it; JUCE hears of
+// it only when X reports it, after the field took the keys, and then gives the keys to the editor
+// (it remembers another component from when the window last lost the focus). The field keeps
+// them: on a loaded machine that report came 20-100 ms after the opening, and the typed query
+// went nowhere. A click elsewhere after the opening still takes them.
+TEST_F (PresetBarWindowTest, TheSearchFieldKeepsTheKeysWhenTheWindowsFocusArrivesLate)
+{
+    auto& field = bar->searchWindow.getContent().getSearchField();
+    auto* peer = editor->getPeer();
+
+    editor->grabKeyboardFocus();
+    peer->handleFocusLoss(); // the host's window took the focus, as after a click of ours
+    bar->getActionToolbar()->searchButton->triggerClick();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return field.hasKeyboardFocus (false); }, 10000));
+    peer->handleFocusGain(); // the report of the window's own focus, late
+    pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_TRUE (field.hasKeyboardFocus (false)) << "the window's focus took the keys from the field";
+    press (juce::KeyPress ('q', 0, 'q'));
+    EXPECT_EQ (field.getText(), "q");
+
+    // A click on a knob gives the keys up, however soon.
+    cmn::ParamRotaryKnob* knob = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        if (auto* k = dynamic_cast<cmn::ParamRotaryKnob*> (&c); k != nullptr && k->isShowing() && knob == nullptr)
+            knob = k;
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (*editor);
+    ASSERT_NE (knob, nullptr);
+    clickOn (*knob);
+    pumpMessagesUntil ([] { return false; }, 300);
+    EXPECT_FALSE (field.hasKeyboardFocus (false)) << "a click on a knob left the keys in the field";
 }
