@@ -100,7 +100,7 @@ private:
             || juce::Time::getCurrentTime() - requestedAt > juce::RelativeTime::milliseconds (windowFocusSettleMs))
             return false;
         return f->isShowing() && peer->isFocused() && juce::Component::getCurrentlyFocusedComponent() == &peer->getComponent()
-               && juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() < requestedAt;
+               && juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() <= requestedAt;
     }
 
     static constexpr int windowFocusSettleMs = 1000;
