@@ -90,14 +90,13 @@ private:
         asks X for the focus when the host held it, and JUCE hears of that only when X reports it,
         after the field took the keys, and then gives them to the editor itself (the component
         that had them when the window last lost the focus is another). Not a click elsewhere, the
-        host taking the focus, or a key that closed the field's window. Once per request, soon
-        after it. */
-    bool takenByOwnWindowFocus()
+        host taking the focus, or a key that closed the field's window. Soon after the request
+        only: X may report the focus more than once (a closing menu raises the window again). */
+    bool takenByOwnWindowFocus() const
     {
         auto* f = field.getComponent();
         auto* peer = f != nullptr ? f->getPeer() : nullptr;
-        if (std::exchange (reclaimed, true) || peer == nullptr
-            || juce::Time::getCurrentTime() - requestedAt > juce::RelativeTime::milliseconds (windowFocusSettleMs))
+        if (peer == nullptr || juce::Time::getCurrentTime() - requestedAt > juce::RelativeTime::milliseconds (windowFocusSettleMs))
             return false;
         return f->isShowing() && peer->isFocused() && juce::Component::getCurrentlyFocusedComponent() == &peer->getComponent()
                && juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime() <= requestedAt;
@@ -105,7 +104,6 @@ private:
 
     static constexpr int windowFocusSettleMs = 1000;
     const juce::Time requestedAt = juce::Time::getCurrentTime();
-    bool reclaimed = false;
 
     void globalFocusChanged (juce::Component* now) override
     {
