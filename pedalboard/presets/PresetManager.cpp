@@ -239,13 +239,10 @@ void PresetManager::rescanPresets (const juce::File& folder)
     // A folder on slow or hung storage is read on the index's thread: the list shows what is
     // known now (with this process's own saves and deletes) and takes the result when it
     // comes, so that the editor and the host never freeze on it. A short scan under way (an
-    // instance's first) is waited out, so that this one reads only what changed after it.
+    // instance's first) is waited out by the index, so that this one reads only what changed.
     auto& index = *kvb::PresetFolderIndex::getInstance();
     const auto extension = getPresetFileExtension();
-    const bool messageThread = juce::MessageManager::existsAndIsCurrentThread();
-    if (messageThread)
-        index.waitForScanUnderWay (folder, extension);
-    if (messageThread && index.readsSlowly (folder, extension))
+    if (juce::MessageManager::existsAndIsCurrentThread() && index.readsSlowly (folder, extension))
     {
         if (const auto known = index.find (folder, extension))
             applyUserPresets (*known);

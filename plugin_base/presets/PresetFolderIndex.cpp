@@ -11,6 +11,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
@@ -212,17 +213,46 @@ struct PresetFolderIndex::Shared
         if (closing)
             return lastOrEmpty (key);
 
-        const auto began = juce::Time::getMillisecondCounter();
+        juce::uint32 began = 0;
         juce::uint64 number = 0;
         {
+            std::unique_lock<std::mutex> l (queueLock);
             // This scan lists the folder later than a queued one would: that one has nothing to add.
-            const std::lock_guard<std::mutex> l (queueLock);
             const auto job = std::make_pair (folder, extension);
             jobs.erase (std::remove (jobs.begin(), jobs.end(), job), jobs.end());
+
+            // One under way (begun under this lock, so none slips past) is waited out while it is
+            // short: two threads reading presets at once contend for JUCE's string pool and each
+            // takes several times as long. Then only what changed is read. A slow one is left to
+            // finish (slow or hung storage): its result reaches the clients.
+            for (;;)
+            {
+                if (closing)
+                    return lastOrEmpty (key);
+                const auto left = msLeftBeforeSlow (key);
+                if (! left.has_value())
+                    break;
+                if (*left <= 0)
+                    return lastOrEmpty (key);
+                scanEnded.wait_for (l, std::chrono::milliseconds (*left));
+            }
+
+            began = juce::Time::getMillisecondCounter();
             const juce::ScopedLock sl (lock);
             number = beginScan (key, began);
         }
         return scanBegun (folder, extension, number, began);
+    }
+
+    /** The time a scan of the folder under way has left before it counts as slow; none when
+        none is under way. */
+    std::optional<int> msLeftBeforeSlow (const juce::String& key) const
+    {
+        const juce::ScopedLock sl (lock);
+        const auto it = caches.find (key);
+        if (it == caches.end() || it->second.running == 0)
+            return std::nullopt;
+        return PresetFolderIndex::slowScanMs - (int) (juce::Time::getMillisecondCounter() - it->second.runningSince);
     }
 
     std::shared_ptr<const Snapshot> scanBegun (const juce::File& folder, const juce::String& extension,
@@ -518,23 +548,6 @@ std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::noteRemove
                                                                                   const juce::File& file)
 {
     return noteChanges (folder, extension, { Change { file, nullptr } });
-}
-
-void PresetFolderIndex::waitForScanUnderWay (const juce::File& folder, const juce::String& extension) const
-{
-    const auto key = keyOf (folder, extension);
-    // The time left before the scan under way counts as slow; none when there is none.
-    const auto msLeft = [&]() -> int {
-        const juce::ScopedLock sl (shared->lock);
-        const auto it = shared->caches.find (key);
-        if (shared->closing || it == shared->caches.end() || it->second.running == 0)
-            return 0;
-        return slowScanMs - (int) (juce::Time::getMillisecondCounter() - it->second.runningSince);
-    };
-
-    std::unique_lock<std::mutex> l (shared->queueLock);
-    for (int left = msLeft(); left > 0; left = msLeft())
-        shared->scanEnded.wait_for (l, std::chrono::milliseconds (left));
 }
 
 bool PresetFolderIndex::readsSlowly (const juce::File& folder, const juce::String& extension) const

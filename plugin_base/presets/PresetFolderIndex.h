@@ -68,12 +68,10 @@ public:
 
     /** Scans now on the calling thread (only changed files are read) and returns the result.
         A scan of the folder still queued for the index's thread is dropped: this one lists the
-        folder later than it would have. */
+        folder later than it would have. One under way is waited out until it has run
+        slowScanMs, so that every file is not read a second time beside it; one that runs longer
+        is left to finish (its result reaches the clients), and the last result is returned. */
     std::shared_ptr<const Snapshot> scan (const juce::File& folder, const juce::String& extension);
-    /** Waits while a scan of the folder is under way, for as long as it has run less than
-        slowScanMs: a scan on demand right after it then reads only what changed, instead of
-        reading every file a second time beside it. Returns at once when closing. */
-    void waitForScanUnderWay (const juce::File& folder, const juce::String& extension) const;
     /** Queues a scan for the index's own thread; clients hear of the result. */
     void scanInBackground (const juce::File& folder, const juce::String& extension);
     /** The last result for the folder, or none before its first scan. */

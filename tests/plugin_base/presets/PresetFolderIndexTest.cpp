@@ -219,17 +219,16 @@ TEST_F (PresetFolderIndexTest, ScanOnDemandNeverReadsBesideTheIndexThread)
 
         index.scanInBackground (tmp.folder, ext);
         std::this_thread::sleep_for (std::chrono::milliseconds (round)); // the thread may or may not have begun
-        index.waitForScanUnderWay (tmp.folder, ext);
+        const auto mine = index.scan (tmp.folder, ext);
         if (index.readsSlowly (tmp.folder, ext))
         {
-            // A loaded machine made 40 files slow: a message-thread caller leaves them to the
-            // index's thread then, as the preset manager does.
+            // A loaded machine made 40 files slow: the scan on demand may have left them to the
+            // index's thread.
             ++slowRounds;
             ASSERT_TRUE (pumpMessagesUntil ([&] { return ! index.isBusy(); }));
             index.removeClient (&client);
             continue;
         }
-        const auto mine = index.scan (tmp.folder, ext);
         ASSERT_EQ (mine->presets.size(), 40u);
 
         EXPECT_TRUE (pumpMessagesUntil ([&] { return ! index.isBusy(); }));
