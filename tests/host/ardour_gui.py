@@ -437,6 +437,18 @@ def parse_args(description, extra=None):
     return args, plugins, display
 
 
+def run_checked(run, args, plugin_type, plugin_path, display, work):
+    """One format's run: the failed checks, or None where the host cannot run here (said)."""
+    try:
+        return run(args, plugin_type, plugin_path, display, work)
+    except Skip as e:
+        print(f"SKIP: {e}")
+        return None
+    except Failure as e:
+        print(f"FAIL {plugin_type}: {e}", flush=True)
+        return [str(e)]
+
+
 def main():
     parsed = parse_args(__doc__, lambda ap: ap.add_argument("--runs", type=int, default=1))
     if parsed is None:
@@ -446,14 +458,10 @@ def main():
     passes = {t: 0 for t in args.formats.split(",")}
     for run in range(args.runs):
         for plugin_type in passes:
-            try:
-                failed = run_format(args, plugin_type, plugins[plugin_type], display, os.path.join(args.work, f"{plugin_type}-{run}"))
-            except Skip as e:
-                print(f"SKIP: {e}")
+            failed = run_checked(run_format, args, plugin_type, plugins[plugin_type], display,
+                                 os.path.join(args.work, f"{plugin_type}-{run}"))
+            if failed is None:
                 return SKIPPED
-            except Failure as e:
-                failed = [str(e)]
-                print(f"FAIL {plugin_type}: {e}", flush=True)
             if not failed:
                 passes[plugin_type] += 1
                 shutil.rmtree(os.path.join(args.work, f"{plugin_type}-{run}"), ignore_errors=True)

@@ -23,7 +23,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import ardour_gui  # noqa: E402
-from ardour_gui import ArdourGui, Failure, Skip, SKIPPED, wait_for  # noqa: E402
+from ardour_gui import ArdourGui, SKIPPED, wait_for  # noqa: E402
 
 FULL = (1144, 456)
 COMPACT = (1330, 334)
@@ -188,14 +188,10 @@ def main():
 
     failures = 0
     for plugin_type in args.formats.split(","):
-        try:
-            failed = run_format(args, plugin_type, plugins[plugin_type], display, os.path.join(args.work, plugin_type))
-        except Skip as e:
-            print(f"SKIP: {e}")
+        failed = ardour_gui.run_checked(run_format, args, plugin_type, plugins[plugin_type], display,
+                                        os.path.join(args.work, plugin_type))
+        if failed is None:
             return SKIPPED
-        except Failure as e:
-            failed = [str(e)]
-            print(f"FAIL {plugin_type}: {e}", flush=True)
         failures += len(failed)
     return 0 if failures == 0 else 1
 

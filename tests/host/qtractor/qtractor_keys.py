@@ -30,7 +30,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
-from ardour_gui import stop_processes  # noqa: E402
+from ardour_gui import Screen, Skip, stop_processes, wait_for  # noqa: E402
 
 SKIPPED = 77
 
@@ -54,28 +54,12 @@ SEARCH_FIELD = (280, 48, 580, 26)
 SEARCH_LIST = (280, 84, 580, 80)
 
 
-class Skip(Exception):
-    pass
+class X(Screen):
+    """The screen's pixels (see ardour_gui.Screen) and which window holds the X focus."""
 
-
-class X:
     def __init__(self, display):
-        self.x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
-        self.x11.XOpenDisplay.restype = ctypes.c_void_p
-        self.x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        super().__init__(display)
         self.x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
-        self.x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x11.XGetImage.restype = ctypes.c_void_p
-        self.x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                       ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        self.x11.XGetPixel.restype = ctypes.c_ulong
-        self.x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-        self.x11.XDestroyImage.argtypes = [ctypes.c_void_p]
-        self.display = self.x11.XOpenDisplay(f":{display}".encode())
-        if not self.display:
-            raise Skip(f"no connection to :{display}")
-        self.root = self.x11.XDefaultRootWindow(self.display)
 
     def focus(self):
         w, r = ctypes.c_ulong(), ctypes.c_int()
@@ -89,16 +73,6 @@ class X:
             return [self.x11.XGetPixel(image, i, j) for j in range(0, h, 2) for i in range(0, w, 2)]
         finally:
             self.x11.XDestroyImage(image)
-
-
-def wait_for(predicate, seconds, step=0.25):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return None
 
 
 class Qtractor:
