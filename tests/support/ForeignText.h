@@ -6,6 +6,7 @@
 // what arrives; `readable` is how it should read: each byte that does not start a well-formed
 // sequence as the Latin-1 character of its value.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ struct Row
     std::string bytes;    // never holds a zero byte; usable as a file name (no '/')
     std::string readable; // well-formed UTF-8
 };
+
+/** For GoogleTest's messages: the row's name, not its bytes. */
+inline void PrintTo (const Row& row, std::ostream* out) { *out << row.name; }
 
 inline const std::vector<Row>& rows()
 {
