@@ -205,6 +205,43 @@ juce::String copyNumberPlusOne (const juce::String& digits)
 /** The longest file name Linux file systems take, in bytes. */
 constexpr int maxFileNameBytes = 255;
 
+struct DamagedCopy
+{
+    /** The digits of the name's suffix without leading zeros; "" for the first name. */
+    juce::String number;
+    juce::File file;
+};
+
+/** Every damaged copy named after `firstName`, whatever its number's length (the first name, or
+    "_" and digits), newest first. */
+std::vector<DamagedCopy> damagedCopiesOf (const juce::File& firstName)
+{
+    const auto base = firstName.getFileName();
+    std::vector<DamagedCopy> copies;
+    for (const auto& entry : juce::RangedDirectoryIterator (firstName.getParentDirectory(), false, base + "*", juce::File::findFilesAndDirectories))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (name == base)
+        {
+            copies.push_back ({ {}, entry.getFile() });
+        }
+        else if (name.startsWith (base + "_"))
+        {
+            const auto suffix = name.substring (base.length() + 1);
+            if (suffix.isNotEmpty() && suffix.containsOnly ("0123456789"))
+                copies.push_back ({ suffix.trimCharactersAtStart ("0"), entry.getFile() });
+        }
+    }
+    std::sort (copies.begin(), copies.end(), [] (const DamagedCopy& a, const DamagedCopy& b)
+               { return isHigherCopyNumber (a.number, b.number) || (a.number == b.number && a.file.getFileName() > b.file.getFileName()); });
+    return copies;
+}
+
+juce::File damagedCopyFirstName (const juce::File& settingsFile)
+{
+    return settingsFile.getSiblingFile (".settings_damaged");
+}
+
 /** The files this process wrote while its settings held nothing but the defaults. They hold no
     user's data: a later load in this process that finds one keeps it from the backup. */
 class OwnDefaultFiles
@@ -534,41 +571,16 @@ bool replaceFileContent (const juce::File& target,
     return false;
 }
 
-juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firstName, int keep)
+juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firstName, int keep, bool keepOriginal)
 {
     const auto folder = firstName.getParentDirectory();
     const auto base = firstName.getFileName();
-
-    // Every copy there is, whatever its number's length: the first name, or "_" and digits.
-    struct Copy
-    {
-        juce::String number;
-        juce::File file;
-    };
-    std::vector<Copy> copies;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, base + "*", juce::File::findFilesAndDirectories))
-    {
-        const auto name = entry.getFile().getFileName();
-        if (name == base)
-        {
-            copies.push_back ({ {}, entry.getFile() });
-        }
-        else if (name.startsWith (base + "_"))
-        {
-            const auto suffix = name.substring (base.length() + 1);
-            if (suffix.isNotEmpty() && suffix.containsOnly ("0123456789"))
-                copies.push_back ({ suffix.trimCharactersAtStart ("0"), entry.getFile() });
-        }
-    }
+    auto copies = damagedCopiesOf (firstName);
 
     // One past the newest, so that the numbers keep the order the copies were made in even
     // after the oldest are gone; a number too long for a file name starts again from 1 (the
     // copy made now is kept whatever its number).
-    juce::String highest;
-    for (const auto& c : copies)
-        if (isHigherCopyNumber (c.number, highest))
-            highest = c.number;
-    auto number = copies.empty() ? juce::String() : copyNumberPlusOne (highest);
+    auto number = copies.empty() ? juce::String() : copyNumberPlusOne (copies.front().number);
     if ((base + "_" + number).getNumBytesAsUTF8() > (size_t) maxFileNameBytes)
         number = "1";
     const auto nameFor = [&] (const juce::String& n) { return n.isEmpty() ? firstName : folder.getChildFile (base + "_" + n); };
@@ -576,16 +588,17 @@ juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firs
     while (kvb::RegularFile::existsAtAll (candidate))
         candidate = nameFor (number = copyNumberPlusOne (number));
 
-    if (std::rename (damaged.getFullPathName().toRawUTF8(), candidate.getFullPathName().toRawUTF8()) != 0)
+    const auto from = damaged.getFullPathName(), to = candidate.getFullPathName();
+    if ((keepOriginal ? ::link (from.toRawUTF8(), to.toRawUTF8()) : std::rename (from.toRawUTF8(), to.toRawUTF8())) != 0)
         return {};
 
     // The copy just made, and the newest of the others up to `keep` in all.
-    std::sort (copies.begin(), copies.end(), [] (const Copy& a, const Copy& b)
-               { return isHigherCopyNumber (a.number, b.number) || (a.number == b.number && a.file.getFileName() > b.file.getFileName()); });
     for (size_t i = (size_t) juce::jmax (0, keep - 1); i < copies.size(); ++i)
         copies[i].file.deleteRecursively (false);
     return candidate;
 }
+
+std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)> SettingsFile::temporaryStreamHook;
 
 SettingsFile::SettingsFile()
 {
@@ -665,16 +678,19 @@ juce::StringArray SettingsFile::sanitiseValues (juce::ValueTree& root)
     return replaced;
 }
 
-bool SettingsFile::moveDamagedFile (const juce::File& damaged)
+juce::File SettingsFile::keepDamagedCopy (bool& movedAside)
 {
-    const auto copy = moveAsideAsDamaged (damaged, damaged.getSiblingFile (".settings_damaged"), keptDamagedCopies);
+    const auto firstName = damagedCopyFirstName (writeTarget);
+    movedAside = false;
+    auto copy = moveAsideAsDamaged (writeTarget, firstName, keptDamagedCopies, true);
     if (copy == juce::File())
     {
-        report ("could not move the damaged settings file aside: " + damaged.getFullPathName());
-        return false;
+        copy = moveAsideAsDamaged (writeTarget, firstName, keptDamagedCopies);
+        movedAside = copy != juce::File();
     }
-    report ("damaged settings file moved to " + copy.getFullPathName());
-    return true;
+    if (copy == juce::File())
+        report ("could not keep the damaged settings file aside: " + writeTarget.getFullPathName());
+    return copy;
 }
 
 void SettingsFile::report (const juce::String& message)
@@ -716,6 +732,22 @@ void SettingsFile::load()
         return true;
     };
 
+    // A repair cut short between its renames, or a failed one of an earlier version, leaves the
+    // user's settings only in the newest damaged copy: better its good values than defaults.
+    const auto restoreFromDamagedCopy = [&]
+    {
+        const auto copies = damagedCopiesOf (damagedCopyFirstName (file));
+        if (copies.empty())
+            return false;
+        auto fromCopy = readSettingsFile (copies.front().file, expectedChildren());
+        if (! fromCopy.tree.isValid())
+            return false;
+        tree = fromCopy.tree;
+        report ("the settings file is missing; restored from the damaged copy " + copies.front().file.getFullPathName()
+                + (fromCopy.badKeys.isEmpty() ? juce::String() : ", with " + fromCopy.badKeys.joinIntoString (", ") + " set back to the defaults"));
+        return true;
+    };
+
     // The backup is the file exactly as it was read and checked, never an unchecked one, and
     // never the defaults this process wrote when it had nothing better. It is written only
     // when it differs, and under the lock, whose temporary file it shares with no other writer.
@@ -739,7 +771,7 @@ void SettingsFile::load()
             removeStaleTemporaries (backupTarget);
             const auto temporary = lockedTemporaryFor (backupTarget);
             temporary.deleteFile();
-            written = writeTemporary (temporary, found.bytes, {}, &whyNot)
+            written = writeTemporary (temporary, found.bytes, temporaryStreamHook, &whyNot)
                       && std::rename (temporary.getFullPathName().toRawUTF8(), backupTarget.getFullPathName().toRawUTF8()) == 0;
             if (! written)
             {
@@ -750,7 +782,7 @@ void SettingsFile::load()
         }
         else
         {
-            written = replaceFileContent (backupTarget, found.bytes, {}, &whyNot);
+            written = replaceFileContent (backupTarget, found.bytes, temporaryStreamHook, &whyNot);
         }
         if (! written)
             report ("the backup could not be refreshed (" + whyNot + "): " + backupTarget.getFullPathName());
@@ -786,13 +818,6 @@ void SettingsFile::load()
         else
             report ("the settings file holds values out of range: " + found.badKeys.joinIntoString (", "));
 
-        // What could not be moved aside is never overwritten: the session runs from memory.
-        if (writeTarget != juce::File() && ! moveDamagedFile (writeTarget))
-        {
-            report ("it is left as it is, and the settings are not written in this session");
-            writeTarget = juce::File();
-        }
-
         if (! restoreFromBackup ("the settings file could not be used"))
         {
             if (found.tree.isValid())
@@ -804,7 +829,7 @@ void SettingsFile::load()
     else
     {
         repaired = true;
-        if (! restoreFromBackup ("the settings file is missing"))
+        if (! restoreFromBackup ("the settings file is missing") && ! restoreFromDamagedCopy())
             holdsOnlyDefaults = true;
     }
 
@@ -821,14 +846,27 @@ void SettingsFile::load()
 
     // A good file is only read: what loading adds to it (defaults, built-in themes) is made
     // again by every load, and writing it would put back what another process changed since.
-    // A new or repaired file is written at once, whole.
-    base = {};
-    if (! repaired)
-        base = tree.createCopy();
-    else if (writeTarget != juce::File())
+    // A new or repaired file is written at once, whole, and never without the lock another
+    // process holds: then the repair runs from memory and the save a second later writes it.
+    base = tree.createCopy();
+    repairPending = false;
+    if (repaired && writeTarget != juce::File())
     {
-        if (const auto xml = tree.createXml(); xml != nullptr && writeWhole (*xml, lock != nullptr && lock->isHeld()))
-            base = tree.createCopy();
+        const bool damagedInPlace = kvb::RegularFile::existsAtAll (file);
+        if (lock != nullptr && lock->getState() == SettingsLock::State::timedOut)
+        {
+            report ("the settings file stayed locked by another process; the repair is used from memory and written once it is free: "
+                    + writeTarget.getFullPathName());
+            writeFailing = true; // said once
+            repairPending = true;
+            lockRetry.startTimer (1000);
+        }
+        else if (const auto xml = tree.createXml(); xml == nullptr || ! writeWhole (*xml, lock != nullptr && lock->isHeld(), damagedInPlace))
+        {
+            repairPending = true;
+            if (damagedInPlace)
+                report ("the damaged settings file stays in place until its repair can be written; the repair is used from memory");
+        }
     }
     lock.reset();
     tree.addListener (this);
@@ -892,32 +930,54 @@ void SettingsFile::initThemes()
     }
 }
 
-bool SettingsFile::writeWhole (const juce::XmlElement& xml, bool locked)
+bool SettingsFile::writeWhole (const juce::XmlElement& xml, bool locked, bool damaged)
 {
     const auto bytes = toCrLfBytes (xml.toString());
     juce::String whyNot;
     const std::lock_guard<std::mutex> exiting (exitGuard().saving);
     if (ThreadShutdown::hasBegun())
         return false;
-    bool written = false;
+
+    // Without the lock the temporary file takes a name no other writer picks, and is deleted
+    // with this object when it did not take the file's place.
+    std::optional<juce::TemporaryFile> unlockedTemporary;
+    auto temporary = lockedTemporaryFor (writeTarget);
     if (locked)
     {
         removeStaleTemporaries (writeTarget);
-        const auto temporary = lockedTemporaryFor (writeTarget);
         temporary.deleteFile();
-        written = writeTemporary (temporary, bytes, {}, &whyNot)
-                  && std::rename (temporary.getFullPathName().toRawUTF8(), writeTarget.getFullPathName().toRawUTF8()) == 0;
-        if (! written)
-        {
-            temporary.deleteFile();
-            if (whyNot.isEmpty())
-                whyNot = "the written file could not take the old one's place";
-        }
     }
     else
     {
-        written = replaceFileContent (writeTarget, bytes, {}, &whyNot);
+        unlockedTemporary.emplace (writeTarget, juce::TemporaryFile::useHiddenFile);
+        temporary = unlockedTemporary->getFile();
     }
+
+    bool written = writeTemporary (temporary, bytes, temporaryStreamHook, &whyNot);
+
+    // A damaged file gives way only to its repair on disk, and is kept as a damaged copy first:
+    // a process ended anywhere in between leaves it in place (or, moved aside, as the newest
+    // damaged copy) for the next load to repair again.
+    juce::File copy;
+    bool movedAside = false;
+    if (written && damaged && (copy = keepDamagedCopy (movedAside)) == juce::File())
+    {
+        written = false;
+        whyNot = "the damaged file could not be kept aside";
+    }
+    if (written && std::rename (temporary.getFullPathName().toRawUTF8(), writeTarget.getFullPathName().toRawUTF8()) != 0)
+    {
+        written = false;
+        whyNot = "the written file could not take the old one's place";
+        if (movedAside)
+            std::rename (copy.getFullPathName().toRawUTF8(), writeTarget.getFullPathName().toRawUTF8());
+        else if (copy != juce::File())
+            copy.deleteFile();
+    }
+    if (! written)
+        temporary.deleteFile();
+    else if (copy != juce::File())
+        report ("damaged settings file kept as " + copy.getFullPathName());
 
     if (! written)
     {
@@ -945,7 +1005,7 @@ bool SettingsFile::save()
 
     // Nothing changed here since the file was last read or written: it stays as it is, unless
     // it is gone (then there is nobody's choice to keep but this process's).
-    if (base.isValid() && ! applyChanges (base, tree, base.createCopy()) && kvb::RegularFile::existsAtAll (file))
+    if (! repairPending && base.isValid() && ! applyChanges (base, tree, base.createCopy()) && kvb::RegularFile::existsAtAll (file))
         return true;
 
     const SettingsLock lock (file, lockWaitMs);
@@ -960,9 +1020,11 @@ bool SettingsFile::save()
         return false;
     }
 
-    // This process's changes go onto the file as it is now; a file gone or damaged since is
-    // replaced by this process's settings whole, as a load would replace it.
+    // This process's changes go onto the file as it is now (another process may have written
+    // the repair this one still holds); a file gone or damaged since is replaced by this
+    // process's settings whole, as a load would replace it.
     std::unique_ptr<juce::XmlElement> xml;
+    bool damaged = false;
     if (base.isValid())
     {
         auto onDisk = readSettingsFile (file, expectedChildren());
@@ -971,23 +1033,28 @@ bool SettingsFile::save()
             if (! applyChanges (base, tree, onDisk.tree))
             {
                 base = tree.createCopy();
+                repairPending = false;
                 return true;
             }
             xml = onDisk.tree.createXml();
         }
         else if (kvb::RegularFile::existsAtAll (file))
         {
-            report (onDisk.status != kvb::RegularFile::Status::ok ? "the settings file became " + juce::String (kvb::RegularFile::describe (onDisk.status))
-                                                                  : juce::String ("the settings file was damaged since it was read"));
-            if (! moveDamagedFile (writeTarget))
-                return false;
+            if (! repairPending)
+                report (onDisk.status != kvb::RegularFile::Status::ok ? "the settings file became " + juce::String (kvb::RegularFile::describe (onDisk.status))
+                                                                      : juce::String ("the settings file was damaged since it was read"));
+            damaged = true;
         }
     }
     if (xml == nullptr)
         xml = tree.createXml();
-    if (xml == nullptr || ! writeWhole (*xml, lock.isHeld()))
+    if (xml == nullptr || ! writeWhole (*xml, lock.isHeld(), damaged))
+    {
+        repairPending = repairPending || damaged;
         return false;
+    }
     base = tree.createCopy();
+    repairPending = false;
     return true;
 }
 

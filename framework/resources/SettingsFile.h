@@ -38,8 +38,10 @@ bool replaceFileContent (const juce::File& target,
     else as `firstName` + "_" + one past the highest number there (a rename, whatever stands
     there: a folder, FIFO or device node too), then deletes the oldest copies beyond `keep`:
     every copy counts, whatever the length of its number, and the one just made is always kept.
+    With `keepOriginal` the copy is a hard link instead, and `damaged` stays where it is (a
+    folder, or a file system without hard links, makes none).
     Returns the copy, or juce::File() when the move failed. */
-juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firstName, int keep);
+juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firstName, int keep, bool keepOriginal = false);
 
 /** The per-user settings of the process: a "GlobalSettings" value tree loaded from one XML file
     and saved on the message thread after every change, at most once per message-loop turn.
@@ -48,12 +50,18 @@ juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firs
     kvb::BoundedXml::maxFileSize bytes, nested at most a few levels (kvb::BoundedXml). A file
     that cannot be read, does not parse, whose elements are not "RecentPaths", "Colours",
     "ActiveThemes" in that order ("AdvState" may stand among them), or whose values are out of
-    their range (sanitiseValues) is moved aside as ".settings_damaged" (then "_1", "_2", ...;
-    the newest five are kept) and replaced by its "_bak" copy when that passes the same checks,
-    else by the file's own content with the bad values replaced, else by defaults. A missing
-    file is replaced by a good "_bak" copy too. Only a file read from disk that passed every
-    check, and is not the defaults this process wrote itself, is copied to "_bak"; a file that
-    could not be moved aside is never overwritten.
+    their range (sanitiseValues) is repaired in memory: from its "_bak" copy when that passes
+    the same checks, else from the file's own content with the bad values replaced, else from
+    defaults. The repair is written to a temporary file beside it; once that is on disk, the
+    damaged file is kept as ".settings_damaged" (then "_1", "_2", ...; the newest five are
+    kept) through a hard link, and the repair renamed over it, so that the user's file is in
+    place at every instant (where the file system makes no hard links, it is renamed aside just
+    before). A repair that cannot be written leaves the damaged file where it is and runs from
+    memory; the next save or load repairs it again. A missing file is replaced by a good "_bak" copy too, else by the newest damaged
+    copy with its bad values replaced (what a repair cut short leaves), else by defaults.
+    Only a file read from disk that passed every check, and is not the defaults this process
+    wrote itself, is copied to "_bak"; a file that could not be kept as a damaged copy is
+    never overwritten.
 
     Several processes share the file (a standalone beside a DAW, a host's plug-in scan). A load
     only reads, unless it repaired the file: then it writes the repair, and only that. A save
@@ -63,7 +71,8 @@ juce::File moveAsideAsDamaged (const juce::File& damaged, const juce::File& firs
     wrote it; a file gone since is written whole. A repair and a save hold an advisory lock on
     the lock file beside the settings file (".lock" appended) over the read they build on and
     the write, waiting for it at most lockWaitMs; a save that could not have it is tried again
-    a little later. The file is replaced by renaming a temporary file beside it,
+    a little later, and so is the write of a load's repair (the load uses the repair from
+    memory meanwhile). The file is replaced by renaming a temporary file beside it,
     so that no reader ever sees half a file.
 
     A write that fails (a full disk, a read-only folder, a config home that is no folder) is
@@ -124,6 +133,10 @@ public:
 
     /** How long a load or a save waits for another process's lock on the file. */
     static constexpr int lockWaitMs = 500;
+
+    /** Opens, when set, the temporary file each write of the settings or their backup goes
+        through, in place of a juce::FileOutputStream: tests make those writes fail with it. */
+    static std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)> temporaryStreamHook;
 
     /** Replaces the tree's content with the file on disk, unless this process changed the
         settings since the last reload request: then the file is this process's own. */
@@ -193,10 +206,13 @@ private:
     };
 
     void initThemes();
-    bool moveDamagedFile (const juce::File& damaged);
+    /** Keeps the damaged file that stands at writeTarget as a damaged copy: a hard link when the
+        file system makes one (the file stays in place), else the file renamed aside. */
+    juce::File keepDamagedCopy (bool& movedAside);
     /** Replaces the file with `xml`; the lock is held when `locked` (then the temporary file
-        has a fixed name). */
-    bool writeWhole (const juce::XmlElement& xml, bool locked);
+        has a fixed name). With `damaged`, the file there is kept as a damaged copy once the
+        temporary file is written, and never replaced when it cannot be. */
+    bool writeWhole (const juce::XmlElement& xml, bool locked, bool damaged);
     void report (const juce::String& message);
     void noteChange();
     /** Marks a property changed by this process, so that the next save writes it. */
@@ -214,9 +230,12 @@ private:
     juce::File writeTarget;
     juce::StringArray loadReport;
     juce::ValueTree tree { "GlobalSettings" };
-    /** A copy of the tree as it last agreed with the file (read or written): what differs from
-        it is this process's to save. Invalid while a repair of the file is still unwritten. */
+    /** A copy of the tree as it last agreed with the file (read, written, or repaired in
+        memory): what differs from it is this process's to save. */
     juce::ValueTree base;
+    /** Set while the file on disk still waits for the repair this process holds in memory (its
+        write failed, or another process held the lock): the next save writes it. */
+    bool repairPending = false;
     bool loaded = false;
     /** Set by every change outside a reload, cleared by a reload request. */
     bool changed = false;

@@ -649,9 +649,11 @@ const std::vector<Row>& rows()
                   expectUserThemeLoaded (*settings);
                   EXPECT_FALSE (settings->save()) << "a write that failed is no success";
               }
-              EXPECT_EQ (log.count ("moved to"), 1);
+              EXPECT_EQ (log.count ("kept as"), 0);
               EXPECT_EQ (log.count ("could not be written"), 1) << "said once, not at every try";
-              EXPECT_FALSE (configHomeInChild().getChildFile ("Korvane").getChildFile (settingsName).exists());
+              juce::MemoryBlock main;
+              configHomeInChild().getChildFile ("Korvane").getChildFile (settingsName).loadFileAsData (main);
+              EXPECT_EQ (main, juce::MemoryBlock (garbage, sizeof (garbage) - 1)) << "the damaged file stays until its repair is on disk";
 
               // Space freed: the next start writes the backup's settings, not the defaults.
               ASSERT_TRUE (configHomeInChild().getChildFile ("filler").deleteFile());
@@ -690,8 +692,8 @@ const std::vector<Row>& rows()
               auto settings = cmn::SettingsFile::getInstance();
               expectUserThemeLoaded (*settings);
               EXPECT_FALSE (settings->save());
-              EXPECT_EQ (log.count ("could not move the damaged settings file aside"), 1);
-              EXPECT_EQ (log.count ("not written in this session"), 1);
+              EXPECT_EQ (log.count ("could not be written"), 1);
+              EXPECT_EQ (log.count ("stays in place"), 1);
               openStandaloneInChild (false);
           },
           [] (const juce::File& home)
@@ -700,7 +702,7 @@ const std::vector<Row>& rows()
               EXPECT_EQ (settingsBackup (home).loadFileAsString(), userThemeBackupText);
               juce::MemoryBlock main;
               settingsFile (home).loadFileAsData (main);
-              EXPECT_EQ (main, juce::MemoryBlock (garbage, sizeof (garbage) - 1)) << "what could not be moved aside stays";
+              EXPECT_EQ (main, juce::MemoryBlock (garbage, sizeof (garbage) - 1)) << "what could not be repaired stays";
               EXPECT_EQ (standaloneFile (home).loadFileAsString(), deviceSetup);
           } },
         { "SettingsConfigHomeIsAFile", [] (const juce::File& home) { write (home.getChildFile ("config"), "not a folder"); },
@@ -736,7 +738,7 @@ const std::vector<Row>& rows()
                   EXPECT_EQ (cmn::SettingsFile::getInstance()->getIntValue ("view_mode"), 1);
                   openStandaloneInChild();
               }
-              EXPECT_EQ (log.count ("damaged settings file moved to"), 8);
+              EXPECT_EQ (log.count ("damaged settings file kept as"), 8);
           },
           [] (const juce::File& home)
           {

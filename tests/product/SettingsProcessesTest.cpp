@@ -165,7 +165,7 @@ TEST (SettingsProcesses, NoChoiceIsLostWhileOtherProcessesLoadAndChoose)
     }
 }
 
-// A damaged file that several processes meet at once is moved aside once, by whichever comes
+// A damaged file that several processes meet at once is kept aside once, by whichever comes
 // first; the others find the repair, and none takes it for damaged in turn.
 TEST (SettingsProcesses, ADamagedFileMetByManyAtOnceIsRepairedOnce)
 {

@@ -5,9 +5,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -75,6 +80,63 @@ struct ForeignLock
     }
     ~ForeignLock() { ::close (fd); }
     int fd;
+};
+
+/** A user's settings with one value out of range (view_mode) among good choices of every kind. */
+const juce::String usersFileWithOneBadValue =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GlobalSettings view_mode=\"7\" view_scale=\"1.5\" theme_name=\"Mine\">\n"
+    "<RecentPaths presets=\"/home/u/presets\"/>\n<Colours><Theme theme_name=\"Mine\" cr01=\"ff123456\"/></Colours>\n"
+    "<ActiveThemes first=\"Mine\" second=\"Dark\"/>\n</GlobalSettings>\n";
+
+/** That file's choices, its bad value set back to the default. */
+void expectUsersChoices (const juce::ValueTree& root, const char* where)
+{
+    SCOPED_TRACE (where);
+    ASSERT_TRUE (root.isValid());
+    EXPECT_EQ (root["view_mode"].toString(), "0");
+    EXPECT_EQ (root["view_scale"].toString(), "1.5");
+    EXPECT_EQ (root["theme_name"].toString(), "Mine");
+    EXPECT_EQ (root.getChildWithName ("RecentPaths")["presets"].toString(), "/home/u/presets");
+    EXPECT_EQ (root.getChildWithName ("Colours").getChildWithProperty ("theme_name", "Mine")["cr01"].toString(), "ff123456");
+    EXPECT_EQ (root.getChildWithName ("ActiveThemes")["first"].toString(), "Mine");
+}
+
+juce::ValueTree treeOf (const std::unique_ptr<juce::XmlElement>& xml)
+{
+    return xml != nullptr ? juce::ValueTree::fromXml (*xml) : juce::ValueTree();
+}
+
+/** A tmpfs of a few kilobytes on `folder` while it lives, where the process may mount one. */
+struct SmallTmpfs
+{
+    explicit SmallTmpfs (const juce::File& folder) : path (folder.getFullPathName())
+    {
+        folder.createDirectory();
+        mounted = ::mount ("tmpfs", path.toRawUTF8(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") == 0;
+        if (! mounted)
+            why = std::strerror (errno);
+    }
+    ~SmallTmpfs()
+    {
+        if (mounted)
+            ::umount2 (path.toRawUTF8(), MNT_DETACH);
+    }
+
+    /** Writes `filler` until not one byte more fits. */
+    static void fill (const juce::File& filler)
+    {
+        const int fd = ::open (filler.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE (fd, 0);
+        const char block[4096] {};
+        while (::write (fd, block, sizeof (block)) > 0)
+        {
+        }
+        ::close (fd);
+    }
+
+    juce::String path;
+    bool mounted = false;
+    juce::String why;
 };
 
 using SettingsFileTest = SettingsFixture;
@@ -168,7 +230,7 @@ TEST_F (SettingsFileTest, AdvStateAmongTheChildrenIsKeptAndWrittenBack)
     EXPECT_EQ (xml->getChildByName ("AdvState")->getStringAttribute ("level"), "7");
 }
 
-// A damaged file is moved aside under the first free name; the valid backup takes its place,
+// A damaged file is kept as a copy under the first free name; the valid backup takes its place,
 // else the defaults. An invalid backup stays as it is.
 TEST_F (SettingsFileTest, DamagedFilesAreMovedAsideAndReplacedByTheBackupOrTheDefaults)
 {
@@ -221,7 +283,7 @@ TEST_F (SettingsFileTest, DamagedFilesAreMovedAsideAndReplacedByTheBackupOrTheDe
 }
 
 // A file that parses but holds a value out of its range is damaged like one that does not parse:
-// moved aside, the good backup restored, and never copied over that backup.
+// kept aside, the good backup restored, and never copied over that backup.
 TEST_F (SettingsFileTest, OutOfRangeValuesMakeTheFileDamagedAndNeverReachTheBackup)
 {
     const auto goodBackup = settingsText ("view_mode=\"1\" view_scale=\"1.25\"");
@@ -536,6 +598,134 @@ TEST_F (SettingsFileTest, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ (bytesOf (location), newContent);
 }
 
+// A repair that cannot be written (a full disk) leaves the user's file where it is: the session
+// runs from the repair in memory, the next load repairs the same file again, and once there is
+// room the repair is written and the damaged file kept as a copy. A damaged backup is not
+// used, and stays as it is.
+TEST_F (SettingsFileTest, ARepairThatCannotBeWrittenLeavesTheUsersFileInPlace)
+{
+    /** Takes nothing, as a full disk. */
+    struct FullDiskStream : juce::OutputStream
+    {
+        bool write (const void*, size_t) override { return false; }
+        void flush() override {}
+        juce::int64 getPosition() override { return 0; }
+        bool setPosition (juce::int64) override { return false; }
+    };
+
+    const struct HookGuard
+    {
+        ~HookGuard() { cmn::SettingsFile::temporaryStreamHook = nullptr; }
+    } hookGuard;
+    const auto damagedBackup = settingsText ("view_mode=\"9\" theme_name=\"Dark\"");
+    const auto filler = folder.getChildFile ("filler");
+    for (const bool onTmpfs : { false, true })
+    {
+        SCOPED_TRACE (onTmpfs ? "a full tmpfs" : "an injected write failure");
+        folder.deleteRecursively();
+        std::optional<SmallTmpfs> disk;
+        if (onTmpfs)
+        {
+            disk.emplace (folder);
+            if (! disk->mounted)
+            {
+                std::printf ("skipped the full tmpfs: it cannot be mounted here (%s)\n", disk->why.toRawUTF8());
+                continue;
+            }
+        }
+        writeSettings (usersFileWithOneBadValue);
+        writeFile (backup, damagedBackup);
+        if (onTmpfs)
+            SmallTmpfs::fill (filler);
+        else
+            cmn::SettingsFile::temporaryStreamHook = [] (const juce::File&) { return std::make_unique<FullDiskStream>(); };
+
+        juce::StringArray expectedFiles { location.getFileName(), lockName, backup.getFileName() };
+        if (onTmpfs)
+            expectedFiles.add (filler.getFileName());
+        expectedFiles.sort (false);
+
+        for (int load = 0; load < 2; ++load)
+        {
+            auto settings = start();
+            expectUsersChoices (settings->getTree(), "in memory");
+            EXPECT_TRUE (settings->getLoadReport().joinIntoString ("\n").contains ("stays in place"));
+            settings->setRecentPath ("export", "/home/u/bounces");
+            EXPECT_FALSE (settings->save());
+            release (settings);
+            EXPECT_EQ (location.loadFileAsString(), usersFileWithOneBadValue) << "the user's file stays, not the defaults";
+            EXPECT_EQ (filesBeside().joinIntoString (" "), expectedFiles.joinIntoString (" ")) << "no damaged copy, no temporary file";
+        }
+
+        cmn::SettingsFile::temporaryStreamHook = nullptr;
+        filler.deleteFile();
+        auto settings = start();
+        expectUsersChoices (settings->getTree(), "in memory");
+        release (settings);
+        expectUsersChoices (treeOf (savedXml()), "on disk");
+        EXPECT_EQ (folder.getChildFile (".settings_damaged").loadFileAsString(), usersFileWithOneBadValue);
+        EXPECT_EQ (backup.loadFileAsString(), damagedBackup);
+    }
+}
+
+// Another process holding the lock past the wait keeps a load's repair off the disk: the load
+// runs from the repair in memory, and writes it once the lock is free.
+TEST_F (SettingsFileTest, ARepairWaitsForALockHeldElsewhere)
+{
+    writeSettings (usersFileWithOneBadValue);
+    const auto copy = folder.getChildFile (".settings_damaged");
+    std::shared_ptr<cmn::SettingsFile> settings;
+    {
+        const ForeignLock held (location);
+        settings = start();
+        expectUsersChoices (settings->getTree(), "in memory");
+        // Long enough for the retry a second later to meet the lock too.
+        pumpMessagesUntil ([] { return false; }, 1500);
+        EXPECT_EQ (location.loadFileAsString(), usersFileWithOneBadValue) << "written without the lock";
+        EXPECT_FALSE (copy.exists());
+    }
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return copy.exists(); })) << "written once the lock is free";
+    expectUsersChoices (treeOf (savedXml()), "on disk");
+    EXPECT_EQ (copy.loadFileAsString(), usersFileWithOneBadValue);
+}
+
+// What a repair cut short leaves behind is repaired by the next load from the user's own values:
+// the file with a temporary file beside it, the file with its damaged copy already made, or only
+// the damaged copy (renamed aside on a file system without hard links, or by an earlier version
+// whose repair then failed).
+TEST_F (SettingsFileTest, ARepairCutShortIsMadeAgainFromTheUsersValues)
+{
+    const auto temporary = folder.getChildFile (".Korvane-Grindstone_plugin_temp.config");
+    const auto copy = folder.getChildFile (".settings_damaged");
+    const struct
+    {
+        const char* what;
+        bool file, temporary, copy;
+    } cases[] = {
+        { "the temporary file half written", true, true, false },
+        { "the damaged copy made", true, false, true },
+        { "only the damaged copy left", false, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        if (c.file)
+            writeSettings (usersFileWithOneBadValue);
+        if (c.temporary)
+            writeFile (temporary, usersFileWithOneBadValue.substring (0, 40));
+        if (c.copy)
+            writeFile (copy, usersFileWithOneBadValue);
+
+        auto settings = start();
+        expectUsersChoices (settings->getTree(), "in memory");
+        release (settings);
+        expectUsersChoices (treeOf (savedXml()), "on disk");
+        EXPECT_FALSE (temporary.exists());
+        EXPECT_EQ (copy.loadFileAsString(), usersFileWithOneBadValue);
+    }
+}
+
 // Only a present, finite, positive scale reaches the desktop, and only on the message thread.
 TEST_F (SettingsFileTest, GlobalScaleIsAppliedOnlyWhenUsable)
 {
@@ -735,7 +925,7 @@ TEST_F (SettingsFileTest, ASaveWritesThisProcesssChangesOntoWhatIsOnDisk)
     EXPECT_EQ (savedXml()->getStringAttribute ("view_scale"), "1.25");
     EXPECT_EQ (savedXml()->getChildByName ("RecentPaths")->getStringAttribute ("mine"), "/mine/again");
 
-    // A file damaged since the load is moved aside like a load would, and this process's
+    // A file damaged since the load is kept aside like a load would, and this process's
     // settings take its place.
     writeSettings ("<GlobalSettings");
     settings->setValue ("view_mode", 0);
