@@ -1,5 +1,6 @@
 #include "plugin_base/presets/Preset.h"
 #include "plugin_base/presets/PresetBlob.h"
+#include "plugin_base/io/ReadableText.h"
 #include "plugin_base/io/RegularFile.h"
 
 #include <juce_cryptography/juce_cryptography.h>
@@ -184,18 +185,20 @@ void Preset::fromXml (const juce::XmlElement* e, bool checkPlugin, FileAttribute
     if (e == nullptr || ! e->hasTagName (presetTag.toString()))
         return;
 
-    name = e->getStringAttribute (nameAttr);
+    // What lists, menus and the host's program list show: a file written on an older system
+    // may hold its names in Latin-1, which reads as its Latin-1 characters.
+    name = ReadableText::of (e->getStringAttribute (nameAttr));
     if (name.isEmpty())
         return;
 
     if (checkPlugin && e->getStringAttribute (pluginAttr) != pluginName)
         return;
 
-    vendor = e->getStringAttribute (vendorAttr);
+    vendor = ReadableText::of (e->getStringAttribute (vendorAttr));
     if (vendor.isEmpty())
         return;
 
-    category = e->getStringAttribute (categoryAttr);
+    category = ReadableText::of (e->getStringAttribute (categoryAttr));
 
     const auto versionText = e->getStringAttribute (versionAttr);
     if (versionText.isEmpty())

@@ -1,5 +1,6 @@
 #include "plugin_base/presets/PresetManager.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
+#include "plugin_base/io/ReadableText.h"
 
 #include <filesystem>
 
@@ -491,8 +492,10 @@ bool PresetManager::loadLoosePreset (std::unique_ptr<Preset> preset)
 void PresetManager::saveCurrentStateAs (const juce::File& file)
 {
     auto state = getCurrentStateXml();
-    // The platform's own file-name rules, so "/" and "\" separate folders where they do.
-    const auto presetName = file.getFileNameWithoutExtension();
+    // The platform's own file-name rules, so "/" and "\" separate folders where they do. A
+    // name in another encoding (an older system's Latin-1) is listed as its Latin-1 characters;
+    // the file keeps the name it was given.
+    const auto presetName = ReadableText::of (file.getFileNameWithoutExtension());
 
     loosePreset = std::make_unique<Preset> (presetName, userVendorName, state.get());
     loosePreset->saveToFile (file);

@@ -274,16 +274,17 @@ int PresetsComp::addClipboardItems (int lastId)
         if (auto xml = manager.getCurrentPresetXml())
             juce::SystemClipboard::copyTextToClipboard (xml->toString());
     });
-    lastId = addMenuItem (menu, lastId, "Paste Preset", [this]
-    {
-        const auto text = juce::SystemClipboard::getTextFromClipboard();
-        if (text.isEmpty())
-            return;
-        if (auto xml = BoundedXml::parse (text))
-            loadLoosePreset (Preset::createFromXml (xml.get()));
-    });
+    lastId = addMenuItem (menu, lastId, "Paste Preset", [this] { pastePreset (juce::SystemClipboard::getTextFromClipboard()); });
     lastId = addMenuItem (menu, lastId, "Load Preset From File", [this] { browseForPresetFile(); });
     return lastId;
+}
+
+void PresetsComp::pastePreset (const juce::String& text)
+{
+    if (text.isEmpty())
+        return;
+    if (auto xml = BoundedXml::parse (text))
+        loadLoosePreset (Preset::createFromXml (xml.get()));
 }
 
 int PresetsComp::addFolderItems (int lastId)

@@ -75,6 +75,9 @@ public:
     void commitNameEditor();
     void deleteCurrentPreset();
     void browseForPresetFile();
+    /** Loads the preset in a text read from the clipboard ("Paste Preset"); text that holds no
+        preset does nothing. */
+    void pastePreset (const juce::String& text);
     static void showLoadFailure();
 
     /** Opens a folder in the file browser. The base library has no launcher of its own: the

@@ -2,7 +2,8 @@
 """Starts the built standalone application with one hostile file planted in a fresh home per
 case (the plug-in's settings file or the application's own properties file: nested, huge, a
 link to /dev/zero, a FIFO, a folder, values out of range, garbage, 85 000 keys, a stored state
-of 100 000 connections). Each start must show a
+of 100 000 connections; user presets, and a preset folder named in the pointer file, whose
+names are in Latin-1 and other bytes that are not UTF-8). Each start must show a
 usable window (at least 200 x 150) within 10 s and still be running 20 s after the start; the
 settings backup must still hold the good settings afterwards (a later good load may refresh it
 from the repaired file, never from the hostile one). The cases wait on time, not work: they run
@@ -59,6 +60,33 @@ def many_keys(path, count):
         f.write("</PROPERTIES>\n")
 
 
+# The user preset folder, relative to the home folder, and a preset to plant in it.
+PRESETS = pathlib.Path("Documents", "Korvane", "Plugin_Presets", "Korvane-Grindstone")
+PRESET = pathlib.Path(__file__).resolve().parents[2] / "resources" / "factory_presets" / "preset_01.grindstone_preset"
+# Names an older system leaves: Latin-1 letters, a cp1252 euro sign, a lead byte at the end.
+FOREIGN_NAMES = (b"D\xe0 Capo crunch tone", b"5\x80 pedal sound", b"Voix \xe0")
+
+
+def plant_foreign_presets(folder):
+    """A preset file and a folder of each foreign name below the user preset folder."""
+    for name in FOREIGN_NAMES:
+        named = os.path.join(os.fsencode(folder), b"User", name)
+        os.makedirs(named)
+        shutil.copyfile(PRESET, named + b".grindstone_preset")
+        shutil.copyfile(PRESET, os.path.join(named, b"Inside.grindstone_preset"))
+
+
+def plant_foreign_pointer(folder):
+    """The pointer file beside the user preset folder, naming a folder of a foreign name in the
+    home folder that holds a preset."""
+    home = folder.parents[3]
+    chosen = os.path.join(os.fsencode(home), b"Presets " + FOREIGN_NAMES[0])
+    os.makedirs(os.path.join(chosen, b"User"))
+    shutil.copyfile(PRESET, os.path.join(chosen, b"User", b"Mine.grindstone_preset"))
+    folder.parent.mkdir(parents=True)
+    pathlib.Path(str(folder) + ".folder").write_bytes(chosen + b"\n")
+
+
 INPUT_UID = "33B2FF10-84EF-4858-93A2-84F33E90DE3C"
 OUTPUT_UID = "647C342B-348E-4BD1-830C-424DE2A9F6E3"
 
@@ -104,6 +132,9 @@ CASES = {
     "properties folder": (PROPERTIES, lambda p: p.mkdir()),
     "properties 85000 keys": (PROPERTIES, lambda p: many_keys(p, 85000)),
     "properties 100000-connection state": (PROPERTIES, lambda p: write(p, connections_state(100000))),
+    # Planted below the home folder rather than in the settings folder.
+    "presets named in Latin-1": (PRESETS, plant_foreign_presets),
+    "pointer to a folder named in Latin-1": (PRESETS, plant_foreign_pointer),
 }
 
 
@@ -157,7 +188,7 @@ def run_case(app, name, target, plant):
         folder.mkdir(parents=True)
         backup = folder / (SETTINGS + "_bak")
         write(backup, GOOD_BACKUP)
-        plant(folder / target)
+        plant(home / target if isinstance(target, pathlib.Path) else folder / target)
         env = dict(os.environ)
         env["HOME"] = str(home)
         env["DISPLAY"] = display

@@ -1,5 +1,7 @@
 #include "framework/look/LookFixture.h"
 #include "support/FakeOpener.h"
+#include "support/ForeignPresetFiles.h"
+#include "support/ForeignText.h"
 #include "support/MenuText.h"
 #include "support/MessagePump.h"
 #include "support/Screenshots.h"
@@ -8,6 +10,7 @@
 #include "framework/dialogs/FullClientDialog.h"
 #include "pedalboard/presets/PresetActionToolbar.h"
 #include "pedalboard/presets/PresetsComp.h"
+#include "plugin_base/io/ReadableText.h"
 #include "product/GrindstoneProcessor.h"
 
 #include <atomic>
@@ -361,6 +364,61 @@ TEST_F (PresetBarTest, DeletingAVanishedFileReportsAndAConfirmedDeleteRemovesIt)
     EXPECT_FALSE (doomed.exists());
     EXPECT_EQ (manager.getCurrentPreset()->uid, manager.getDefaultPreset()->uid);
     EXPECT_EQ (findMenuItem (menu(), "Doomed"), nullptr) << "gone from the menu";
+}
+
+// User presets whose files have names from an older system (bytes that are not UTF-8), with such
+// names stored in them too: the menu and the host's program list show each under well-formed
+// text, choosing one loads it, and the bar's rename and delete act on its own file.
+TEST_F (PresetBarTest, PresetsNamedInAnotherEncodingAreListedRenamedAndDeleted)
+{
+    const auto& rows = foreignText::rows();
+    const auto folder = manager.getUserPresetFolder();
+    const auto at = [&folder] (const std::string& bytes)
+    { return foreignPresetFiles::pathOf (folder, "User/" + bytes + ".grindstone_preset"); };
+    for (const auto& row : rows)
+    {
+        auto xml = manager.getCurrentPresetXml();
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("vendor", "User");
+        xml->setAttribute ("uid", juce::Uuid().toString());
+        ASSERT_TRUE (foreignPresetFiles::write (at (row.bytes), *xml, row.bytes));
+    }
+    manager.rescanPresets (folder);
+    settle();
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        EXPECT_TRUE (kvb::ReadableText::isWellFormed (processor.getProgramName (i))) << i;
+
+    for (size_t n = 0; n < rows.size(); ++n)
+    {
+        SCOPED_TRACE (rows[n].name);
+        juce::String name;
+        for (const auto& [key, p] : manager.getPresets())
+            if (p.file.getFullPathName().toStdString() == at (rows[n].bytes).string())
+                name = p.name;
+        ASSERT_TRUE (name.isNotEmpty()) << "listed as its own file";
+        EXPECT_TRUE (kvb::ReadableText::isWellFormed (name)) << name;
+        const auto* item = findMenuItem (menu(), name);
+        ASSERT_NE (item, nullptr);
+        item->action();
+        settle();
+        ASSERT_EQ (manager.getCurrentPreset()->name, name);
+        EXPECT_EQ (bar->getComboBox().getText(), name);
+
+        if (n % 2 == 0)
+        {
+            const auto renamed = "Renamed " + juce::String ((int) n);
+            saveThroughForm (true, renamed, "");
+            EXPECT_TRUE (folder.getChildFile ("User/" + renamed + ".grindstone_preset").existsAsFile());
+            EXPECT_EQ (manager.getCurrentPreset()->name, renamed);
+        }
+        else
+        {
+            click (*toolbar().deleteButton);
+            pressBoxButton ("Okay");
+            EXPECT_EQ (findMenuItem (menu(), name), nullptr) << "gone from the menu";
+        }
+        EXPECT_FALSE (foreignPresetFiles::exists (at (rows[n].bytes))) << "the file of that name went";
+    }
 }
 
 TEST_F (PresetBarTest, ALoadOnAWorkerThreadRebuildsTheMenuWithoutDeadlock)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ChildProcess.h"
+#include "support/ForeignText.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -446,4 +448,99 @@ INSTANTIATE_TEST_SUITE_P (BothFormats,
                           {
                               return std::string (info.param.format) + (info.param.returnFromMain ? "_ReturnFromMain" : "_Exit");
                           });
+
+//==============================================================================
+// A user whose preset folder holds file and folder names from an older system (Latin-1 and other
+// bytes that are not UTF-8): every instance reads them while it is created, and must come up and
+// go away cleanly, whether the host deletes it and unloads the module or exits with it alive.
+
+struct Format
+{
+    const char* format;
+    const char* module;
+};
+
+std::ostream& operator<< (std::ostream& out, const Format& f)
+{
+    return out << f.format;
+}
+
+class ForeignNames : public ::testing::TestWithParam<Format>
+{
+};
+
+TEST_P (ForeignNames, EveryRoundCreatesTheInstanceAndEndsCleanly)
+{
+    const auto& f = GetParam();
+    PrivateHome home;
+    ASSERT_FALSE (home.path.empty());
+    const auto preset = std::string (KG_SOURCE_DIR) + "/resources/factory_presets/preset_01.grindstone_preset";
+    for (const auto& row : foreignText::rows())
+    {
+        const auto named = home.presets() + "/User/" + row.bytes;
+        std::filesystem::create_directories (named);
+        std::filesystem::copy_file (preset, named + ".grindstone_preset");
+        std::filesystem::copy_file (preset, named + "/Inside.grindstone_preset");
+    }
+    auto env = home.environment ({});
+
+    // Half the rounds delete the instance at once; the other half exit() with it alive once the
+    // folder has surely been read.
+    constexpr int rounds = 12, atOnce = 4;
+    int crashes = 0, failures = 0;
+    for (int first = 0; first < rounds; first += atOnce)
+    {
+        std::vector<Running> batch;
+        for (int round = first; round < std::min (rounds, first + atOnce); ++round)
+        {
+            Running child;
+            child.round = round;
+            child.log = home.path + "/round-" + std::to_string (round) + ".log";
+            child.pid = spawn ({ KG_LIFECYCLE_CHILD, f.format, f.module, round % 2 == 0 ? "cycle" : "exit", "500" },
+                               "/dev/null", child.log, false, &env);
+            ASSERT_GT (child.pid, 0) << std::strerror (errno);
+            child.started = std::chrono::steady_clock::now();
+            batch.push_back (child);
+        }
+        for (auto& child : batch)
+        {
+            int status = 0;
+            bool hung = false;
+            while (! hung && waitpid (child.pid, &status, WNOHANG) == 0)
+            {
+                hung = std::chrono::steady_clock::now() - child.started > std::chrono::milliseconds (roundTimeoutMs);
+                if (hung)
+                {
+                    kill (child.pid, SIGKILL);
+                    waitpid (child.pid, &status, 0);
+                }
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            }
+            const auto where = std::string (f.format) + " round " + std::to_string (child.round) + ": ";
+            if (hung)
+            {
+                ++failures;
+                ADD_FAILURE() << where << "hung\n" << readFile (child.log);
+            }
+            else if (WIFSIGNALED (status))
+            {
+                ++crashes;
+                ADD_FAILURE() << where << "signal " << WTERMSIG (status) << "\n" << readFile (child.log);
+            }
+            else if (WEXITSTATUS (status) != 0)
+            {
+                ++failures;
+                ADD_FAILURE() << where << "exit code " << WEXITSTATUS (status) << "\n" << readFile (child.log);
+            }
+        }
+    }
+    EXPECT_EQ (crashes, 0);
+    EXPECT_EQ (failures, 0);
+    std::printf ("%s: %d rounds, %d crashed, %d failed\n", f.format, rounds, crashes, failures);
+}
+
+INSTANTIATE_TEST_SUITE_P (BothFormats,
+                          ForeignNames,
+                          ::testing::Values (Format { "vst3", KG_VST3_MODULE_FILE }, Format { "vst2", KG_VST2_PLUGIN_FILE }),
+                          [] (const auto& info) { return std::string (info.param.format); });
 } // namespace

@@ -2,15 +2,24 @@
 #include "pedalboard/graph/InputProcessor.h"
 #include "pedalboard/graph/OutputProcessor.h"
 #include "pedalboard/presets/PresetManager.h"
+#include "pedalboard/presets/PresetSearchIndex.h"
+#include "plugin_base/io/ReadableText.h"
 #include "plugin_base/presets/PresetBlob.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
+#include "support/ForeignPresetFiles.h"
+#include "support/ForeignText.h"
 #include "support/HostileGraphs.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
 #include "support/TemporaryHome.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -739,4 +748,127 @@ TEST_F (ProductPresetTest, APointerFileIsReadAsWrittenAndOnlyTheUsersChoiceRewri
     manager->setUserPresetFolder (chosen);
     EXPECT_EQ (pointer.loadFileAsString(), chosen.getFullPathName());
     EXPECT_EQ (userFolder(), chosen);
+}
+
+// A user folder with file and folder names from an older system (bytes that are not UTF-8), as
+// an instance's creation has it read: every preset is listed under well-formed text, found by
+// the search and loads its own graph, and saving, deleting and renaming the vendor work beside
+// them and on them.
+TEST_F (ProductPresetTest, NamesInAnotherEncodingListLoadSaveDeleteAndRename)
+{
+    const auto at = [this] (const std::string& relative) { return foreignPresetFiles::pathOf (root(), relative); };
+    const auto& rows = foreignText::rows();
+    const auto count = (int) rows.size();
+    writeUserFile ("User/Plain.grindstone_preset", makePreset ("Plain", { 1 }));
+    // Each row: a file of that name with the name stored in it as well, and a folder of that name.
+    std::vector<std::pair<std::string, kvb::Preset>> planted;
+    for (int n = 0; n < count; ++n)
+    {
+        const auto& bytes = rows[(size_t) n].bytes;
+        const auto inside = "Inside " + std::to_string (n);
+        planted.emplace_back ("User/" + bytes + ".grindstone_preset",
+                              makePreset ("Named " + juce::String (n), { 0.5f * (float) n }));
+        ASSERT_TRUE (foreignPresetFiles::write (at (planted.back().first), *planted.back().second.toXml(), bytes));
+        planted.emplace_back ("User/" + bytes + "/Inside.grindstone_preset", makePreset (inside, { -0.5f * (float) n }));
+        ASSERT_TRUE (foreignPresetFiles::write (at (planted.back().first), *planted.back().second.toXml(), inside));
+    }
+    const auto listed = [this] (const std::filesystem::path& file) -> const kvb::Preset*
+    {
+        for (const auto& [key, p] : manager->getPresets())
+            if (p.file.getFullPathName().toStdString() == file.string())
+                return &p;
+        return nullptr;
+    };
+
+    renewManager();
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return manager->getNumPresets() == factoryCount + 1 + 2 * count; }));
+    gsc::PresetSearchIndex search;
+    search.rebuild (*manager);
+    std::map<juce::String, juce::String> graphByName;
+    for (const auto& [relative, preset] : planted)
+    {
+        SCOPED_TRACE (relative);
+        const auto* p = listed (at (relative));
+        ASSERT_NE (p, nullptr) << "listed as its own file";
+        EXPECT_TRUE (kvb::ReadableText::isWellFormed (p->name)) << p->name;
+        const auto name = p->name;
+        const auto key = std::find_if (manager->getPresets().begin(), manager->getPresets().end(),
+                                       [p] (const auto& entry) { return &entry.second == p; })->first;
+        const auto found = search.query (name.toStdString());
+        EXPECT_TRUE (std::any_of (found.begin(), found.end(), [key] (const auto& r) { return r.presetKey == key; }))
+            << "found by its name";
+
+        manager->loadPresetAt (positionOf (*manager, name));
+        EXPECT_EQ (manager->getCurrentPreset()->name, name);
+        EXPECT_EQ (graph(), graphOf (*preset.state));
+        graphByName[name] = graph();
+    }
+
+    ASSERT_TRUE (manager->saveNewPreset ("Next", {}));
+    EXPECT_EQ (userNames().size(), 2 + 2 * count);
+
+    // Half of the odd files go through a delete: the file of that name, or the one in the folder.
+    for (int n = 0; n < count; ++n)
+    {
+        const auto& relative = planted[(size_t) (2 * n + n % 2)].first;
+        SCOPED_TRACE (relative);
+        const auto* p = listed (at (relative));
+        ASSERT_NE (p, nullptr);
+        graphByName.erase (p->name);
+        EXPECT_TRUE (manager->removeUserPresetFile (p->file));
+        EXPECT_FALSE (foreignPresetFiles::exists (at (relative)));
+    }
+    EXPECT_EQ (userNames().size(), 2 + count);
+
+    // The rename writes every user preset under the new vendor and removes the old files and the
+    // folders it emptied.
+    ASSERT_TRUE (manager->renameUserVendor ("Alice", nullptr));
+    EXPECT_FALSE (foreignPresetFiles::exists (at ("User")));
+    EXPECT_EQ (userNames().size(), 2 + count);
+    for (const auto& [name, expected] : graphByName)
+    {
+        SCOPED_TRACE (name);
+        ASSERT_GE (positionOf (*manager, name), 0);
+        EXPECT_EQ (manager->getPresetAt (positionOf (*manager, name))->vendor, "Alice");
+        manager->loadPresetAt (positionOf (*manager, name));
+        EXPECT_EQ (graph(), expected);
+    }
+}
+
+// A pointer file that names a folder inside the home folder whose name came from an older system
+// (bytes that are not UTF-8): that folder is read and saved to like any other and the pointer
+// stays as the user wrote it; choosing such a folder in the plug-in writes its bytes as they are.
+TEST_F (ProductPresetTest, APointerToAFolderNamedInAnotherEncodingIsFollowed)
+{
+    const ScopedHome home (tmp.folder);
+    const auto pointer = foreignPresetFiles::pathOf (root().getParentDirectory(), root().getFileName().toStdString() + ".folder");
+    const auto pointerText = [&pointer]
+    {
+        std::ifstream in (pointer, std::ios::binary);
+        return std::string (std::istreambuf_iterator<char> (in), {});
+    };
+    const auto mine = makePreset ("Mine", { 2 });
+    for (const auto& row : foreignText::rows())
+    {
+        SCOPED_TRACE (row.name);
+        const auto folder = foreignPresetFiles::pathOf (tmp.folder, "Presets " + row.bytes);
+        ASSERT_TRUE (foreignPresetFiles::write (folder / "User/Mine.grindstone_preset", *mine.toXml(), "Mine"));
+        std::ofstream (pointer, std::ios::binary) << folder.string() << "\n";
+
+        renewManager();
+        const auto chosen = userFolder();
+        EXPECT_EQ (chosen.getFullPathName().toStdString(), folder.string());
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return userNames().contains ("Mine"); }));
+        manager->loadPresetAt (positionOf (*manager, "Mine"));
+        EXPECT_EQ (graph(), graphOf (*mine.state));
+        ASSERT_TRUE (manager->saveNewPreset ("Saved", {}));
+        EXPECT_TRUE (foreignPresetFiles::exists (folder / "User/Saved.grindstone_preset"));
+        EXPECT_EQ (pointerText(), folder.string() + "\n") << "the user's file stays as written";
+
+        manager->setUserPresetFolder (root());
+        manager->setUserPresetFolder (chosen);
+        EXPECT_EQ (pointerText(), folder.string()) << "the folder's own bytes";
+        renewManager();
+        EXPECT_EQ (userFolder().getFullPathName().toStdString(), folder.string());
+    }
 }

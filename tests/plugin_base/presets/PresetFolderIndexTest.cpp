@@ -1,4 +1,7 @@
+#include "plugin_base/io/ReadableText.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
+#include "support/ForeignPresetFiles.h"
+#include "support/ForeignText.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
 
@@ -77,6 +80,50 @@ TEST_F (PresetFolderIndexTest, ReadsOnlyNewOrChangedFiles)
 
     (tmp / "A.kv_preset").deleteFile();
     EXPECT_EQ (namesOf (*index.scan (tmp.folder, ext)), juce::StringArray ({ "D", "B2", "C" }));
+}
+
+// File and folder names from an older system (Latin-1 and other bytes that are not UTF-8) are
+// walked like any other: each listed file names its file on disk, a name stored in another
+// encoding is listed as well-formed text, and the presets beside them are listed as before.
+TEST_F (PresetFolderIndexTest, NamesInAnotherEncodingAreListedAndNameTheirFiles)
+{
+    const auto at = [this] (const std::string& relative) { return foreignPresetFiles::pathOf (tmp.folder, relative); };
+    const auto& rows = foreignText::rows();
+    write (tmp / "Plain.kv_preset", "Plain", 0);
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        // A file of that name, the name stored in it as well, and a folder of that name.
+        const auto n = juce::String ((int) i + 1);
+        ASSERT_TRUE (foreignPresetFiles::write (at (rows[i].bytes + ".kv_preset"), *presetAt ("Named " + n, 1).toXml(),
+                                                rows[i].bytes));
+        ASSERT_TRUE (foreignPresetFiles::write (at (rows[i].bytes + "/Inside.kv_preset"), *presetAt ("Inside " + n, 2).toXml(),
+                                                ("Inside " + n).toStdString()));
+    }
+
+    const auto s = index.scan (tmp.folder, ext);
+    EXPECT_EQ (s->presets.size(), 2 * rows.size() + 1);
+    EXPECT_EQ (kvb::PresetFolderIndex::listFiles (tmp.folder, ext).size(), (int) s->presets.size());
+    std::map<std::string, std::shared_ptr<const kvb::Preset>> byPath;
+    for (const auto& p : s->presets)
+        byPath[p->file.getFullPathName().toStdString()] = p;
+
+    EXPECT_EQ (byPath.count ((tmp / "Plain.kv_preset").getFullPathName().toStdString()), 1u);
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE (rows[i].name);
+        const auto named = byPath[at (rows[i].bytes + ".kv_preset").string()];
+        const auto inside = byPath[at (rows[i].bytes + "/Inside.kv_preset").string()];
+        ASSERT_NE (named, nullptr) << "the file is listed under its own bytes";
+        ASSERT_NE (inside, nullptr) << "the folder is walked";
+        EXPECT_TRUE (named->name.isNotEmpty() && kvb::ReadableText::isWellFormed (named->name)) << named->name;
+        EXPECT_EQ (inside->name, "Inside " + juce::String ((int) i + 1));
+        for (const auto& listed : { named, inside })
+        {
+            const auto read = kvb::Preset::fromFile (listed->file);
+            ASSERT_NE (read.state, nullptr) << "the listed file is the one on disk";
+            EXPECT_TRUE (listed->equals (read));
+        }
+    }
 }
 
 // A linked folder that leads back up is followed once; folders deeper than the bound, and

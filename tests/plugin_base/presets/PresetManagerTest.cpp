@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include "plugin_base/presets/PresetManagerFixture.h"
 #include "plugin_base/presets/ProgramAdapter.h"
+#include "support/ForeignPresetFiles.h"
+#include "support/ForeignText.h"
 #include "support/TempFolder.h"
+
+#include <filesystem>
 
 using kvb::Preset;
 using kvb::PresetManager;
@@ -354,6 +358,88 @@ TEST_F (PresetManagerTest, SaveAsNamesThePresetAfterTheFile)
 
     manager.saveCurrentStateAs (tmp / "dir.with.dot/plain");
     EXPECT_EQ (manager.getLoosePreset()->name, "plain");
+}
+
+// A user folder with file and folder names from an older system (bytes that are not UTF-8):
+// every preset is listed and loads, a name taken from a file name reads as its Latin-1
+// characters, and saving, renaming the vendor and deleting work beside them and on them.
+TEST_F (PresetManagerTest, NamesInAnotherEncodingListLoadSaveRenameAndDelete)
+{
+    TempFolder tmp;
+    manager.folder = tmp.folder;
+    const auto at = [&tmp] (const std::string& relative) { return foreignPresetFiles::pathOf (tmp.folder, relative); };
+    const auto& rows = foreignText::rows();
+    const auto count = (int) rows.size();
+    ASSERT_TRUE (makePreset ("Plain", "User", 1).saveToFile (tmp / "Plain.kv_preset"));
+    for (int n = 0; n < count; ++n)
+    {
+        const auto& bytes = rows[(size_t) n].bytes;
+        const auto named = "Named " + std::to_string (n), inside = "Inside " + std::to_string (n);
+        ASSERT_TRUE (foreignPresetFiles::write (at (bytes + ".kv_preset"), *makePreset (named, "User", 100 + n).toXml(),
+                                                named));
+        ASSERT_TRUE (foreignPresetFiles::write (at (bytes + "/Inside.kv_preset"), *makePreset (inside, "User", 200 + n).toXml(),
+                                                inside));
+    }
+    const auto findNamed = [this] (const juce::String& name) -> const Preset*
+    {
+        for (const auto& [key, p] : manager.getPresets())
+            if (p.name == name)
+                return &p;
+        return nullptr;
+    };
+
+    manager.rescanPresets (tmp.folder);
+    ASSERT_EQ (manager.getNumPresets(), 2 * count + 1);
+    std::vector<juce::File> namedFiles, insideFiles;
+    for (int n = 0; n < count; ++n)
+    {
+        const auto& row = rows[(size_t) n];
+        SCOPED_TRACE (row.name);
+        const auto* named = findNamed ("Named " + juce::String (n));
+        ASSERT_NE (named, nullptr);
+        EXPECT_EQ (named->file.getFullPathName().toStdString(), at (row.bytes + ".kv_preset").string());
+        const auto namedFile = named->file;
+        ASSERT_TRUE (manager.loadPreset (*named));
+        EXPECT_EQ (manager.level(), 100 + n);
+
+        const auto* inside = findNamed ("Inside " + juce::String (n));
+        ASSERT_NE (inside, nullptr);
+        const auto insideFile = inside->file;
+        ASSERT_TRUE (manager.loadPreset (*inside));
+        EXPECT_EQ (manager.level(), 200 + n);
+
+        // Saved into the folder of that name under the file name of that name: the file is
+        // written where it was asked to be, and named after the file, readably.
+        manager.saveCurrentStateAs (insideFile.getSiblingFile (namedFile.getFileName()));
+        EXPECT_TRUE (foreignPresetFiles::exists (at (row.bytes + "/" + row.bytes + ".kv_preset")));
+        ASSERT_NE (manager.getLoosePreset(), nullptr);
+        EXPECT_EQ (manager.getLoosePreset()->name.toStdString(), row.readable);
+        EXPECT_EQ (manager.getCurrentPreset()->name.toStdString(), row.readable);
+        namedFiles.push_back (namedFile);
+        insideFiles.push_back (insideFile);
+    }
+    EXPECT_EQ (manager.getNumPresets(), 3 * count + 1);
+
+    // The vendor's rename saves every file again in its place: none is lost, none added.
+    manager.setUserVendorName ("Alice");
+    EXPECT_EQ (manager.getNumPresets(), 3 * count + 1);
+    for (const auto& [key, p] : manager.getPresets())
+        EXPECT_EQ (p.vendor, "Alice") << p.file.getFullPathName();
+    int onDisk = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator (at ({})))
+        onDisk += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ (onDisk, 3 * count + 1);
+
+    for (int n = 0; n < count; ++n)
+    {
+        SCOPED_TRACE (rows[(size_t) n].name);
+        EXPECT_TRUE (manager.deletePresetFile (namedFiles[(size_t) n]));
+        EXPECT_TRUE (manager.deletePresetFile (insideFiles[(size_t) n]));
+        EXPECT_FALSE (foreignPresetFiles::exists (at (rows[(size_t) n].bytes + ".kv_preset")));
+        EXPECT_FALSE (foreignPresetFiles::exists (at (rows[(size_t) n].bytes + "/Inside.kv_preset")));
+    }
+    manager.rescanPresets (tmp.folder);
+    EXPECT_EQ (manager.getNumPresets(), count + 1) << "the saved copies and the plain preset stay";
 }
 
 TEST_F (PresetManagerTest, DeletesStayInsideTheUserFolder)

@@ -1,4 +1,6 @@
 #include "plugin_base/presets/PresetManagerFixture.h"
+#include "support/ForeignPresetFiles.h"
+#include "support/ForeignText.h"
 #include "support/MenuText.h"
 #include "support/MessagePump.h"
 #include "support/TempFolder.h"
@@ -192,14 +194,36 @@ TEST_F (PresetsCompTest, ResetReloadsAndACopiedPresetLoadsAsTheLoosePreset)
     choose (comp, "Reset");
     EXPECT_EQ (manager.level(), 7);
 
-    // The text "Copy Current Preset" puts on the clipboard, read back as "Paste Preset" does
-    // (the clipboard itself needs a display).
+    // The text "Copy Current Preset" puts on the clipboard, handed to what "Paste Preset" does
+    // with the clipboard's text (the clipboard itself needs a display).
     const auto copied = manager.getCurrentPreset()->toXml()->toString();
     manager.loadPreset (manager.addPreset (makePreset ("Other", "Korvane", 3)));
-    comp.loadLoosePreset (kvb::Preset::createFromXml (juce::parseXML (copied).get()));
+    comp.pastePreset (copied);
     ASSERT_NE (manager.getLoosePreset(), nullptr);
     EXPECT_EQ (manager.getCurrentPreset()->name, "Base");
     EXPECT_EQ (manager.level(), 7);
+}
+
+// The clipboard's text may come from a program that writes another encoding (an older system's
+// Latin-1): a pasted preset whose name holds such bytes loads and shows its Latin-1 characters.
+TEST_F (PresetsCompTest, APastedPresetNamedInAnotherEncodingLoadsUnderAReadableName)
+{
+    manager.loadPreset (manager.addPreset (makePreset ("Base", "Korvane", 1)));
+    kvb::PresetsComp comp (manager);
+    int level = 10;
+    for (const auto& row : foreignText::rows())
+    {
+        SCOPED_TRACE (row.name);
+        ++level;
+        const auto pasted = makePreset ("Pasted " + juce::String (level), "Someone", level);
+        const auto text = foreignPresetFiles::textWithName (*pasted.toXml(), row.bytes);
+        // As JUCE reads the clipboard's UTF-8 text: the bytes as they came.
+        comp.pastePreset (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        EXPECT_EQ (manager.level(), level);
+        ASSERT_NE (manager.getCurrentPreset(), nullptr);
+        EXPECT_EQ (manager.getCurrentPreset()->name.toStdString(), row.readable);
+        EXPECT_EQ (comp.makeDisplayedName().toStdString(), row.readable);
+    }
 }
 
 TEST_F (PresetsCompTest, AMenuEntryLoadsAsOneUndoStep)
