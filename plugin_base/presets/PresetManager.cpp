@@ -1,4 +1,6 @@
 #include "plugin_base/presets/PresetManager.h"
+
+#include "plugin_base/io/ReadableText.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
 
 #include <filesystem>
@@ -491,8 +493,10 @@ bool PresetManager::loadLoosePreset (std::unique_ptr<Preset> preset)
 void PresetManager::saveCurrentStateAs (const juce::File& file)
 {
     auto state = getCurrentStateXml();
-    // The platform's own file-name rules, so "/" and "\" separate folders where they do.
-    const auto presetName = file.getFileNameWithoutExtension();
+    // The platform's own file-name rules, so "/" and "\" separate folders where they do. A file
+    // name in another encoding (a preset file copied in from an older system) names the preset
+    // readably.
+    const auto presetName = ReadableText::of (file.getFileNameWithoutExtension());
 
     loosePreset = std::make_unique<Preset> (presetName, userVendorName, state.get());
     loosePreset->saveToFile (file);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include "plugin_base/presets/PresetManagerFixture.h"
 #include "plugin_base/presets/ProgramAdapter.h"
+#include "support/ForeignText.h"
 #include "support/TempFolder.h"
+
+#include <unistd.h>
 
 using kvb::Preset;
 using kvb::PresetManager;
@@ -354,6 +357,26 @@ TEST_F (PresetManagerTest, SaveAsNamesThePresetAfterTheFile)
 
     manager.saveCurrentStateAs (tmp / "dir.with.dot/plain");
     EXPECT_EQ (manager.getLoosePreset()->name, "plain");
+}
+
+// A preset file named in another encoding (copied in from an older system, then saved over):
+// the file keeps its name, the preset is named readably.
+TEST_F (PresetManagerTest, SaveAsOverAFileNamedInAnotherEncodingNamesThePresetReadably)
+{
+    TempFolder tmp;
+    manager.folder = tmp.folder;
+    addFactory (1);
+    manager.loadPreset (*manager.getPresetAt (0));
+
+    for (const auto& row : foreignText::rows())
+    {
+        const auto path = tmp.folder.getFullPathName().toStdString() + "/" + row.bytes + ".kv_preset";
+        const juce::File file (juce::String::fromUTF8 (path.c_str()));
+        manager.saveCurrentStateAs (file);
+        EXPECT_EQ (manager.getLoosePreset()->name.toStdString(), row.readable) << row.name;
+        EXPECT_EQ (Preset::fromFile (file).name.toStdString(), row.readable) << row.name;
+        EXPECT_EQ (::access (path.c_str(), R_OK), 0) << row.name << ": written under the name it was given";
+    }
 }
 
 TEST_F (PresetManagerTest, DeletesStayInsideTheUserFolder)
