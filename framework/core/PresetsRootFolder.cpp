@@ -1,5 +1,6 @@
 #include "framework/core/PresetsRootFolder.h"
 
+#include "framework/core/DocumentsFolder.h"
 #include "framework/core/IAppAdapter.h"
 
 namespace cmn
@@ -27,7 +28,7 @@ juce::File getPresetsRootFolder()
             return overriddenRoot();
     }
 
-    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+    return getDocumentsFolder()
         .getChildFile (cleanPresetsPathName ("Korvane"))
         .getChildFile ("Plugin_Presets")
         .getChildFile (cleanPresetsPathName (IAppAdapter::getInstance()->getProductTitle()));

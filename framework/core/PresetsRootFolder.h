@@ -6,7 +6,7 @@ namespace cmn
 {
 /** Where user presets live: <documents>/<maker>/Plugin_Presets/<product title>, each name
     with the characters that file systems or shells treat specially removed and blanks
-    replaced by "_". The documents folder is the platform's (XDG on Linux). */
+    replaced by "_". The documents folder is the XDG one (getDocumentsFolder). */
 juce::File getPresetsRootFolder();
 
 /** Puts the presets root somewhere else for the whole process (tests use a temporary folder);

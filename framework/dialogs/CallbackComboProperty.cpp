@@ -1,6 +1,7 @@
 #include "framework/dialogs/CallbackComboProperty.h"
 
 #include "framework/look/KvLook.h"
+#include "plugin_base/io/ReadableText.h"
 
 namespace cmn
 {
@@ -9,14 +10,17 @@ CallbackComboProperty::CallbackComboProperty (const juce::String& name, const ju
                                               std::function<void (const juce::String&)> onChoice)
     : PropertiesPanelProperty (name), callback (std::move (onChoice)), items (itemTexts), initialText (text)
 {
-    comboBox.addItemList (items, 1);
+    for (int i = 0; i < items.size(); ++i)
+        comboBox.addItem (kvb::ReadableText::of (items[i]), i + 1);
     comboBox.getProperties().set (KvLook::styleProperty, "Inspector");
-    comboBox.setText (initialText, juce::sendNotificationAsync);
+    comboBox.setText (kvb::ReadableText::of (initialText), juce::sendNotificationAsync);
     // Runs last in the handler: a callback may rebuild the page and delete this row.
     comboBox.onChange = [this]
     {
-        if (comboBox.getText() != initialText && callback)
-            callback (comboBox.getText());
+        const auto index = comboBox.getSelectedItemIndex();
+        const auto chosen = index >= 0 ? items[index] : comboBox.getText();
+        if (chosen != initialText && callback)
+            callback (chosen);
     };
     addAndMakeVisible (comboBox);
 }

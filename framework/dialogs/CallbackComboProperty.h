@@ -6,8 +6,10 @@
 
 namespace cmn
 {
-/** A row with a combo box that calls back with the chosen text, but not for the text it was
-    built with. Message thread only. */
+/** A row with a combo box that calls back with the chosen item, but not for the text it was
+    built with. Items come from outside (device names the system reports) and may not be UTF-8:
+    the box shows each one readable (kvb::ReadableText) and the callback gets the item as it
+    was given, so that a device is opened by its own name. Message thread only. */
 class CallbackComboProperty : public PropertiesPanelProperty
 {
 public:

@@ -6,6 +6,7 @@
 #include "framework/core/IDialogHost.h"
 #include "framework/dialogs/FullClientDialog.h"
 #include "framework/resources/SettingsFile.h"
+#include "plugin_base/io/ReadableText.h"
 
 #include <iostream>
 
@@ -84,9 +85,10 @@ void StandaloneAudioSettingsPanel::applySetup()
     if (error.isEmpty())
         return;
     std::cerr << error << std::endl;
-    // The rows keep showing the refused values: say so where the user looks.
+    // The rows keep showing the refused values: say so where the user looks. The device's
+    // error may name the device as the system does.
     if (showSetupError)
-        showSetupError (*this, error);
+        showSetupError (*this, kvb::ReadableText::of (error));
 }
 
 void StandaloneAudioSettingsPanel::addChannelRows (std::vector<std::unique_ptr<PropertiesPanelProperty>>& rows,
@@ -115,7 +117,8 @@ void StandaloneAudioSettingsPanel::addChannelRows (std::vector<std::unique_ptr<P
                 ">", "Show more " + direction + " channels", false, false));
             return;
         }
-        const auto name = names[i].length() == 1 ? prefix + names[i] : names[i];
+        // The device names its channels; the page shows them readable.
+        const auto name = kvb::ReadableText::of (names[i].length() == 1 ? prefix + names[i] : names[i]);
         const bool on = (isInput ? pendingSetup.inputChannels : pendingSetup.outputChannels)[i];
         rows.push_back (std::make_unique<ChannelToggleProperty> (name, on,
                                                                  [this, i, isInput] (bool enabled)

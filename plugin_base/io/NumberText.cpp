@@ -22,4 +22,15 @@ std::optional<double> NumberText::parseFinite (const juce::String& text)
     return parsed;
 }
 
+std::optional<double> NumberText::parseLeading (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    const auto start = p.findEndOfWhitespace();
+    // JUCE's reader leaves the pointer where the blanks end when no number starts there.
+    const auto value = juce::CharacterFunctions::readDoubleValue (p);
+    if (p == start || std::isnan (value))
+        return std::nullopt;
+    return value;
+}
+
 } // namespace kvb

@@ -18,6 +18,13 @@ struct NumberText
     /** The number `text` holds when it holds nothing else (blanks around it and one leading
         "+" aside) and that number is finite; none otherwise. */
     static std::optional<double> parseFinite (const juce::String& text);
+
+    /** The number `text` starts with, read as JUCE's String::getDoubleValue reads it (blanks,
+        a sign, digits with one point, an exponent, or "inf"), and what follows left aside: a
+        typed "12.5 dB". None when the text does not start with a number, or the number is NaN.
+        A byte that starts no UTF-8 sequence reads as its Latin-1 character (never a digit) and
+        the reading stops at the text's end. */
+    static std::optional<double> parseLeading (const juce::String& text);
 };
 
 } // namespace kvb

@@ -1,5 +1,7 @@
 #include "plugin_base/params/FloatParameter.h"
 
+#include "plugin_base/io/NumberText.h"
+
 #include <cmath>
 
 namespace kvb
@@ -19,8 +21,8 @@ juce::AudioParameterFloatAttributes makeAttributes (FloatParameter::TextFromValu
 FloatParameter::FloatParameter (const juce::ParameterID& id, const juce::String& name,
                                 juce::NormalisableRange<float> range, float defaultValue,
                                 TextFromValue textFromValue, ValueFromText valueFromText)
-    : juce::AudioParameterFloat (id, name, range, defaultValue,
-                                 makeAttributes (std::move (textFromValue), std::move (valueFromText))),
+    : juce::AudioParameterFloat (id, name, range, defaultValue, makeAttributes (std::move (textFromValue), valueFromText)),
+      textReader (std::move (valueFromText)),
       normalisedDefault (range.convertTo0to1 (defaultValue)),
       rangeCopy (range)
 {
@@ -34,10 +36,21 @@ float FloatParameter::getModulatedValue() const noexcept
     return rangeCopy.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, v));
 }
 
+float FloatParameter::getValueForText (const juce::String& text) const
+{
+    return readValue (text).value_or (static_cast<const juce::AudioProcessorParameter&> (*this).getValue());
+}
+
+std::optional<float> FloatParameter::readValue (const juce::String& text) const
+{
+    if (! NumberText::parseLeading (text).has_value())
+        return std::nullopt;
+    return convertTo0to1 (textReader (text));
+}
+
 float FloatParameter::numberAtStart (const juce::String& text)
 {
-    const auto v = static_cast<float> (text.getDoubleValue());
-    return std::isnan (v) ? 0.0f : v;
+    return static_cast<float> (NumberText::parseLeading (text).value_or (0.0));
 }
 
 juce::String FloatParameter::twoDecimals (float value)

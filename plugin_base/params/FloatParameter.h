@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace kvb
 {
@@ -26,6 +27,13 @@ public:
 
     float getDefaultValue() const override { return normalisedDefault; }
 
+    /** The text's value through the parameter's own reading; text that does not start with a
+        number (a host's or a user's "abc", text in another encoding) leaves the value as it is. */
+    float getValueForText (const juce::String& text) const override;
+
+    /** The normalised value the text gives, or none when it does not start with a number. */
+    std::optional<float> readValue (const juce::String& text) const;
+
     /** The current value plus the modulation offset, in range units. Real-time safe. */
     float getModulatedValue() const noexcept;
 
@@ -46,6 +54,7 @@ public:
     static float plainValueFromText (const juce::String& text) { return numberAtStart (text); }
 
 private:
+    const ValueFromText textReader;
     const float normalisedDefault;
     const juce::NormalisableRange<float> rangeCopy;
     std::atomic<float> modulationOffset { 0.0f };

@@ -1,5 +1,8 @@
 #include "plugin_base/params/ForwardingParameter.h"
 
+#include "plugin_base/io/NumberText.h"
+#include "plugin_base/params/FloatParameter.h"
+
 #include <cmath>
 #include <thread>
 
@@ -197,9 +200,16 @@ float ForwardingParameter::getValueForText (const juce::String& text) const
         return 0.0f;
     if (auto* choice = unnamedChoice (t))
     {
-        const auto last = (float) (choice->choices.size() - 1);
-        return t->convertTo0to1 (juce::jlimit (0.0f, last, (float) text.trim().getIntValue() - 1.0f));
+        // The entry's number, as getText shows it; text without one leaves the slot as it is.
+        const auto number = NumberText::parseLeading (text);
+        if (! number.has_value())
+            return cachedValue.load (std::memory_order_relaxed);
+        const auto last = (double) (choice->choices.size() - 1);
+        return t->convertTo0to1 ((float) juce::jlimit (0.0, last, std::trunc (*number) - 1.0));
     }
+    // The slot's own value when the text is refused: a write to the target may still be on its way.
+    if (auto* number = dynamic_cast<const FloatParameter*> (t))
+        return number->readValue (text).value_or (cachedValue.load (std::memory_order_relaxed));
     return t->getValueForText (text);
 }
 

@@ -1,4 +1,6 @@
 #include "plugin_base/presets/PresetManager.h"
+
+#include "plugin_base/io/ReadableText.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
 #include "plugin_base/io/ReadableText.h"
 

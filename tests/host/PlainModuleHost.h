@@ -127,6 +127,64 @@ struct IAudioProcessor : FUnknown
     virtual std::uint32_t getTailSamples() = 0;
 };
 
+using TChar = char16_t;
+using String128 = TChar[128];
+using ParamID = std::uint32_t;
+using ParamValue = double;
+
+struct ParameterInfo
+{
+    ParamID id;
+    String128 title;
+    String128 shortTitle;
+    String128 units;
+    std::int32_t stepCount;
+    ParamValue defaultNormalizedValue;
+    std::int32_t unitId;
+    std::int32_t flags;
+};
+
+struct IEditController : FUnknown
+{
+    virtual tresult initialize (FUnknown* context) = 0;
+    virtual tresult terminate() = 0;
+    virtual tresult setComponentState (void* state) = 0;
+    virtual tresult setState (void* state) = 0;
+    virtual tresult getState (void* state) = 0;
+    virtual std::int32_t getParameterCount() = 0;
+    virtual tresult getParameterInfo (std::int32_t paramIndex, ParameterInfo& info) = 0;
+    virtual tresult getParamStringByValue (ParamID id, ParamValue valueNormalized, String128 string) = 0;
+    virtual tresult getParamValueByString (ParamID id, TChar* string, ParamValue& valueNormalized) = 0;
+    virtual ParamValue normalizedParamToPlain (ParamID id, ParamValue valueNormalized) = 0;
+    virtual ParamValue plainParamToNormalized (ParamID id, ParamValue plainValue) = 0;
+    virtual ParamValue getParamNormalized (ParamID id) = 0;
+    virtual tresult setParamNormalized (ParamID id, ParamValue value) = 0;
+};
+
+struct ProgramListInfo
+{
+    std::int32_t id;
+    String128 name;
+    std::int32_t programCount;
+};
+
+/** Only the calls before getProgramName. */
+struct IUnitInfo : FUnknown
+{
+    virtual std::int32_t getUnitCount() = 0;
+    virtual tresult getUnitInfo (std::int32_t unitIndex, void* info) = 0;
+    virtual std::int32_t getProgramListCount() = 0;
+    virtual tresult getProgramListInfo (std::int32_t listIndex, ProgramListInfo& info) = 0;
+    virtual tresult getProgramName (std::int32_t listId, std::int32_t programIndex, String128 name) = 0;
+};
+
+struct IConnectionPoint : FUnknown
+{
+    virtual tresult connect (IConnectionPoint* other) = 0;
+    virtual tresult disconnect (IConnectionPoint* other) = 0;
+    virtual tresult notify (void* message) = 0;
+};
+
 } // namespace Vst
 } // namespace Steinberg
 
@@ -151,6 +209,9 @@ inline const Uid componentIid { 0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802 }
 inline const Uid audioProcessorIid { 0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D };
 inline const Uid parameterChangesIid { 0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D };
 inline const Uid paramValueQueueIid { 0x01263A18, 0xED074F6F, 0x98C9D356, 0x4686F9BA };
+inline const Uid editControllerIid { 0xDCD7BBE3, 0x7742448D, 0xA874AACC, 0x979C759E };
+inline const Uid unitInfoIid { 0x3D4BD6B5, 0x913A4FD2, 0xA886E768, 0xA5EB92C1 };
+inline const Uid connectionPointIid { 0x70A4156F, 0x6E6E4026, 0x989148BF, 0xAA60D8D1 };
 
 /** A host context that offers nothing, as a bare scanner's does. */
 struct NoHost final : FUnknown

@@ -8,7 +8,8 @@
   exit status 0, and the file written with "filterState" and "audioSetup";
 - a state planted in that file (as plain XML) is restored by the next run and stored again;
 - with the compact view at 150 % (wider than a 1920-pixel screen), the window lies wholly in
-  the screen, on that start and on the next.
+  the screen, on that start and on the next;
+- with a home folder and documents folder named in Latin-1, its files are made under them.
 
     standalone_app.py --app <path to the standalone executable>
 """
@@ -153,6 +154,43 @@ def check_signals_write_properties(app, env, props, failures):
             print(f"{name}: exit 0, properties written again")
 
 
+def check_foreign_home(app, failures):
+    """A home folder named in Latin-1, with the documents folder named so in the user-dirs file
+    too: the application's properties, the plug-in's settings and the preset folder are made
+    under them, the same bytes, and nowhere else."""
+    base = pathlib.Path(tempfile.mkdtemp(prefix="kg_standalone_foreign_"))
+    try:
+        home = base / os.fsdecode(b"Andr\xe0")
+        documents = home / os.fsdecode(b"Dok \xe9")
+        documents.mkdir(parents=True)
+        (home / ".config").mkdir()
+        (home / ".config" / "user-dirs.dirs").write_bytes(b'XDG_DOCUMENTS_DIR="$HOME/Dok \xe9"\n')
+        env = dict(os.environ)
+        env["HOME"] = str(home)
+        env.pop("XDG_CONFIG_HOME", None)
+        _, code, output = run_until_sigint(app, env, settle_seconds=1.0)
+        if code != 0:
+            failures.append(f"Latin-1 home: ended with {code}: {output[-2000:]}")
+        config = home / ".config" / "Korvane"
+        for name in (TITLE + ".settings", TITLE + "_plugin.config"):
+            if not (config / name).is_file():
+                failures.append(f"Latin-1 home: no {name} in {os.fsencode(config)!r}")
+        pointer = documents / "Korvane" / "Plugin_Presets" / (TITLE + ".folder")
+        if not pointer.is_file() or pointer.read_bytes().rstrip(b"\r\n") != os.fsencode(pointer.with_suffix("")):
+            failures.append(f"Latin-1 home: the preset folder is not the one in {os.fsencode(documents)!r}")
+        # Another spelling of either name (the documents folder taken for ~/Documents, or its
+        # name made UTF-8) would show beside it.
+        others = sorted(os.fsencode(p) for p in base.iterdir() if p != home)
+        others += sorted(os.fsencode(p) for p in home.iterdir()
+                         if p != documents and (p.name.startswith("Dok") or p.name == "Documents"))
+        if others:
+            failures.append(f"Latin-1 home: written under other names: {others}")
+        if not any(f.startswith("Latin-1 home") for f in failures):
+            print("Latin-1 home: properties, settings and preset folder made under it")
+    finally:
+        shutil.rmtree(base, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -205,6 +243,7 @@ def main():
 
         check_signals_write_properties(args.app, env, props, failures)
         check_compact_view_fits(args.app, env, home, props, failures)
+        check_foreign_home(args.app, failures)
     except SystemExit:
         pass
     finally:

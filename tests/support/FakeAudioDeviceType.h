@@ -8,6 +8,10 @@ struct FakeDeviceOptions
     juce::Array<double> rates { 22050.0, 44100.0, 48000.0 };
     /** Opening at this rate fails. */
     double refusedRate = -1.0;
+    /** Devices the type lists after its own, as a system names them (in any bytes). */
+    juce::StringArray moreDeviceNames;
+    /** The inputs' names instead of "1" to "9", "Ten" to "Twelve". */
+    juce::StringArray inputChannelNames;
 };
 
 /** An audio device for tests on machines without sound cards: 12 inputs ("1" to "9", then
@@ -22,6 +26,8 @@ struct FakeAudioIODevice : juce::AudioIODevice
     juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
     juce::StringArray getInputChannelNames() override
     {
+        if (! options.inputChannelNames.isEmpty())
+            return options.inputChannelNames;
         juce::StringArray names;
         for (int i = 1; i <= 9; ++i)
             names.add (juce::String (i));
@@ -77,7 +83,9 @@ struct FakeAudioIODevice : juce::AudioIODevice
     juce::AudioIODeviceCallback* callback = nullptr;
 };
 
-/** A device type with one fake device, named after the type. */
+/** A device type with one fake device named after the type, the default, and the options'
+    more devices. A device is opened only by a name the type lists, the same bytes, as a system
+    opens a device by the name it gave. */
 struct FakeAudioDeviceType : juce::AudioIODeviceType
 {
     explicit FakeAudioDeviceType (const juce::String& typeName = "Fake") : juce::AudioIODeviceType (typeName) {}
@@ -85,18 +93,33 @@ struct FakeAudioDeviceType : juce::AudioIODeviceType
     juce::String deviceName() const { return getTypeName() + " Device"; }
 
     void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool) const override { return { deviceName() }; }
-    int getDefaultDeviceIndex (bool) const override { return 0; }
-    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override
+    juce::StringArray getDeviceNames (bool) const override
     {
-        return device != nullptr && device->getName() == deviceName() ? 0 : -1;
+        juce::StringArray names { deviceName() };
+        names.addArray (options.moreDeviceNames);
+        return names;
+    }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool input) const override
+    {
+        return device != nullptr ? indexOf (device->getName(), input) : -1;
     }
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
-        if ((outputName.isNotEmpty() && outputName != deviceName()) || (inputName.isNotEmpty() && inputName != deviceName()))
+        if ((outputName.isNotEmpty() && indexOf (outputName, false) < 0) || (inputName.isNotEmpty() && indexOf (inputName, true) < 0))
             return nullptr;
-        return new FakeAudioIODevice (deviceName(), getTypeName(), options);
+        return new FakeAudioIODevice (outputName.isNotEmpty() ? outputName : inputName.isNotEmpty() ? inputName : deviceName(),
+                                      getTypeName(), options);
+    }
+
+    int indexOf (const juce::String& name, bool input) const
+    {
+        const auto names = getDeviceNames (input);
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].toStdString() == name.toStdString())
+                return i;
+        return -1;
     }
 
     FakeDeviceOptions options;

@@ -2,6 +2,8 @@
 #include "framework/dialogs/CallbackComboProperty.h"
 #include "framework/dialogs/StandaloneAudioSettingsPanel.h"
 #include "support/FakeAudioDeviceType.h"
+#include "support/ForeignText.h"
+#include "plugin_base/io/ReadableText.h"
 #include "framework/dialogs/FullClientDialog.h"
 #include "framework/core/IAppAdapter.h"
 #include "framework/dialogs/SettingsDialog.h"
@@ -189,6 +191,35 @@ TEST_F (StandaloneAudioSettingsPanelTest, DeviceTypeChangeOpensTheNewTypesDevice
     EXPECT_EQ (devices.getCurrentAudioDevice()->getName(), "Fake 2 Device");
     EXPECT_TRUE (errorsShown.isEmpty()) << errorsShown.joinIntoString ("; ");
     EXPECT_EQ (combo (page, "Output Device").initialText, "Fake 2 Device");
+}
+
+// Devices and channels the system names in Latin-1 or another encoding (an ALSA card's name, a
+// JACK port's): the page shows them readable, and a device chosen there is opened by its own name.
+TEST_F (StandaloneAudioSettingsPanelTest, ForeignDeviceNamesShowReadableAndOpenTheirDevice)
+{
+    for (const auto& row : foreignText::rows())
+        fake->options.moreDeviceNames.add (juce::String::fromUTF8 (("Card " + row.bytes).c_str()));
+    fake->options.inputChannelNames.add (juce::String::fromUTF8 (("In " + foreignText::rows()[0].bytes).c_str()));
+    open();
+    for (size_t i = 0; i < foreignText::rows().size(); ++i)
+    {
+        const auto& row = foreignText::rows()[i];
+        SCOPED_TRACE (row.name);
+        StandaloneAudioSettingsPanel page (devices);
+        auto& output = combo (page, "Output Device");
+        ASSERT_EQ (output.comboBox.getNumItems(), output.items.size());
+        for (int item = 0; item < output.comboBox.getNumItems(); ++item)
+            EXPECT_TRUE (kvb::ReadableText::isWellFormed (output.comboBox.getItemText (item))) << item;
+        EXPECT_EQ (output.comboBox.getItemText ((int) i + 1).toStdString(), "Card " + row.readable);
+
+        output.comboBox.setSelectedItemIndex ((int) i + 1, juce::sendNotificationSync);
+        EXPECT_TRUE (errorsShown.isEmpty()) << errorsShown.joinIntoString ("; ");
+        ASSERT_NE (devices.getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (devices.getCurrentAudioDevice()->getName().toStdString(), "Card " + row.bytes);
+        errorsShown.clear();
+    }
+    StandaloneAudioSettingsPanel page (devices);
+    EXPECT_EQ (rowNames (page, "Audio Input")[1].toStdString(), "In " + foreignText::rows()[0].readable);
 }
 
 TEST_F (StandaloneAudioSettingsPanelTest, NoOpenDeviceLeavesOnlyTheDeviceRows)

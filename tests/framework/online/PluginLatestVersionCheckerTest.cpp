@@ -4,11 +4,13 @@
 #include "framework/online/PluginLatestVersionChecker.h"
 #include "framework/resources/SettingsFixture.h"
 #include "support/MessagePump.h"
+#include "support/ForeignText.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/StuckResolver.h"
 #include "support/ThreadNames.h"
 #include "support/TlsTestServer.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -206,6 +208,35 @@ TEST_F (PluginLatestVersionCheckerTest, DocumentsGiveTheirOutcomes)
         {
             EXPECT_TRUE (checker.getLatestUrl().isEmpty());
         }
+    }
+}
+
+// A reply whose text is not UTF-8 (a server that writes Latin-1 or cp1252): read to its end and
+// no further, the notes shown readable, the version's numbers read where they stand.
+TEST_F (PluginLatestVersionCheckerTest, ReplyTextThatIsNotUtf8ReadsAsLatin1)
+{
+    const auto& rows = foreignText::rows();
+    std::vector<std::unique_ptr<Checker>> checkers;
+    std::vector<RecordingListener> listeners (rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        const auto path = juce::String ("/foreign_") + rows[i].name + ".json";
+        ScriptedHttpServer::Reply reply;
+        reply.body = "{ \"Linux\": { \"version\": \"2.0.1 " + rows[i].bytes + "\", \"notes\": \"" + rows[i].bytes
+                     + "\", \"url\": \"https://www.korvane.com/download/\" } }";
+        server.script (path, reply);
+        checkers.push_back (makeChecker (server.url (path)));
+        checkers.back()->checkForLatestVersion (&listeners[i]);
+    }
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return std::all_of (listeners.begin(), listeners.end(), [] (auto& l) { return l.calls > 0; }); },
+                                    30000));
+    for (size_t i = 0; i < rows.size(); ++i)
+    {
+        SCOPED_TRACE (rows[i].name);
+        const auto& checker = *checkers[i];
+        EXPECT_EQ ((int) checker.getOutcome(), (int) Outcome::newVersion);
+        EXPECT_EQ (checker.getReleaseNotes().toStdString(), rows[i].readable);
+        EXPECT_EQ (checker.getLatestVersion().patch, 1);
     }
 }
 

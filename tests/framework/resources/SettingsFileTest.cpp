@@ -1,6 +1,8 @@
 #include "SettingsFixture.h"
 
 #include "framework/resources/Themes.h"
+#include "support/ForeignText.h"
+#include "support/TempFolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
@@ -976,4 +979,37 @@ TEST_F (SettingsFileTest, SavesClearTemporaryFilesLeftLongAgo)
     ASSERT_TRUE (settings->save());
     EXPECT_EQ (filesBeside(), juce::StringArray (young.getFileName(), location.getFileName(), lockName));
     EXPECT_EQ (savedXml()->getIntAttribute ("view_mode"), 1);
+}
+
+// A configuration folder named in Latin-1 (or another encoding), as XDG_CONFIG_HOME hands it
+// over: the file is written in that folder, the same bytes, read back from it by the next start,
+// and backed up beside it.
+TEST_F (SettingsFileTest, AConfigHomeNamedInAnotherEncodingHoldsTheFile)
+{
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    TempFolder scratch;
+    for (const auto& row : foreignText::rows())
+    {
+        SCOPED_TRACE (row.name);
+        const auto configHome = scratch.folder.getFullPathName().toStdString() + "/cfg " + row.bytes;
+        setenv ("XDG_CONFIG_HOME", configHome.c_str(), 1);
+        const auto file = configHome + "/Korvane/Korvane-Grindstone_plugin.config";
+        EXPECT_EQ (cmn::SettingsFile::getSettingsFileLocation().getFullPathName().toStdString(), file);
+
+        auto settings = start();
+        settings->setValue ("theme_name", "Dark");
+        release (settings);
+        struct stat info {};
+        EXPECT_EQ (::stat (file.c_str(), &info), 0) << "written under the folder's own bytes";
+
+        settings = start();
+        EXPECT_EQ (settings->getString ("theme_name"), "Dark");
+        EXPECT_TRUE (settings->getLoadReport().isEmpty()) << settings->getLoadReport().joinIntoString ("; ");
+        release (settings);
+        EXPECT_EQ (::stat ((file + "_bak").c_str(), &info), 0) << "the file as the second start found it, backed up";
+        // Nothing under another spelling of the folder's name.
+        EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_TRUE (juce::File (juce::String::fromUTF8 (configHome.c_str())).deleteRecursively());
+    }
+    setenv ("XDG_CONFIG_HOME", previous.toRawUTF8(), 1);
 }

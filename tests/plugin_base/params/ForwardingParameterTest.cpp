@@ -4,8 +4,10 @@
 #include "plugin_base/params/BoolParameter.h"
 #include "plugin_base/params/ForwardingParameter.h"
 #include "plugin_base/params/GainDBParameter.h"
+#include "support/ForeignText.h"
 
 #include <limits>
+#include <string>
 #include <thread>
 
 namespace
@@ -272,4 +274,49 @@ TEST (ForwardingParameterWrites, LatestUsableWriteWinsAndReadsBackAsTheTargetHol
             EXPECT_EQ (slot->getText (slot->getValue(), 100), target.getText (c.expected, 100));
             slot->setTarget (nullptr, {}, true);
         }
+}
+
+// A host's text that does not start with a number, in another encoding too (JUCE keeps a host's
+// bytes), leaves the slot as it is: its own value, even while a write to the target is still on its
+// way from the audio thread. A number reads as the target reads it; an unnamed choice takes the
+// entry's number, counted from 1.
+TEST (ForwardingParameterText, TextWithoutANumberLeavesTheSlotAsItIs)
+{
+    kvb::ParamUtils::ParameterList list;
+    kvb::ParamUtils::addGainDBParameter (list, { "gain", 0 }, "Drive Level", -18.0f, 18.0f, 6.0f, -1000.0f);
+    list.push_back (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "stages", 0 }, juce::String(),
+                                                                  juce::StringArray { "", "", "", "" }, 1));
+    ParameterOwner block { std::move (list) };
+    ParameterOwner plugin;
+    auto* slot = new kvb::ForwardingParameter (juce::ParameterID { "slot", 1 }, &plugin, "Unused");
+    plugin.addParameter (slot);
+
+    std::vector<std::string> texts { "abc", "" };
+    for (const auto& row : foreignText::rows())
+        if (row.readable.front() < '0' || row.readable.front() > '9')
+            texts.push_back (row.bytes);
+
+    const struct
+    {
+        const char* target;
+        float pending;        // normalised, written from another thread
+        const char* number;   // a text with a number, and what it gives
+        float numberValue;
+    } cases[] = {
+        { "gain", 0.75f, "-9 dB", 0.25f },
+        { "stages", 1.0f, "3 stages", 2.0f / 3.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target);
+        slot->setTarget (block.param (c.target), "Slot", true);
+        std::thread ([&] { slot->setValue (c.pending); }).join();
+        for (const auto& text : texts)
+            EXPECT_FLOAT_EQ (slot->getValueForText (juce::String::fromUTF8 (text.c_str())), c.pending) << text;
+        EXPECT_FLOAT_EQ (slot->getValueForText (c.number), c.numberValue);
+        for (const auto& text : texts)
+            EXPECT_FLOAT_EQ (slot->getValueForText (juce::String::fromUTF8 ((c.number + text).c_str())), c.numberValue) << text;
+        runMessageLoop();
+        slot->setTarget (nullptr, {}, true);
+    }
 }

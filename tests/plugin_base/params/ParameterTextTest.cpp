@@ -6,8 +6,12 @@
 #include "plugin_base/params/PercentParameter.h"
 #include "plugin_base/params/TimeMsParameter.h"
 #include "plugin_base/params/VolumeFaderParameter.h"
+#include "support/ForeignText.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kvb;
 
@@ -50,8 +54,7 @@ TEST (ParameterText, PercentTruncatesAndReadsWithOrWithoutSign)
         EXPECT_EQ (shown (*unipolar, c.value), c.text) << c.value;
     EXPECT_EQ (shown (*bipolar, -0.5f), "-50%");
 
-    for (auto c : { ReadCase { "50", 0.5f }, ReadCase { "50%", 0.5f }, ReadCase { " 25 %", 0.25f },
-                    ReadCase { "abc", 0.0f }, ReadCase { "nan", 0.0f } })
+    for (auto c : { ReadCase { "50", 0.5f }, ReadCase { "50%", 0.5f }, ReadCase { " 25 %", 0.25f } })
         EXPECT_NEAR (read (*unipolar, c.text), c.value, 1e-6f) << c.text;
     EXPECT_NEAR (read (*bipolar, "-50%"), -0.5f, 1e-6f);
 
@@ -119,6 +122,41 @@ TEST (ParameterText, PlainNumberPair)
     EXPECT_EQ (FloatParameter::plainTextFromValue (0.7071f), "0.71");
     EXPECT_FLOAT_EQ (FloatParameter::plainValueFromText ("  3.25xyz"), 3.25f);
     EXPECT_FLOAT_EQ (FloatParameter::plainValueFromText ("none"), 0.0f);
+}
+
+// A host's or a user's text that does not start with a number, text in another encoding among
+// them (as a host hands it over: JUCE keeps its bytes), leaves every kind of parameter as it is;
+// after a number it reads the number.
+TEST (ParameterText, TextWithoutANumberLeavesTheValue)
+{
+    ParamUtils::ParameterList list;
+    juce::RangedAudioParameter* const parameters[] = {
+        ParamUtils::addPercentParameter (list, pid ("p"), "P", 0.3f, false),
+        ParamUtils::addFreqHzParameter (list, pid ("f"), "F", 20.0f, 20000.0f, 2000.0f, 8000.0f),
+        ParamUtils::addTimeMsParameter (list, pid ("t"), "T", { 1.0f, 5000.0f }, 10.0f),
+        ParamUtils::addGainDBParameter (list, pid ("g"), "G", -18.0f, 18.0f, 3.0f, -1000.0f),
+        ParamUtils::addVolumeFaderParameter (list, pid ("v"), "V", -96.0f, 6.0f, -3.0f),
+    };
+    std::vector<std::pair<std::string, std::string>> texts { { "abc", "abc" }, { "nan", "nan" }, { "", "" }, { "dB 12", "dB 12" } };
+    for (const auto& row : foreignText::rows())
+        texts.emplace_back (row.bytes, row.readable);
+
+    for (auto* p : parameters)
+    {
+        p->setValueNotifyingHost (0.37f);
+        const auto value = p->getValue();
+        const auto twelveAndAHalf = p->getValueForText ("12.5");
+        for (const auto& [bytes, readable] : texts)
+        {
+            const auto given = juce::String::fromUTF8 (bytes.c_str());
+            const bool startsWithNumber = ! readable.empty() && readable.front() >= '0' && readable.front() <= '9';
+            EXPECT_EQ (p->getValueForText (given), startsWithNumber ? p->getValueForText (juce::String::fromUTF8 (readable.c_str())) : value)
+                << p->getName (20) << ": " << readable;
+            EXPECT_EQ (p->getValueForText (juce::String::fromUTF8 (("12.5 " + bytes).c_str())), twelveAndAHalf)
+                << p->getName (20) << ": " << readable;
+        }
+    }
+    EXPECT_FLOAT_EQ (FloatParameter::plainValueFromText ("nan"), 0.0f);
 }
 
 // Floor -96 dB, top +6 dB: the fader of the processor's input and output levels.
