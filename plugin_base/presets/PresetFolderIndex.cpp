@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,16 @@ namespace kvb
 
 namespace
 {
+/** Paths in the order of their bytes. JUCE compares text by its characters, and a name in
+    Latin-1 ("D\xE0") has the characters of its UTF-8 spelling, though it names another file. */
+struct ByteOrder
+{
+    bool operator() (const juce::String& a, const juce::String& b) const noexcept
+    {
+        return std::strcmp (a.toRawUTF8(), b.toRawUTF8()) < 0;
+    }
+};
+
 struct Listed
 {
     juce::String path;
@@ -106,7 +117,7 @@ bool listPresetFiles (const juce::File& folder, const juce::String& extension, s
         }
     }
 
-    std::sort (out.begin(), out.end(), [] (const Listed& a, const Listed& b) { return a.path.compare (b.path) < 0; });
+    std::sort (out.begin(), out.end(), [] (const Listed& a, const Listed& b) { return ByteOrder() (a.path, b.path); });
     return complete;
 }
 
@@ -133,7 +144,7 @@ struct PresetFolderIndex::Shared
     };
     struct FolderCache
     {
-        std::map<juce::String, FileRecord> files;
+        std::map<juce::String, FileRecord, ByteOrder> files;
         std::shared_ptr<const Snapshot> last;
         juce::uint64 installedScan = 0;
         std::vector<Note> notes;
@@ -143,7 +154,7 @@ struct PresetFolderIndex::Shared
     };
 
     juce::CriticalSection lock; // everything below but the queue
-    std::map<juce::String, FolderCache> caches;
+    std::map<juce::String, FolderCache, ByteOrder> caches;
     juce::uint64 nextGeneration = 1, scansStarted = 0, clearedAt = 0;
     std::vector<std::shared_ptr<const Snapshot>> toAnnounce;
     PresetFolderIndex* owner = nullptr; // told of new results; none once closed
@@ -292,7 +303,7 @@ struct PresetFolderIndex::Shared
             return unchanged();
 
         // Reuse what is unchanged; read the rest without holding the lock.
-        std::map<juce::String, FileRecord> previous;
+        std::map<juce::String, FileRecord, ByteOrder> previous;
         bool wasTruncated = false;
         {
             const juce::ScopedLock sl (lock);
@@ -303,7 +314,7 @@ struct PresetFolderIndex::Shared
             }
         }
 
-        std::map<juce::String, FileRecord> files;
+        std::map<juce::String, FileRecord, ByteOrder> files;
         for (const auto& l : listed)
         {
             if (closing)

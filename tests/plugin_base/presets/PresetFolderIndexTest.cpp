@@ -100,8 +100,17 @@ TEST_F (PresetFolderIndexTest, NamesInAnotherEncodingAreListedAndNameTheirFiles)
                                                 ("Inside " + n).toStdString()));
     }
 
+    // A name's UTF-8 spelling beside it is another file, with the same characters.
+    size_t twins = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].readable != rows[i].bytes)
+        {
+            ASSERT_TRUE (foreignPresetFiles::write (at (rows[i].readable + ".kv_preset"), *presetAt ("Twin", 3).toXml(), "Twin"));
+            ++twins;
+        }
+
     const auto s = index.scan (tmp.folder, ext);
-    EXPECT_EQ (s->presets.size(), 2 * rows.size() + 1);
+    EXPECT_EQ (s->presets.size(), 2 * rows.size() + twins + 1);
     EXPECT_EQ (kvb::PresetFolderIndex::listFiles (tmp.folder, ext).size(), (int) s->presets.size());
     std::map<std::string, std::shared_ptr<const kvb::Preset>> byPath;
     for (const auto& p : s->presets)
@@ -113,6 +122,8 @@ TEST_F (PresetFolderIndexTest, NamesInAnotherEncodingAreListedAndNameTheirFiles)
         SCOPED_TRACE (rows[i].name);
         const auto named = byPath[at (rows[i].bytes + ".kv_preset").string()];
         const auto inside = byPath[at (rows[i].bytes + "/Inside.kv_preset").string()];
+        if (rows[i].readable != rows[i].bytes)
+            EXPECT_NE (byPath[at (rows[i].readable + ".kv_preset").string()], nullptr) << "its UTF-8 twin is listed too";
         ASSERT_NE (named, nullptr) << "the file is listed under its own bytes";
         ASSERT_NE (inside, nullptr) << "the folder is walked";
         EXPECT_TRUE (named->name.isNotEmpty() && kvb::ReadableText::isWellFormed (named->name)) << named->name;
