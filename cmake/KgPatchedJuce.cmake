@@ -44,7 +44,7 @@ if(NOT kg_juce_old_stamp_text STREQUAL kg_juce_stamp_text OR NOT IS_DIRECTORY "$
     file(MAKE_DIRECTORY "${kg_juce_root}")
     file(COPY "${kg_juce_system_modules}/" DESTINATION "${kg_juce_modules}")
     foreach(p IN LISTS kg_juce_patches)
-        execute_process(COMMAND ${KG_PATCH_PROGRAM} -p1 --batch --forward --no-backup-if-mismatch -i "${p}"
+        execute_process(COMMAND ${KG_PATCH_PROGRAM} -p1 --batch --forward --fuzz=0 --no-backup-if-mismatch -i "${p}"
                         WORKING_DIRECTORY "${kg_juce_modules}"
                         RESULT_VARIABLE kg_patch_result
                         OUTPUT_VARIABLE kg_patch_output
