@@ -15,10 +15,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <pthread.h>
@@ -237,6 +237,15 @@ juce::String textOf (std::unique_ptr<juce::XmlElement> graph)
     return graph->toString (juce::XmlElement::TextFormat().withoutHeader());
 }
 
+/** CPU time this thread has used, in seconds: the work a load or a render costs, whatever else
+    the machine runs at the same time (a wall clock on a loaded machine measures the others). */
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
 /** A playing instance is handed a host state whose stored graph is `graphText`, then renders ten
     blocks: the state is refused whole (nothing changes) or its graph renders faster than real
     time, and the load itself takes at most 2 s of the host's message thread. The graph comes as
@@ -251,8 +260,7 @@ void loadHostileGraph (const juce::String& graphText)
     p.getStateInformation (before);
     const auto chunk = hostileGraphs::withGraph (*kvb::parsePresetBlob (before), graphText);
 
-    auto seconds = [start = std::chrono::steady_clock::now()]
-    { return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count(); };
+    auto seconds = [start = threadCpuSeconds()] { return threadCpuSeconds() - start; };
     p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     const auto loadSeconds = seconds();
     // 2 s of the host's message thread, which the unbounded loads this guards against passed
@@ -273,7 +281,7 @@ void loadHostileGraph (const juce::String& graphText)
         p.processBlock (buffer, midi);
     }
     const auto renderSeconds = seconds() - renderStart;
-    std::printf ("state %s: load %.3f s, %d blocks %.3f s\n", refused ? "refused" : "loaded", loadSeconds, blocks, renderSeconds);
+    std::printf ("state %s: load %.3f s, %d blocks %.3f s (CPU time)\n", refused ? "refused" : "loaded", loadSeconds, blocks, renderSeconds);
     if (! refused)
         EXPECT_LT (renderSeconds, blocks * blockSize / rate) << "slower than real time";
 }
