@@ -38,6 +38,9 @@ constexpr double rates[] = { 44100.0, 96000.0, 48000.0, 22050.0, 88200.0 };
 constexpr int blocks[] = { 512, 64, 2048, 128, 1024, 32 };
 constexpr int oversamplingFactors = 5; // "Off", 2x, 4x, 8x, 16x
 constexpr float safetyLimit = 100.0f;
+// The sequences a race runs at least (the test asks for as many), and its longest run.
+constexpr long minCycles = 5;
+constexpr int maxMs = 30000;
 
 long long monotonicNs()
 {
@@ -115,8 +118,10 @@ Tally audioLoop (Process&& process)
 }
 
 /** Loops the host's sequence on this thread, release (cycle), change (cycle), prepare (cycle),
-    against `process` on another thread until `ms` have passed. With `silenceBetween`, every
-    block that runs wholly between a release and the next prepare must be silence.
+    against `process` on another thread until `ms` have passed and at least `minCycles` sequences
+    have run (a loaded machine, or a sanitizer's build, may take longer than `ms` for a few; at
+    most `maxMs` in all). With `silenceBetween`, every block that runs wholly between a release
+    and the next prepare must be silence.
 
     After each prepare the host lets a block run that started after the prepare returned, before
     it releases again. Without that, JUCE's VST2 client may prepare a second time on the audio
@@ -131,12 +136,14 @@ int race (int ms, bool silenceBetween, Release&& release, Change&& change, Prepa
     std::printf ("racing %lld\n", monotonicNs());
     std::fflush (stdout);
 
-    const auto end = monotonicNs() + (long long) ms * 1000000LL;
-    // The effect was prepared when it was made: blocks run before the first release too.
-    while (blocksDone.load() < 2 && monotonicNs() < end)
-        std::this_thread::yield();
+    const auto start = monotonicNs();
+    const auto end = start + (long long) ms * 1000000LL, lastEnd = start + (long long) maxMs * 1000000LL;
     long cycles = 0;
-    while (monotonicNs() < end)
+    const auto running = [&] { return monotonicNs() < (cycles < minCycles ? lastEnd : end); };
+    // The effect was prepared when it was made: blocks run before the first release too.
+    while (blocksDone.load() < 2 && running())
+        std::this_thread::yield();
+    while (running())
     {
         stage.fetch_add (1);
         release (cycles);
@@ -144,7 +151,7 @@ int race (int ms, bool silenceBetween, Release&& release, Change&& change, Prepa
         // Two blocks pass here, the second wholly between the release and the prepare.
         const auto released = blocksDone.load();
         change (cycles);
-        while (blocksDone.load() < released + 2 && monotonicNs() < end)
+        while (blocksDone.load() < released + 2 && running())
             std::this_thread::yield();
         stage.fetch_add (1);
         prepare (cycles);
@@ -152,7 +159,7 @@ int race (int ms, bool silenceBetween, Release&& release, Change&& change, Prepa
 
         // The second of two blocks started after the prepare had returned.
         const auto prepared = blocksDone.load();
-        while (blocksDone.load() < prepared + 2 && monotonicNs() < end)
+        while (blocksDone.load() < prepared + 2 && running())
             std::this_thread::yield();
         // Some prepares follow one another at once, others after blocks at the new settings.
         std::this_thread::sleep_for (std::chrono::milliseconds (cycles++ % 3));
