@@ -40,6 +40,18 @@ finish_build() {
 }
 trap 'kill -- -${build_pid:-0} 2>/dev/null || true; kill ${xvfb_pid:-} 2>/dev/null || true' EXIT
 
+# ctest in a build folder; when a test fails, its failed checks and sanitizer reports are printed
+# again at the very end, where a log cut to its head and tail still shows them.
+run_ctest() {
+    local dir=$1
+    shift
+    if ! (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 900 "$@"); then
+        echo "=== What failed in $dir (the whole output: $dir/Testing/Temporary/LastTest.log)"
+        awk -f tools/ctest-failures.awk "$dir/Testing/Temporary/LastTest.log" | tail -n 200 || true
+        exit 1
+    fi
+}
+
 # ASan and UBSan: every unit test, and the rounds of hosts' lives with the instrumented modules.
 background_build build-asan "kg_unit_tests lifecycle_tests" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_SANITIZE=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
 
@@ -48,7 +60,7 @@ background_build build-asan "kg_unit_tests lifecycle_tests" -DCMAKE_BUILD_TYPE=R
 # catch the most.
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DKG_BUILD_UNIT_TESTS=OFF
 cmake --build build-test -j "$jobs"
-(cd build-test && ctest --output-on-failure -j "$jobs" --timeout 900)
+run_ctest build-test
 finish_build build-asan
 
 # The threads that touch the state at once, the update check's worker against the message loop,
@@ -59,10 +71,10 @@ finish_build build-asan
 background_build build-tsan concurrency_tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKG_TSAN=ON -DKG_BUILD_BENCH=OFF -DKG_BUILD_HOST_TESTS=OFF
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd build-asan && ctest --output-on-failure -j "$jobs" -L 'unit|lifecycle' --timeout 900)
+run_ctest build-asan -L 'unit|lifecycle'
 finish_build build-tsan
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-(cd build-tsan && ctest --output-on-failure -j "$jobs" -R '^concurrency\.(StateThreads|VersionCheckerThreads|CtrlPanelThreads|PresetBarThreads|OversamplingBankThreads)$' --timeout 900)
+run_ctest build-tsan -R '^concurrency\.(StateThreads|VersionCheckerThreads|CtrlPanelThreads|PresetBarThreads|OversamplingBankThreads)$'
 
 # Not a test: a short run that puts the processor's real-time factor into the log, once nothing
 # else runs.
