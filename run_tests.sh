@@ -77,5 +77,5 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 run_ctest build-tsan -R '^concurrency\.(StateThreads|VersionCheckerThreads|CtrlPanelThreads|PresetBarThreads|OversamplingBankThreads)$'
 
 # Not a test: a short run that puts the processor's real-time factor into the log, once nothing
-# else runs.
-build-test/bench/kg_bench --benchmark_min_time=0.1
+# else runs (only the audio path's benchmarks: the others are for bench/compare.sh, 46 s more).
+build-test/bench/kg_bench --benchmark_min_time=0.1 --benchmark_filter='^(processBlock|circuitBlock|chainOfCleanGains)'
