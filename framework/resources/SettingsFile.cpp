@@ -941,10 +941,11 @@ bool SettingsFile::writeWhole (const juce::XmlElement& xml, bool locked, bool da
     // Without the lock the temporary file takes a name no other writer picks, and is deleted
     // with this object when it did not take the file's place.
     std::optional<juce::TemporaryFile> unlockedTemporary;
-    auto temporary = lockedTemporaryFor (writeTarget);
+    juce::File temporary;
     if (locked)
     {
         removeStaleTemporaries (writeTarget);
+        temporary = lockedTemporaryFor (writeTarget);
         temporary.deleteFile();
     }
     else

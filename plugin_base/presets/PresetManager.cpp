@@ -2,7 +2,6 @@
 
 #include "plugin_base/io/ReadableText.h"
 #include "plugin_base/presets/PresetFolderIndex.h"
-#include "plugin_base/io/ReadableText.h"
 
 #include <filesystem>
 
