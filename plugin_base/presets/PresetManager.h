@@ -97,8 +97,6 @@ public:
     void selectRelativePreset (bool next);
     /** Nothing when the preset at that position is the current one. */
     void loadPresetAt (int position);
-    /** Whether `position` holds the current preset. */
-    bool isCurrentPosition (int position) const;
     bool switchABStates();
     bool syncABStates();
 
@@ -136,6 +134,9 @@ public:
 
 protected:
     int getBaseKey (const juce::String& vendor) const;
+    /** Whether `position` holds the current preset (by uid: one the list does not hold yet is
+        at no position). */
+    bool isCurrentPosition (int position) const;
     void removeKeyRun (int baseKey);
     void removeUserPresets();
     /** Makes the preset with this uid current, resolving it as a load does; `content` is what
@@ -172,8 +173,9 @@ protected:
     bool loadsTellHost = true;
     std::optional<juce::String> defaultUid;
     juce::String folderPointerPath;
-    /** False while the user presets are being listed (see the class comment). */
-    bool userPresetsListed = true;
+    /** False while the user presets are being listed (see the class comment). Written on the
+        message thread; a host may save the state on another. */
+    std::atomic<bool> userPresetsListed { true };
 
 private:
     juce::StringArray listenedParameterIds;
