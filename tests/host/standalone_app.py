@@ -9,7 +9,10 @@
 - a state planted in that file (as plain XML) is restored by the next run and stored again;
 - with the compact view at 150 % (wider than a 1920-pixel screen), the window lies wholly in
   the screen, on that start and on the next;
-- with a home folder and documents folder named in Latin-1, its files are made under them.
+- with a home folder and documents folder named in Latin-1, its files are made under them;
+- a user preset named in the stored state is still the one the state names after a restart,
+  and after another, with its changed mark as it was; in a folder of its own and among
+  thousands of presets in nested folders (listed on a thread of their own, after the restore).
 
     standalone_app.py --app <path to the standalone executable>
 """
@@ -25,6 +28,7 @@ import sys
 import tempfile
 import time
 import zlib
+from xml.sax.saxutils import quoteattr
 
 TITLE = "Korvane-Grindstone"
 
@@ -191,6 +195,98 @@ def check_foreign_home(app, failures):
         shutil.rmtree(base, ignore_errors=True)
 
 
+# A user preset named by the stored state, then restarted twice: (case, presets planted beside
+# it in vendor/category/sub-folders, its changed mark). The state is restored before the index's
+# thread has listed the folder; 3000 files took it 0.6 s from the window's showing here, so the
+# window's 3 s leave the list time to come in before the exit writes the state.
+USER_PRESET_CASES = (
+    ("user preset alone", 0, "1"),
+    ("user preset among 3000 nested", 3000, "0"),
+)
+USER_PRESET_UID = "{6E0B7A52-3C1D-4F8E-9A27-5B4D1C0E9F31}"
+USER_PRESET_X = "135.0"
+
+
+def user_preset_xml(default_preset, uid, name, category):
+    """A user's preset made from the factory default's element: its own identity and file-free,
+    as the application saves one, and the first block moved so its content differs too."""
+    xml = re.sub(r'^<Preset [^>]*>', f'<Preset uid="{uid}" name="{name}" plugin="{TITLE}" vendor="User" '
+                 f'category="{category}" version="1.0.0">', default_preset, count=1)
+    return re.sub(r'x_pos="[^"]*"', f'x_pos="{USER_PRESET_X}"', xml, count=1)
+
+
+def plant_user_preset(home, props, others, dirty, failures, case):
+    """Writes the user's preset (and `others` beside it) into the user folder the first start
+    made (the one its pointer file names), and a stored state that names it; returns the
+    preset's file, or None."""
+    pointer = home / "Documents" / "Korvane" / "Plugin_Presets" / (TITLE + ".folder")
+    folder = pathlib.Path(pointer.read_text(encoding="utf-8").strip()) if pointer.is_file() else None
+    if folder is None or not folder.is_dir():
+        failures.append(f"{case}: no user preset folder after a fresh start ({pointer})")
+        return None
+    state = decode_state(read_properties(props).get("filterState", ""))
+    found = re.search(r'<Preset .*?</Preset>', state, re.S)
+    if not found:
+        failures.append(f"{case}: the fresh state names no preset")
+        return None
+
+    header = '<?xml version="1.0" encoding="UTF-8"?>\n'
+    preset = user_preset_xml(found.group(0), USER_PRESET_UID, "My Lead", "Leads")
+    preset_file = folder / "User" / "Leads" / "My Lead.grindstone_preset"
+    preset_file.parent.mkdir(parents=True)
+    preset_file.write_text(header + preset, encoding="utf-8")
+    for i in range(others):
+        other = folder / "User" / f"Cat{i % 20:02d}" / f"Sub{i % 7}" / f"P{i:04d}.grindstone_preset"
+        other.parent.mkdir(parents=True, exist_ok=True)
+        other.write_text(header + user_preset_xml(found.group(0), f"{{00000000-0000-0000-0000-{i:012d}}}",
+                                                  f"P{i:04d}", f"Cat{i % 20:02d}"), encoding="utf-8")
+
+    # The live state is the preset's (its block moved too), stored as the application stores it.
+    in_state = preset.replace('version="1.0.0">', f'version="1.0.0" preset_file={quoteattr(str(preset_file))}>', 1)
+    state = state.replace(found.group(0), in_state)
+    state = re.sub(r'x_pos="[^"]*"', f'x_pos="{USER_PRESET_X}"', state, count=1)
+    state = re.sub(r'preset_dirty="[^"]*"', f'preset_dirty="{dirty}"', state)
+    planted = base64.b64encode(state.encode("utf-8")).decode("ascii")
+    text = props.read_text(encoding="utf-8")
+    text = re.sub(r'(<VALUE name="filterState" val=")[^"]*(")', lambda m: m.group(1) + planted + m.group(2), text)
+    props.write_text(text, encoding="utf-8")
+    return preset_file
+
+
+def check_user_preset_restored(app, failures):
+    """The stored state names a user preset: on each of two restarts the state written at exit
+    names that preset (name and uid, with its content) and keeps its changed mark. The state is
+    restored before the user folder has been listed."""
+    for case, others, dirty in USER_PRESET_CASES:
+        home = pathlib.Path(tempfile.mkdtemp(prefix="kg_standalone_user_preset_"))
+        try:
+            env = dict(os.environ)
+            env["HOME"] = str(home)
+            env.pop("XDG_CONFIG_HOME", None)
+            props = home / ".config" / "Korvane" / (TITLE + ".settings")
+            _, code, output = run_until_sigint(app, env, settle_seconds=1.0)
+            if code != 0 or not props.is_file():
+                failures.append(f"{case}: the fresh start ended with {code}: {output[-2000:]}")
+                continue
+            if plant_user_preset(home, props, others, dirty, failures, case) is None:
+                continue
+            for run in ("restarted", "restarted again"):
+                _, code, output = run_until_sigint(app, env, settle_seconds=3.0)
+                if code != 0:
+                    failures.append(f"{case}, {run}: ended with {code}: {output[-2000:]}")
+                state = decode_state(read_properties(props).get("filterState", ""))
+                element = re.search(r'<Preset_State ([^>]*)>\s*<Preset ([^>]*)>(.*?)</Preset>', state, re.S)
+                attrs = dict(re.findall(r'(\w+)="([^"]*)"', element.group(1) + " " + element.group(2))) if element else {}
+                first_x = re.search(r'x_pos="([^"]*)"', element.group(3)) if element else None
+                got = (attrs.get("name"), attrs.get("uid"), attrs.get("preset_dirty"), first_x and first_x.group(1))
+                print(f"{case}, {run}: state at exit names {got[0]!r} {got[1]}, preset_dirty {got[2]}, first block at x {got[3]}")
+                if got != ("My Lead", USER_PRESET_UID, dirty, USER_PRESET_X):
+                    failures.append(f"{case}, {run}: the state at exit names {got}, "
+                                    f"not ('My Lead', {USER_PRESET_UID}, {dirty}, {USER_PRESET_X})")
+        finally:
+            shutil.rmtree(home, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
@@ -244,6 +340,7 @@ def main():
         check_signals_write_properties(args.app, env, props, failures)
         check_compact_view_fits(args.app, env, home, props, failures)
         check_foreign_home(args.app, failures)
+        check_user_preset_restored(args.app, failures)
     except SystemExit:
         pass
     finally:
