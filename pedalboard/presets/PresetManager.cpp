@@ -88,7 +88,14 @@ PresetManager::PresetManager (EffectsChain& c, juce::AudioProcessorValueTreeStat
     knownAtCreation = index.find (folder, getPresetFileExtension());
     if (knownAtCreation != nullptr)
         triggerAsyncUpdate();
-    index.scanInBackground (folder, getPresetFileExtension());
+    scanListedFolderInBackground();
+}
+
+void PresetManager::scanListedFolderInBackground()
+{
+    // Nothing will be heard of a scan that could not be queued: the list is what it is.
+    const auto queued = kvb::PresetFolderIndex::getInstance()->scanInBackground (listedFolder, getPresetFileExtension());
+    setUserPresetsListed (! queued);
 }
 
 void PresetManager::handleAsyncUpdate()
@@ -233,6 +240,7 @@ void PresetManager::rescanPresets (const juce::File& folder)
     if (folder == juce::File() || ! folder.isDirectory())
     {
         applyUserPresets ({});
+        setUserPresetsListed (true);
         return;
     }
 
@@ -244,14 +252,17 @@ void PresetManager::rescanPresets (const juce::File& folder)
     const auto extension = getPresetFileExtension();
     if (juce::MessageManager::existsAndIsCurrentThread() && index.readsSlowly (folder, extension))
     {
+        // Waiting for the read from here on: a current preset the list loses for now stays.
+        scanListedFolderInBackground();
         if (const auto known = index.find (folder, extension))
             applyUserPresets (*known);
         else if (! sameFolder)
             applyUserPresets ({});
-        index.scanInBackground (folder, extension);
         return;
     }
     applyUserPresets (*index.scan (folder, extension));
+    // A slow read of it still under way (another thread's) tells when it ends.
+    setUserPresetsListed (! index.isScanning (folder, extension));
 }
 
 void PresetManager::presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& snapshot)
@@ -259,6 +270,18 @@ void PresetManager::presetFolderScanned (const std::shared_ptr<const kvb::Preset
     if (snapshot != nullptr && snapshot->folder == listedFolder && snapshot->extension == getPresetFileExtension()
         && snapshot->generation != listedGeneration)
         applyUserPresets (*snapshot);
+}
+
+void PresetManager::presetFolderSettled (const juce::File& folder, const juce::String& extension)
+{
+    if (folder != listedFolder || extension != getPresetFileExtension() || userPresetsListed)
+        return;
+
+    // The result known at creation may not have been taken yet, and a read that found nothing
+    // new announces no result of its own.
+    knownAtCreation.reset();
+    presetFolderScanned (kvb::PresetFolderIndex::getInstance()->find (folder, extension));
+    setUserPresetsListed (true);
 }
 
 void PresetManager::applyUserPresets (const kvb::PresetFolderIndex::Snapshot& snapshot)

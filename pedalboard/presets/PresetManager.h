@@ -25,7 +25,12 @@ class EffectsChain;
     new manager lists the factory presets alone. Every new result of its folder (another
     instance's save, a change found by a later read) replaces its user presets. A save or a
     delete of this process is noted in the index and listed at once: it never waits for a
-    read of the folder under way, whose result keeps the change when it comes. */
+    read of the folder under way, whose result keeps the change when it comes.
+
+    Until the folder has been read (its first read, or one of another folder chosen), a state
+    restored by a host or the standalone before it can name a user preset the list does not
+    hold yet: that preset stays current (kvb::PresetManager's userPresetsListed) and takes its
+    entry when the read ends. */
 class PresetManager : public kvb::PresetManager,
                       private kvb::PresetFolderIndex::Client,
                       private juce::AsyncUpdater
@@ -109,6 +114,10 @@ private:
     /** The folder the pointer file names when it may be used, else none. */
     juce::File pointedUserFolder();
     void presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& snapshot) override;
+    /** The listed folder's read ended: its last result is what it holds. */
+    void presetFolderSettled (const juce::File& folder, const juce::String& extension) override;
+    /** Asks the index's thread to read the folder; the list waits for it to settle. */
+    void scanListedFolderInBackground();
     /** Takes the index's result known at creation. */
     void handleAsyncUpdate() override;
     /** Replaces the user presets with a scan's result. */

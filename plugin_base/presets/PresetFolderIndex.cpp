@@ -157,6 +157,7 @@ struct PresetFolderIndex::Shared
     std::map<juce::String, FolderCache, ByteOrder> caches;
     juce::uint64 nextGeneration = 1, scansStarted = 0, clearedAt = 0;
     std::vector<std::shared_ptr<const Snapshot>> toAnnounce;
+    std::vector<std::pair<juce::File, juce::String>> endedScans; // folders whose scan ended, to be told
     PresetFolderIndex* owner = nullptr; // told of new results; none once closed
     std::atomic<bool> closing { false };
 
@@ -229,8 +230,19 @@ struct PresetFolderIndex::Shared
         {
             std::unique_lock<std::mutex> l (queueLock);
             // This scan lists the folder later than a queued one would: that one has nothing to add.
+            // It goes back in the queue when this call returns without a scan of its own, or a
+            // client waiting for the folder to settle would wait for good.
             const auto job = std::make_pair (folder, extension);
+            const auto queued = std::find (jobs.begin(), jobs.end(), job) != jobs.end();
             jobs.erase (std::remove (jobs.begin(), jobs.end(), job), jobs.end());
+            const auto unscanned = [&] {
+                if (queued && ! closing)
+                {
+                    jobs.push_back (job);
+                    wake.notify_all();
+                }
+                return lastOrEmpty (key);
+            };
 
             // One under way (begun under this lock, so none slips past) is waited out while it is
             // short: two threads reading presets at once contend for JUCE's string pool and each
@@ -244,7 +256,7 @@ struct PresetFolderIndex::Shared
                 if (! left.has_value())
                     break;
                 if (*left <= 0)
-                    return lastOrEmpty (key);
+                    return unscanned();
                 scanEnded.wait_for (l, std::chrono::milliseconds (*left));
             }
 
@@ -272,11 +284,14 @@ struct PresetFolderIndex::Shared
         const auto key = keyOf (folder, extension);
         const auto unchanged = [&] { return lastOrEmpty (key); };
 
-        // However the scan ends, it is no longer under way, and its time is known.
+        // However the scan ends, it is no longer under way, its time is known, and the clients
+        // hear that it ended (after its result, which was published before this).
         struct Ended
         {
             Shared& self;
             const juce::String& key;
+            const juce::File& folder;
+            const juce::String& extension;
             juce::uint32 began;
             ~Ended()
             {
@@ -288,6 +303,11 @@ struct PresetFolderIndex::Shared
                         if (! self.closing)
                             it->second.lastScanMs = juce::Time::getMillisecondCounter() - began;
                     }
+                    if (self.owner != nullptr && ! self.closing)
+                    {
+                        self.endedScans.emplace_back (folder, extension);
+                        self.owner->triggerAsyncUpdate();
+                    }
                 }
                 // Taken and let go so that a waiter between its check and its wait hears this.
                 {
@@ -295,7 +315,7 @@ struct PresetFolderIndex::Shared
                 }
                 self.scanEnded.notify_all();
             }
-        } ended { *this, key, began };
+        } ended { *this, key, folder, extension, began };
 
         std::vector<Listed> listed;
         const bool complete = folder != juce::File() && listPresetFiles (folder, extension, listed, closing);
@@ -488,15 +508,15 @@ std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::scan (cons
     return shared->scan (folder, extension);
 }
 
-void PresetFolderIndex::scanInBackground (const juce::File& folder, const juce::String& extension)
+bool PresetFolderIndex::scanInBackground (const juce::File& folder, const juce::String& extension)
 {
     if (folder == juce::File())
-        return;
+        return false;
 
     {
         const std::lock_guard<std::mutex> l (shared->queueLock);
         if (shared->closing)
-            return;
+            return false;
         const auto job = std::make_pair (folder, extension);
         if (std::find (shared->jobs.begin(), shared->jobs.end(), job) == shared->jobs.end())
             shared->jobs.push_back (job);
@@ -511,11 +531,23 @@ void PresetFolderIndex::scanInBackground (const juce::File& folder, const juce::
             {
                 // No thread to be had: the list keeps what it has until a scan on demand.
                 shared->jobs.clear();
-                return;
+                return false;
             }
         }
     }
     shared->wake.notify_all();
+    return true;
+}
+
+bool PresetFolderIndex::isScanning (const juce::File& folder, const juce::String& extension) const
+{
+    const std::lock_guard<std::mutex> l (shared->queueLock);
+    const auto job = std::make_pair (folder, extension);
+    if (std::find (shared->jobs.begin(), shared->jobs.end(), job) != shared->jobs.end())
+        return true;
+    const juce::ScopedLock sl (shared->lock);
+    const auto it = shared->caches.find (keyOf (folder, extension));
+    return it != shared->caches.end() && it->second.running > 0;
 }
 
 std::shared_ptr<const PresetFolderIndex::Snapshot> PresetFolderIndex::find (const juce::File& folder,
@@ -596,6 +628,7 @@ void PresetFolderIndex::clear()
         cache = std::move (cleared);
     }
     shared->toAnnounce.clear();
+    shared->endedScans.clear();
     shared->clearedAt = shared->scansStarted;
 }
 
@@ -616,13 +649,15 @@ void PresetFolderIndex::handleAsyncUpdate()
         return;
 
     std::vector<std::shared_ptr<const Snapshot>> results;
+    std::vector<std::pair<juce::File, juce::String>> ended;
     {
         const juce::ScopedLock sl (shared->lock);
         results.swap (shared->toAnnounce);
+        ended.swap (shared->endedScans);
     }
 
     // Clients come and go on this thread only, so one fetched under the lock is alive when told.
-    for (const auto& snapshot : results)
+    const auto tellClients = [this] (auto&& tell) {
         for (int i = 0; ! shared->closing; ++i)
         {
             Client* c = nullptr;
@@ -632,8 +667,20 @@ void PresetFolderIndex::handleAsyncUpdate()
                     break;
                 c = clients.getUnchecked (i);
             }
-            c->presetFolderScanned (snapshot);
+            tell (*c);
         }
+    };
+    for (const auto& snapshot : results)
+        tellClients ([&snapshot] (Client& c) { c.presetFolderScanned (snapshot); });
+
+    // Told once per folder, and only when no other scan of it is to come: that one will tell.
+    std::sort (ended.begin(), ended.end(), [] (const auto& a, const auto& b) {
+        return ByteOrder() (keyOf (a.first, a.second), keyOf (b.first, b.second));
+    });
+    ended.erase (std::unique (ended.begin(), ended.end()), ended.end());
+    for (const auto& [folder, extension] : ended)
+        if (! isScanning (folder, extension))
+            tellClients ([&, &f = folder, &e = extension] (Client& c) { c.presetFolderSettled (f, e); });
 }
 
 } // namespace kvb

@@ -61,6 +61,13 @@ public:
     public:
         virtual ~Client() = default;
         virtual void presetFolderScanned (const std::shared_ptr<const Snapshot>& snapshot) = 0;
+        /** A scan of the folder ended, and none is queued or under way now: its last result
+            (find) is what the folder held, whether or not that result was new. Comes after
+            the result's presetFolderScanned. */
+        virtual void presetFolderSettled (const juce::File& folder, const juce::String& extension)
+        {
+            juce::ignoreUnused (folder, extension);
+        }
     };
 
     PresetFolderIndex();
@@ -70,10 +77,15 @@ public:
         A scan of the folder still queued for the index's thread is dropped: this one lists the
         folder later than it would have. One under way is waited out until it has run
         slowScanMs, so that every file is not read a second time beside it; one that runs longer
-        is left to finish (its result reaches the clients), and the last result is returned. */
+        is left to finish (its result reaches the clients), the queued one stays queued, and the
+        last result is returned. */
     std::shared_ptr<const Snapshot> scan (const juce::File& folder, const juce::String& extension);
-    /** Queues a scan for the index's own thread; clients hear of the result. */
-    void scanInBackground (const juce::File& folder, const juce::String& extension);
+    /** Queues a scan for the index's own thread; clients hear of the result, then that the
+        folder settled. False when nothing was queued (no folder, closed, no thread to be had):
+        nothing will be heard of it. */
+    bool scanInBackground (const juce::File& folder, const juce::String& extension);
+    /** Whether a scan of the folder is queued or under way. */
+    bool isScanning (const juce::File& folder, const juce::String& extension) const;
     /** The last result for the folder, or none before its first scan. */
     std::shared_ptr<const Snapshot> find (const juce::File& folder, const juce::String& extension) const;
 

@@ -111,19 +111,35 @@ const Preset* PresetManager::getCurrentPreset() const
         return p;
     if (loosePreset != nullptr && loosePreset->uid == *currentUid)
         return loosePreset.get();
+    // Not listed yet: what was loaded for it stands for it until the listing holds it.
+    if (! userPresetsListed && currentContent != nullptr && currentContent->uid == *currentUid)
+        return currentContent.get();
     // Its entry went away with a rescan or rename: fall back as a load would.
     return getDefaultPreset();
 }
 
 void PresetManager::setCurrentByUid (const juce::String& uid, std::shared_ptr<const Preset> content)
 {
-    if (auto* p = findPresetByUid (uid))
+    if (! userPresetsListed && uid.isNotEmpty() && resolve (uid) == nullptr)
+        currentUid = uid;
+    else if (auto* p = findPresetByUid (uid))
         currentUid = p->uid;
     else if (uid.isNotEmpty())
         currentUid = uid;
     else
         currentUid.reset();
     currentContent = std::move (content);
+}
+
+void PresetManager::setUserPresetsListed (bool listed)
+{
+    userPresetsListed = listed;
+    if (! listed || ! currentUid.has_value() || resolve (currentUid) != nullptr)
+        return;
+
+    // Neither applied again nor an undo step: only the name that stands for the sound changes.
+    setCurrentByUid (*currentUid);
+    listeners.call ([] (Listener& l) { l.presetStateChanged(); });
 }
 
 void PresetManager::makeLooseCurrent()
@@ -244,9 +260,17 @@ void PresetManager::selectRelativePreset (bool next)
         loadPreset (*p, nullptr);
 }
 
+bool PresetManager::isCurrentPosition (int position) const
+{
+    const auto* current = getCurrentPreset();
+    const auto* atPosition = getPresetAt (position);
+    return current != nullptr && atPosition != nullptr && atPosition->uid == current->uid;
+}
+
 void PresetManager::loadPresetAt (int position)
 {
-    if (getCurrentPreset() != nullptr && position == getCurrentPresetPosition())
+    // By uid, not by position: a current preset the list does not hold yet has position 0.
+    if (isCurrentPosition (position))
         return;
 
     if (auto* p = getPresetAt (position))

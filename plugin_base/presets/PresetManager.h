@@ -19,7 +19,13 @@ namespace kvb
 
     Message thread only, except parameterChanged, which runs on whichever thread changed the
     parameter. The current and default presets are held by uid and resolved on every use, so
-    rescans and renames that rebuild the map can never leave them pointing at a lost entry. */
+    rescans and renames that rebuild the map can never leave them pointing at a lost entry.
+
+    A subclass that lists the user's presets in the background says so (userPresetsListed):
+    until the listing has ended, a preset made current by a uid the map does not hold yet (a
+    restored state, an undo, an A/B switch) stays current as the content that was loaded for
+    it, and takes its entry once the listing holds it; a listing that ends without it gives the
+    default preset, as a load by such a uid does when the list is complete. */
 class PresetManager : public juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -89,6 +95,7 @@ public:
     void setDirty (bool isDirty);
 
     void selectRelativePreset (bool next);
+    /** Nothing when the preset at that position is the current one. */
     void loadPresetAt (int position);
     bool switchABStates();
     bool syncABStates();
@@ -127,11 +134,18 @@ public:
 
 protected:
     int getBaseKey (const juce::String& vendor) const;
+    /** Whether `position` holds the current preset (by uid: one the list does not hold yet is
+        at no position). */
+    bool isCurrentPosition (int position) const;
     void removeKeyRun (int baseKey);
     void removeUserPresets();
     /** Makes the preset with this uid current, resolving it as a load does; `content` is what
-        was loaded for it (kept for a listed entry, whose own record holds no state). */
+        was loaded for it (kept for a listed entry, whose own record holds no state). While the
+        user presets are being listed, a uid the map does not hold yet is kept as it is. */
     void setCurrentByUid (const juce::String& uid, std::shared_ptr<const Preset> content = nullptr);
+    /** The listing of the user presets is under way (false) or has ended (true); on its end, a
+        current preset the map does not hold gives way to the default preset. */
+    void setUserPresetsListed (bool listed);
     void makeLooseCurrent();
     /** Makes a preset just saved from the present state current, as a load would but without
         applying its state again and without an undo step: the sound is what it was, and a
@@ -159,6 +173,9 @@ protected:
     bool loadsTellHost = true;
     std::optional<juce::String> defaultUid;
     juce::String folderPointerPath;
+    /** False while the user presets are being listed (see the class comment). Written on the
+        message thread; a host may save the state on another. */
+    std::atomic<bool> userPresetsListed { true };
 
 private:
     juce::StringArray listenedParameterIds;

@@ -17,10 +17,7 @@ void PresetsProgramAdapter::setCurrentProgram (int index)
 {
     if (manager == nullptr)
         return;
-    if (manager->getCurrentPreset() != nullptr && index == manager->getCurrentPresetPosition())
-        return;
-    if (auto* p = manager->getPresetAt (index))
-        manager->loadPreset (*p, nullptr);
+    manager->loadPresetAt (index);
 }
 
 juce::String PresetsProgramAdapter::getProgramName (int index)

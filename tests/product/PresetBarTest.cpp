@@ -11,6 +11,7 @@
 #include "pedalboard/presets/PresetActionToolbar.h"
 #include "pedalboard/presets/PresetsComp.h"
 #include "plugin_base/io/ReadableText.h"
+#include "plugin_base/presets/PresetFolderIndex.h"
 #include "product/GrindstoneProcessor.h"
 
 #include <atomic>
@@ -520,4 +521,72 @@ TEST_F (PresetBarTest, BarSaveFormAndSearchResultsPaint)
                0.2f)
         << "clearly apart from an unselected row in the Default theme";
     screenshots::writeScaled (bar->searchWindow, "preset_search_results");
+}
+
+// A host's session, or the standalone's last state, restored into an instance made a moment
+// before: the user folder is not read yet. Once it is, the preset bar, its menu's tick, the
+// steps, the save form and the search all have the user's preset, and nothing else changed.
+TEST_F (PresetBarTest, APresetRestoredBeforeTheFolderIsReadIsTheBarsOnceItIs)
+{
+    saveUser ("Alpha");
+    saveUser ("Qwyx Lead", "Leads");
+    saveUser ("Zed");
+    const kvb::Preset* chosen = nullptr;
+    for (const auto& [key, p] : manager.getPresets())
+        if (p.name == "Qwyx Lead")
+            chosen = &p;
+    ASSERT_NE (chosen, nullptr);
+    manager.loadPreset (*chosen);
+    const auto uid = chosen->uid;
+    manager.setDirty (true);
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+
+    kvb::PresetFolderIndex::getInstance()->clear();
+    GrindstoneProcessor restored;
+    auto& m = dynamic_cast<gsc::PresetManager&> (*restored.getPresetManager());
+    restored.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    ASSERT_NE (m.getCurrentPreset(), nullptr);
+    EXPECT_EQ (m.getCurrentPreset()->uid, uid) << "before the folder is read";
+    const auto early = m.getPresetStateXml();
+    ASSERT_NE (early, nullptr);
+    EXPECT_EQ (early->getChildByName ("Preset")->getStringAttribute ("name"), "Qwyx Lead") << "a host saving at once";
+    EXPECT_TRUE (m.isDirty());
+
+    Editor otherEditor { restored };
+    gsc::PresetsComp otherBar (m);
+    otherEditor.addAndMakeVisible (otherBar);
+    otherBar.setBounds (100, 0, 400, 40);
+    ASSERT_TRUE (pumpMessagesUntil ([&m] { return m.getNumPresets() > 3 && m.getCurrentPreset()->isListed(); }));
+    settle();
+
+    EXPECT_EQ (m.getCurrentPreset()->uid, uid);
+    EXPECT_TRUE (m.isDirty()) << "the changed mark as restored";
+    EXPECT_FALSE (restored.getUndoManager().canUndo());
+    EXPECT_EQ (otherBar.getComboBox().getText(), "Qwyx Lead*");
+    int key = -1;
+    for (const auto& [k, p] : m.getPresets())
+        if (p.uid == uid)
+            key = k;
+    m.setDirty (false);
+    settle();
+    EXPECT_EQ (otherBar.getComboBox().getSelectedId(), key + 1) << "the menu ticks it";
+
+    otherBar.getActionToolbar()->editAndSave();
+    EXPECT_EQ (otherBar.saveWindow.getContent().nameEditor.getText(), "Qwyx Lead");
+    EXPECT_EQ (otherBar.saveWindow.getContent().categoryEditor.getText(), "Leads");
+    cmn::FullClientDialog::endModalComponentsIn (otherEditor);
+
+    auto& search = otherBar.searchWindow.getContent();
+    search.refresh();
+    search.getSearchField().setText ("qwyx");
+    settle();
+    ASSERT_EQ (search.getModel()->getNumRows(), 1);
+    EXPECT_EQ (search.getModel()->resolve (0)->uid, uid);
+
+    const auto position = m.getCurrentPresetPosition();
+    EXPECT_EQ (m.getPresetAt (position)->uid, uid);
+    otherBar.getNextButton()->triggerClick();
+    settle();
+    EXPECT_EQ (m.getCurrentPresetPosition(), (position + 1) % m.getNumPresets()) << "the step starts from it";
 }

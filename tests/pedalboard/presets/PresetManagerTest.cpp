@@ -872,3 +872,132 @@ TEST_F (ProductPresetTest, APointerToAFolderNamedInAnotherEncodingIsFollowed)
         EXPECT_EQ (userFolder().getFullPathName().toStdString(), folder.string());
     }
 }
+
+//==============================================================================
+// A host restores a session, or the standalone its last state, right after the instance is made:
+// the user folder has not been read yet, and the state names a user preset by its uid.
+
+namespace
+{
+/** "Preset_State" naming a preset, as the plug-in state stores it. */
+std::unique_ptr<juce::XmlElement> presetStateOf (const kvb::Preset& preset, bool dirty)
+{
+    auto e = std::make_unique<juce::XmlElement> ("Preset_State");
+    e->setAttribute ("preset_dirty", dirty ? 1 : 0);
+    e->addChildElement (preset.toXml().release());
+    return e;
+}
+
+/** The name and uid of the preset a "Preset_State" names. */
+juce::String namedIn (const juce::XmlElement* presetState)
+{
+    const auto* p = presetState != nullptr ? presetState->getChildByName ("Preset") : nullptr;
+    return p == nullptr ? juce::String ("(none)")
+                        : p->getStringAttribute ("name") + " " + p->getStringAttribute ("uid") + " dirty "
+                              + presetState->getStringAttribute ("preset_dirty");
+}
+} // namespace
+
+TEST_F (ProductPresetTest, AStateRestoredBeforeTheListingKeepsItsPresetOnceListed)
+{
+    const auto lead = makePreset ("Lead", { 4 }, "User", "Solo");
+    writeUserFile ("User/Solo/Lead.grindstone_preset", lead);
+    auto stored = makePreset ("Gone", { 5 });
+
+    struct Case
+    {
+        const char* what;
+        const kvb::Preset& restored;
+        bool dirty;
+        bool onDisk;
+    };
+    for (const auto& c : { Case { "listed, unchanged", lead, false, true },
+                           Case { "listed, changed", lead, true, true },
+                           Case { "no file holds its uid", stored, true, false } })
+    {
+        SCOPED_TRACE (c.what);
+        renewManager();
+        ASSERT_EQ (manager->getNumPresets(), factoryCount) << "the folder is not read yet";
+        const auto defaultUid = manager->getDefaultPreset()->uid;
+
+        manager->restorePresetStateXml (presetStateOf (c.restored, c.dirty).get());
+        owner.undo.clearUndoHistory(); // as the plug-in state's restore does
+        const auto restoredGraph = graph();
+
+        // Before the listing: the restored preset, as a host saving at once would store it.
+        ASSERT_NE (manager->getCurrentPreset(), nullptr);
+        EXPECT_EQ (manager->getCurrentPreset()->uid, c.restored.uid);
+        EXPECT_EQ (namedIn (manager->getPresetStateXml().get()), namedIn (presetStateOf (c.restored, c.dirty).get()));
+
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! userNames().isEmpty(); }));
+        pumpMessagesUntil ([] { return false; }, 50);
+
+        const auto* current = manager->getCurrentPreset();
+        ASSERT_NE (current, nullptr);
+        if (c.onDisk)
+        {
+            EXPECT_EQ (current->uid, c.restored.uid);
+            EXPECT_TRUE (current->isListed()) << "the list's entry, not a copy of the state";
+            EXPECT_EQ (manager->getPresetAt (manager->getCurrentPresetPosition()), current);
+            EXPECT_EQ (namedIn (manager->getPresetStateXml().get()), namedIn (presetStateOf (c.restored, c.dirty).get()));
+        }
+        else
+        {
+            EXPECT_EQ (current->uid, defaultUid) << "a uid the finished listing does not hold gives the default";
+        }
+        EXPECT_EQ (manager->isDirty(), c.dirty) << "the changed mark stays as restored";
+        EXPECT_EQ (graph(), restoredGraph) << "nothing applied again";
+        EXPECT_FALSE (owner.undo.canUndo()) << "no undo step";
+    }
+}
+
+// What else names a preset by uid before the listing: loads undone and redone, A/B switches. An
+// edit made meanwhile stays, and the preset is the list's own entry once the folder is read.
+TEST_F (ProductPresetTest, UndoRedoAndABBeforeTheListingKeepTheUsersPreset)
+{
+    const auto lead = makePreset ("Lead", { 4 });
+    writeUserFile ("User/Lead.grindstone_preset", lead);
+    renewManager();
+    manager->restorePresetStateXml (presetStateOf (lead, false).get());
+    owner.undo.clearUndoHistory();
+    const auto* factory = manager->getPresetAt (2);
+    ASSERT_NE (factory, nullptr);
+    const auto factoryUid = factory->uid;
+
+    manager->loadPreset (*factory);
+    EXPECT_EQ (manager->getCurrentPreset()->uid, factoryUid);
+    ASSERT_TRUE (owner.undo.undo());
+    EXPECT_EQ (manager->getCurrentPreset()->uid, lead.uid) << "undone";
+    ASSERT_TRUE (owner.undo.redo());
+    ASSERT_TRUE (owner.undo.undo());
+    EXPECT_EQ (manager->getCurrentPreset()->uid, lead.uid) << "redone and undone";
+
+    ASSERT_TRUE (manager->switchABStates()); // B starts as a copy of the present state
+    EXPECT_EQ (manager->getCurrentPreset()->uid, lead.uid) << "B";
+    chain.restoreStateXml (&owner.undo, *gainChainState ({ 9 }), { 1, 0, 0 }, false);
+    const auto edited = graph();
+    ASSERT_TRUE (manager->isDirty());
+    ASSERT_TRUE (manager->switchABStates());
+    EXPECT_EQ (manager->getCurrentPreset()->uid, lead.uid) << "A";
+    EXPECT_FALSE (manager->isDirty());
+    ASSERT_TRUE (manager->switchABStates());
+    EXPECT_EQ (graph(), edited);
+    EXPECT_TRUE (manager->isDirty()) << "B's changed mark came back with it";
+
+    ASSERT_TRUE (pumpMessagesUntil ([this] { return userNames().contains ("Lead"); }));
+    pumpMessagesUntil ([] { return false; }, 50);
+    EXPECT_EQ (manager->getCurrentPreset()->uid, lead.uid);
+    EXPECT_TRUE (manager->getCurrentPreset()->isListed());
+    EXPECT_TRUE (manager->isDirty());
+    EXPECT_EQ (graph(), edited);
+
+    // A rescan and a vendor rename rebuild the list's entries: the preset stays current.
+    manager->rescanPresets (userFolder());
+    EXPECT_EQ (manager->getCurrentPreset()->uid, lead.uid);
+    ASSERT_TRUE (manager->renameUserVendor ("Studio", nullptr));
+    EXPECT_EQ (manager->getCurrentPreset()->uid, lead.uid);
+    EXPECT_EQ (manager->getCurrentPreset()->vendor, "Studio");
+    EXPECT_TRUE (manager->isDirty());
+    ASSERT_TRUE (manager->switchABStates());
+    EXPECT_EQ (manager->getCurrentPreset()->uid, lead.uid) << "A, after the rename";
+}

@@ -49,8 +49,17 @@ struct PresetFolderIndexTest : ::testing::Test
 
 struct RecordingClient : kvb::PresetFolderIndex::Client
 {
-    void presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& s) override { seen.push_back (s); }
+    void presetFolderScanned (const std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>& s) override
+    {
+        seen.push_back (s);
+        events.add ("result");
+    }
+    void presetFolderSettled (const juce::File& folder, const juce::String&) override
+    {
+        events.add ("settled " + folder.getFileName());
+    }
     std::vector<std::shared_ptr<const kvb::PresetFolderIndex::Snapshot>> seen;
+    juce::StringArray events;
 };
 } // namespace
 
@@ -180,6 +189,38 @@ TEST_F (PresetFolderIndexTest, BackgroundScansReachClientsOnTheMessageThread)
     EXPECT_EQ (namesOf (*stays.seen[0]), juce::StringArray ({ "A" }));
     EXPECT_EQ (stays.seen[0]->folder, tmp.folder);
     EXPECT_TRUE (leaves.seen.empty());
+}
+
+// A client that waits for a folder's listing (a restored state names a preset not listed yet)
+// hears that it ended: after its result, and also when nothing was new and no result came.
+TEST_F (PresetFolderIndexTest, ClientsHearThatAFoldersScansEnded)
+{
+    const auto folder = tmp / "Lib";
+    write (folder.getChildFile ("A.kv_preset"), "A", 1);
+    RecordingClient client;
+    index.addClient (&client);
+    const auto settledOnce = [&] { return client.events.contains ("settled Lib"); };
+
+    EXPECT_FALSE (index.scanInBackground ({}, ext)) << "nothing to hear of";
+    ASSERT_TRUE (index.scanInBackground (folder, ext));
+    EXPECT_TRUE (index.isScanning (folder, ext));
+    ASSERT_TRUE (pumpMessagesUntil (settledOnce));
+    EXPECT_FALSE (index.isScanning (folder, ext));
+    EXPECT_EQ (client.events.joinIntoString (", "), "result, settled Lib");
+
+    for (const auto* how : { "in the background", "on demand" })
+    {
+        SCOPED_TRACE (how);
+        client.events.clear();
+        if (juce::String (how) == "on demand")
+            index.scan (folder, ext);
+        else
+            ASSERT_TRUE (index.scanInBackground (folder, ext));
+        ASSERT_TRUE (pumpMessagesUntil (settledOnce));
+        pumpMessagesUntil ([] { return false; }, 20);
+        EXPECT_EQ (client.events.joinIntoString (", "), "settled Lib") << "nothing new: no result, but the end";
+    }
+    index.removeClient (&client);
 }
 
 // The index keeps what lists and search need, not the graphs: those stay in the files.
