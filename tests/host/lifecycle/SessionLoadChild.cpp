@@ -10,7 +10,8 @@
 //       read back at once ("early"). With a release file: waits until the held file shows that
 //       the test's storage is holding the listing of the user's presets up (5 s at most), then
 //       creates the release file, which lets it go on. Then reads the state back until its
-//       "Preset_State" changes or settle-ms pass, and writes that ("late").
+//       "Preset_State" changes (and once more a moment later) or settle-ms pass, and writes that
+//       ("late").
 //
 // A state is written as the XML text the plug-in's blob holds. Prints what it waited; exit 0
 // when it did all that, 1 when a state could not be read or written, 2 when the module did not
@@ -227,7 +228,14 @@ int run (Session& session, const char* module, int argc, char** argv)
             std::this_thread::sleep_for (std::chrono::milliseconds (50));
             late = stateXml (session.getState());
         }
-        std::printf ("late_after_ms %lld changed %d\n", msSince (released), presetState (late) != presetState (early) ? 1 : 0);
+        const bool changed = presetState (late) != presetState (early);
+        std::printf ("late_after_ms %lld changed %d\n", msSince (released), changed ? 1 : 0);
+        // A change may come in more than one message: the state a moment later is the one kept.
+        if (changed)
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (250));
+            late = stateXml (session.getState());
+        }
         if (late.empty() || ! writeBytes (argv[6], late))
             result = 1;
     }

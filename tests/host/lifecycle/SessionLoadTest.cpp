@@ -37,7 +37,8 @@ namespace fs = std::filesystem;
 
 #if KG_SANITIZED_CHILD
 constexpr bool storageCanBeHeld = false;
-// Fewer than the listing's bound; plain XML files, each a full graph to read.
+// Fewer than the listing's bound; plain XML files, each a full graph to read. Their listing
+// takes about two seconds in this build on a quiet machine.
 constexpr int fillerPresets = 2000;
 constexpr int settleMs = 5000;
 #else
@@ -47,6 +48,9 @@ constexpr int fillerPresets = 0;
 // loaded two-core machine.
 constexpr int settleMs = 3000;
 #endif
+// A state that is to change once the listing has ended is waited for longer: the wait ends with
+// the change.
+constexpr int changeBoundMs = 20000;
 constexpr int childTimeoutSeconds = 60;
 // Gains a float holds exactly, so that they read back as written: the preset's, and the one a
 // session changed it to.
@@ -259,7 +263,8 @@ TEST_P (SessionLoad, TheRestoredPresetStaysCurrentThroughTheFirstListing)
                    " category=\"\" version=\"1.0.0\">\n" + presetChain + "\n<extra_info/>\n</Preset>\n");
     const auto release = home.path + "/release", met = home.path + "/held";
     std::vector<std::string> args { KG_SESSION_LOAD_CHILD, c.format, c.module, "restore", stateFile,
-                                    home.path + "/early.xml", home.path + "/late.xml", std::to_string (settleMs) };
+                                    home.path + "/early.xml", home.path + "/late.xml",
+                                    std::to_string (c.fileHoldsPreset ? settleMs : changeBoundMs) };
     auto env = plainEnv;
     if (storageCanBeHeld)
     {
