@@ -6,9 +6,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -26,6 +28,8 @@ using tresult = std::int32_t;
 using TUID = char[16];
 constexpr tresult kResultOk = 0;
 constexpr tresult kNoInterface = -1;
+constexpr tresult kResultFalse = 1;
+constexpr tresult kInvalidArgument = 2;
 
 struct FUnknown
 {
@@ -40,6 +44,15 @@ struct PClassInfo
     std::int32_t cardinality;
     char category[32];
     char name[64];
+};
+
+struct IBStream : FUnknown
+{
+    enum { kIBSeekSet = 0, kIBSeekCur, kIBSeekEnd };
+    virtual tresult read (void* buffer, std::int32_t numBytes, std::int32_t* numBytesRead) = 0;
+    virtual tresult write (void* buffer, std::int32_t numBytes, std::int32_t* numBytesWritten) = 0;
+    virtual tresult seek (std::int64_t pos, std::int32_t mode, std::int64_t* result) = 0;
+    virtual tresult tell (std::int64_t* pos) = 0;
 };
 
 struct IPluginFactory : FUnknown
@@ -63,6 +76,8 @@ struct IComponent : FUnknown
     virtual tresult getRoutingInfo (void* in, void* out) = 0;
     virtual tresult activateBus (std::int32_t type, std::int32_t dir, std::int32_t index, std::uint8_t state) = 0;
     virtual tresult setActive (std::uint8_t state) = 0;
+    virtual tresult setState (IBStream* state) = 0;
+    virtual tresult getState (IBStream* state) = 0;
 };
 
 struct ProcessSetup
@@ -205,6 +220,8 @@ struct Uid
     char bytes[16];
 };
 
+inline const Uid unknownIid { 0x00000000, 0x00000000, 0xC0000000, 0x00000046 };
+inline const Uid streamIid { 0xC3BF6EA2, 0x30994752, 0x9B6BF990, 0x1EE33E9B };
 inline const Uid componentIid { 0xE831FF31, 0xF2D54301, 0x928EBBEE, 0x25697802 };
 inline const Uid audioProcessorIid { 0x42043F99, 0xB7DA453C, 0xA569E79D, 0x9AAEC33D };
 inline const Uid parameterChangesIid { 0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D };
@@ -231,6 +248,73 @@ inline NoHost& noHost()
     static auto* host = new NoHost();
     return *host;
 }
+
+/** A host's stream over bytes it holds, for a state the component reads (setState) or writes
+    (getState). Owned by the host: the counted references only keep the component's own
+    bookkeeping honest. */
+struct BytesStream final : IBStream
+{
+    std::string bytes;
+    std::int64_t position = 0;
+
+    tresult queryInterface (const TUID iid, void** obj) override
+    {
+        if (std::memcmp (iid, streamIid.bytes, 16) == 0 || std::memcmp (iid, unknownIid.bytes, 16) == 0)
+        {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    std::uint32_t addRef() override { return ++references; }
+    std::uint32_t release() override { return --references; }
+
+    tresult read (void* buffer, std::int32_t numBytes, std::int32_t* numBytesRead) override
+    {
+        if (buffer == nullptr || numBytes < 0)
+            return kInvalidArgument;
+        const auto n = (std::int32_t) std::min<std::int64_t> (numBytes, (std::int64_t) bytes.size() - position);
+        std::memcpy (buffer, bytes.data() + position, (size_t) n);
+        position += n;
+        if (numBytesRead != nullptr)
+            *numBytesRead = n;
+        return kResultOk;
+    }
+    tresult write (void* buffer, std::int32_t numBytes, std::int32_t* numBytesWritten) override
+    {
+        if (buffer == nullptr || numBytes < 0)
+            return kInvalidArgument;
+        if ((size_t) position + (size_t) numBytes > bytes.size())
+            bytes.resize ((size_t) position + (size_t) numBytes);
+        std::memcpy (bytes.data() + position, buffer, (size_t) numBytes);
+        position += numBytes;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return kResultOk;
+    }
+    tresult seek (std::int64_t pos, std::int32_t mode, std::int64_t* result) override
+    {
+        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? position : (std::int64_t) bytes.size();
+        if (mode < kIBSeekSet || mode > kIBSeekEnd || base + pos < 0)
+            return kInvalidArgument;
+        position = std::min<std::int64_t> (base + pos, (std::int64_t) bytes.size());
+        if (result != nullptr)
+            *result = position;
+        return kResultOk;
+    }
+    tresult tell (std::int64_t* pos) override
+    {
+        if (pos == nullptr)
+            return kInvalidArgument;
+        *pos = position;
+        return kResultOk;
+    }
+
+private:
+    std::uint32_t references = 1;
+};
 
 struct Vst3Round
 {

@@ -179,50 +179,6 @@ INSTANTIATE_TEST_SUITE_P (BothFormats,
 // mount that went away): a preloaded library makes stat() of chosen paths hang or crawl. The
 // instance's delete and the process's exit must still end on time and cleanly.
 
-/** A home folder of its own for a child: the user's preset folder, the settings folder. */
-struct PrivateHome
-{
-    std::string path;
-
-    PrivateHome()
-    {
-        char folder[] = "/tmp/kg-home-XXXXXX";
-        path = mkdtemp (folder) != nullptr ? folder : "";
-        std::filesystem::create_directories (presets());
-    }
-    ~PrivateHome()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all (path, ec);
-    }
-
-    std::string presets() const { return path + "/Documents/Korvane/Plugin_Presets/Korvane-Grindstone"; }
-
-    /** The process's environment with this home, no XDG folders of the caller's, and more. */
-    std::vector<std::string> environment (const std::vector<std::string>& extra) const
-    {
-        std::vector<std::string> env;
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::strncmp (*e, "HOME=", 5) != 0 && std::strncmp (*e, "XDG_", 4) != 0
-                && std::strncmp (*e, "LD_PRELOAD=", 11) != 0 && std::strncmp (*e, "KG_STAT_", 8) != 0)
-                env.emplace_back (*e);
-        env.push_back ("HOME=" + path);
-        env.insert (env.end(), extra.begin(), extra.end());
-        return env;
-    }
-
-    /** Hidden temporary files a save leaves when the process ends in the middle of it. */
-    int leftTemporaryFiles() const
-    {
-        int count = 0;
-        std::error_code ec;
-        for (std::filesystem::recursive_directory_iterator it (path + "/.config", ec), end; ! ec && it != end; it.increment (ec))
-            if (const auto name = it->path().filename().string(); name.rfind (".", 0) == 0 && name.find ("_temp") != std::string::npos)
-                ++count;
-        return count;
-    }
-};
-
 long long monotonicNs()
 {
     timespec t {};

@@ -5,6 +5,12 @@
 //                               (it sleeps an hour at a time)
 //   KG_STAT_SLOW=<path>         a stat of anything below it first sleeps KG_STAT_SLOW_US
 //   KG_STAT_SLOW_US=<micros>    (default 120)
+//   KG_STAT_HOLD=<path>         a stat of that path, or of anything below it, waits until the
+//   KG_STAT_HOLD_UNTIL=<file>   file exists (a host lets storage answer at a moment of its
+//                               choosing), KG_STAT_HOLD_MAX_MS at most (default 20000), so that
+//                               a test that never creates the file fails rather than hangs
+//   KG_STAT_HOLD_MET=<file>     created when a stat first waits: the host knows the storage is
+//                               holding someone up before it lets it answer
 //   KG_FAKE_DIR=<path>          an existing empty folder that lists KG_FAKE_DIR_ENTRIES regular
 //   KG_FAKE_DIR_ENTRIES=<n>     files more ("e000000" ...), which stat as empty files: a large
 //                               folder without creating its files
@@ -32,9 +38,10 @@ namespace
 {
 struct Config
 {
-    std::string block, slow, fake;
+    std::string block, slow, fake, hold, holdUntil, holdMet;
     long slowMicros = 120;
     long fakeEntries = 0;
+    long holdMaxMs = 20000;
 
     Config()
     {
@@ -45,6 +52,11 @@ struct Config
         block = text ("KG_STAT_BLOCK");
         slow = text ("KG_STAT_SLOW");
         fake = text ("KG_FAKE_DIR");
+        hold = text ("KG_STAT_HOLD");
+        holdUntil = text ("KG_STAT_HOLD_UNTIL");
+        holdMet = text ("KG_STAT_HOLD_MET");
+        if (const auto ms = text ("KG_STAT_HOLD_MAX_MS"); ! ms.empty())
+            holdMaxMs = std::atol (ms.c_str());
         if (const auto us = text ("KG_STAT_SLOW_US"); ! us.empty())
             slowMicros = std::atol (us.c_str());
         if (const auto n = text ("KG_FAKE_DIR_ENTRIES"); ! n.empty())
@@ -96,6 +108,14 @@ bool delay (const std::string& path)
             sleep (3600);
     if (below (path.c_str(), c.slow))
         usleep ((useconds_t) c.slowMicros);
+    // access() and open(), not stat(): a check through stat() would come back here.
+    if (! c.holdUntil.empty() && below (path.c_str(), c.hold))
+        for (long waited = 0; access (c.holdUntil.c_str(), F_OK) != 0 && waited < c.holdMaxMs; waited += 2)
+        {
+            if (waited == 0 && ! c.holdMet.empty())
+                close (open (c.holdMet.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+            usleep (2000);
+        }
     return ! c.fake.empty() && path.size() > c.fake.size() + 1 && below (path.c_str(), c.fake)
            && path.compare (c.fake.size() + 1, 1, "e") == 0 && path.find ('/', c.fake.size() + 1) == std::string::npos;
 }
