@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -362,6 +363,82 @@ struct Vst3Round
         std::fprintf (stderr, "VST3: %s\n", why);
         return false;
     }
+};
+
+/** A component and its edit controller, connected, as a host sets them up before it hands them
+    parameter texts or a saved state. */
+struct Vst3Connected
+{
+    void* module = nullptr;
+    IComponent* component = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+
+    bool create (const char* path)
+    {
+        module = dlopen (path, RTLD_NOW | RTLD_LOCAL);
+        const auto entry = module != nullptr ? reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry")) : nullptr;
+        const auto getFactory = module != nullptr ? reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory")) : nullptr;
+        if (entry == nullptr || getFactory == nullptr || ! entry (module))
+            return false;
+        auto* factory = getFactory();
+        if (factory == nullptr)
+            return false;
+        for (std::int32_t i = 0; i < factory->countClasses() && component == nullptr; ++i)
+        {
+            PClassInfo info {};
+            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, "Audio Module Class") == 0)
+                factory->createInstance (info.cid, componentIid.bytes, reinterpret_cast<void**> (&component));
+        }
+        TUID controllerId {};
+        if (component != nullptr && component->initialize (&noHost()) == kResultOk
+            && component->getControllerClassId (controllerId) == kResultOk)
+            factory->createInstance (controllerId, editControllerIid.bytes, reinterpret_cast<void**> (&controller));
+        factory->release();
+        if (controller == nullptr || controller->initialize (&noHost()) != kResultOk)
+            return false;
+
+        component->queryInterface (connectionPointIid.bytes, reinterpret_cast<void**> (&componentPoint));
+        controller->queryInterface (connectionPointIid.bytes, reinterpret_cast<void**> (&controllerPoint));
+        if (componentPoint == nullptr || controllerPoint == nullptr)
+            return false;
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+        return true;
+    }
+
+    /** Disconnects, terminates and releases what was made, and unloads the module; any part
+        missing is passed over, and a second call does nothing. */
+    void destroy()
+    {
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (auto** point : { &componentPoint, &controllerPoint })
+            if (*point != nullptr)
+                std::exchange (*point, nullptr)->release();
+        if (controller != nullptr)
+        {
+            controller->terminate();
+            std::exchange (controller, nullptr)->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            std::exchange (component, nullptr)->release();
+        }
+        if (module != nullptr)
+        {
+            if (const auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
+                exitModule();
+            dlclose (std::exchange (module, nullptr));
+        }
+    }
+
+    ~Vst3Connected() { destroy(); }
 };
 
 //==============================================================================

@@ -294,76 +294,8 @@ struct Vst2Host
 };
 
 //==============================================================================
-struct Vst3Host
+struct Vst3Host : plainmodule::Vst3Connected
 {
-    void* module = nullptr;
-    IComponent* component = nullptr;
-    IEditController* controller = nullptr;
-    IConnectionPoint* componentPoint = nullptr;
-    IConnectionPoint* controllerPoint = nullptr;
-
-    bool create (const char* path)
-    {
-        module = dlopen (path, RTLD_NOW | RTLD_LOCAL);
-        const auto entry = module != nullptr ? reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry")) : nullptr;
-        const auto getFactory = module != nullptr ? reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory")) : nullptr;
-        if (entry == nullptr || getFactory == nullptr || ! entry (module))
-            return false;
-        auto* factory = getFactory();
-        if (factory == nullptr)
-            return false;
-        for (std::int32_t i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info {};
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, "Audio Module Class") == 0)
-                factory->createInstance (info.cid, plainmodule::componentIid.bytes, reinterpret_cast<void**> (&component));
-        }
-        TUID controllerId {};
-        if (component != nullptr && component->initialize (&plainmodule::noHost()) == kResultOk
-            && component->getControllerClassId (controllerId) == kResultOk)
-            factory->createInstance (controllerId, plainmodule::editControllerIid.bytes, reinterpret_cast<void**> (&controller));
-        factory->release();
-        if (controller == nullptr || controller->initialize (&plainmodule::noHost()) != kResultOk)
-            return false;
-
-        // Connected as hosts connect a component and its controller.
-        component->queryInterface (plainmodule::connectionPointIid.bytes, reinterpret_cast<void**> (&componentPoint));
-        controller->queryInterface (plainmodule::connectionPointIid.bytes, reinterpret_cast<void**> (&controllerPoint));
-        if (componentPoint == nullptr || controllerPoint == nullptr)
-            return false;
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
-        return true;
-    }
-
-    ~Vst3Host()
-    {
-        if (componentPoint != nullptr && controllerPoint != nullptr)
-        {
-            componentPoint->disconnect (controllerPoint);
-            controllerPoint->disconnect (componentPoint);
-        }
-        for (auto* point : { componentPoint, controllerPoint })
-            if (point != nullptr)
-                point->release();
-        if (controller != nullptr)
-        {
-            controller->terminate();
-            controller->release();
-        }
-        if (component != nullptr)
-        {
-            component->terminate();
-            component->release();
-        }
-        if (module != nullptr)
-        {
-            if (const auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exitModule();
-            dlclose (module);
-        }
-    }
-
     static std::u16string fromString128 (const String128 s)
     {
         size_t n = 0;

@@ -108,61 +108,8 @@ struct Vst2Session
 
 /** Component and controller, connected, as a host sets them up before it restores a session:
     the component's state goes to both. */
-struct Vst3Session
+struct Vst3Session : plainmodule::Vst3Connected
 {
-    void* module = nullptr;
-    IComponent* component = nullptr;
-    IEditController* controller = nullptr;
-    IConnectionPoint* componentPoint = nullptr;
-    IConnectionPoint* controllerPoint = nullptr;
-
-    bool create (const char* path)
-    {
-        module = dlopen (path, RTLD_NOW | RTLD_LOCAL);
-        const auto entry = module != nullptr ? reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry")) : nullptr;
-        const auto getFactory = module != nullptr ? reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory")) : nullptr;
-        if (entry == nullptr || getFactory == nullptr || ! entry (module))
-            return false;
-        auto* factory = getFactory();
-        if (factory == nullptr)
-            return false;
-        for (std::int32_t i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info {};
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, "Audio Module Class") == 0)
-                factory->createInstance (info.cid, plainmodule::componentIid.bytes, reinterpret_cast<void**> (&component));
-        }
-        TUID controllerId {};
-        if (component != nullptr && component->initialize (&plainmodule::noHost()) == kResultOk
-            && component->getControllerClassId (controllerId) == kResultOk)
-            factory->createInstance (controllerId, plainmodule::editControllerIid.bytes, reinterpret_cast<void**> (&controller));
-        factory->release();
-        if (controller == nullptr || controller->initialize (&plainmodule::noHost()) != kResultOk)
-            return false;
-        component->queryInterface (plainmodule::connectionPointIid.bytes, reinterpret_cast<void**> (&componentPoint));
-        controller->queryInterface (plainmodule::connectionPointIid.bytes, reinterpret_cast<void**> (&controllerPoint));
-        if (componentPoint == nullptr || controllerPoint == nullptr)
-            return false;
-        componentPoint->connect (controllerPoint);
-        controllerPoint->connect (componentPoint);
-        return true;
-    }
-
-    void destroy()
-    {
-        componentPoint->disconnect (controllerPoint);
-        controllerPoint->disconnect (componentPoint);
-        componentPoint->release();
-        controllerPoint->release();
-        controller->terminate();
-        controller->release();
-        component->terminate();
-        component->release();
-        if (const auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-            exitModule();
-        dlclose (module);
-    }
-
     void setState (std::string bytes)
     {
         plainmodule::BytesStream stream;
