@@ -253,17 +253,23 @@ def plant_user_preset(home, props, others, dirty, failures, case):
     return preset_file
 
 
+def private_home(prefix):
+    """A fresh home folder, the environment that uses it, and where the application's
+    properties file will be."""
+    home = pathlib.Path(tempfile.mkdtemp(prefix=prefix))
+    env = dict(os.environ)
+    env["HOME"] = str(home)
+    env.pop("XDG_CONFIG_HOME", None)
+    return home, env, home / ".config" / "Korvane" / (TITLE + ".settings")
+
+
 def check_user_preset_restored(app, failures):
     """The stored state names a user preset: on each of two restarts the state written at exit
     names that preset (name and uid, with its content) and keeps its changed mark. The state is
     restored before the user folder has been listed."""
     for case, others, dirty in USER_PRESET_CASES:
-        home = pathlib.Path(tempfile.mkdtemp(prefix="kg_standalone_user_preset_"))
+        home, env, props = private_home("kg_standalone_user_preset_")
         try:
-            env = dict(os.environ)
-            env["HOME"] = str(home)
-            env.pop("XDG_CONFIG_HOME", None)
-            props = home / ".config" / "Korvane" / (TITLE + ".settings")
             _, code, output = run_until_sigint(app, env, settle_seconds=1.0)
             if code != 0 or not props.is_file():
                 failures.append(f"{case}: the fresh start ended with {code}: {output[-2000:]}")
@@ -294,12 +300,8 @@ def main():
 
     failures = []
     first_sizes = []
-    home = pathlib.Path(tempfile.mkdtemp(prefix="kg_standalone_home_"))
+    home, env, props = private_home("kg_standalone_home_")
     try:
-        env = dict(os.environ)
-        env["HOME"] = str(home)
-        env.pop("XDG_CONFIG_HOME", None)
-        props = home / ".config" / "Korvane" / (TITLE + ".settings")
 
         sizes, code, output = run_until_sigint(args.app, env)
         first_sizes = sizes
