@@ -317,6 +317,49 @@ private:
     std::uint32_t references = 1;
 };
 
+/** Opens and enters a VST3 module; its factory, or none (with `why` set) when that fails. The
+    module stays open in `module` either way. */
+inline IPluginFactory* enterModule (const char* path, void*& module, const char*& why)
+{
+    module = dlopen (path, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+    {
+        why = dlerror();
+        return nullptr;
+    }
+    const auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
+    const auto getFactory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"));
+    if (entry == nullptr || getFactory == nullptr || ! entry (module))
+    {
+        why = "no module entry";
+        return nullptr;
+    }
+    auto* factory = getFactory();
+    why = factory == nullptr ? "no factory" : nullptr;
+    return factory;
+}
+
+/** The factory's first audio module class, created (not yet initialised); none without one. */
+inline IComponent* createAudioModule (IPluginFactory& factory)
+{
+    IComponent* component = nullptr;
+    for (std::int32_t i = 0; i < factory.countClasses() && component == nullptr; ++i)
+    {
+        PClassInfo info {};
+        if (factory.getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, "Audio Module Class") == 0)
+            factory.createInstance (info.cid, componentIid.bytes, reinterpret_cast<void**> (&component));
+    }
+    return component;
+}
+
+/** Leaves and closes a module that enterModule opened. */
+inline void leaveModule (void* module)
+{
+    if (const auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
+        exitModule();
+    dlclose (module);
+}
+
 struct Vst3Round
 {
     void* module = nullptr;
@@ -324,22 +367,11 @@ struct Vst3Round
 
     bool create (const char* path)
     {
-        module = dlopen (path, RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr)
-            return fail (dlerror());
-        const auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry"));
-        const auto getFactory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory"));
-        if (entry == nullptr || getFactory == nullptr || ! entry (module))
-            return fail ("no module entry");
-        auto* factory = getFactory();
+        const char* why = nullptr;
+        auto* factory = enterModule (path, module, why);
         if (factory == nullptr)
-            return fail ("no factory");
-        for (std::int32_t i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info {};
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, "Audio Module Class") == 0)
-                factory->createInstance (info.cid, componentIid.bytes, reinterpret_cast<void**> (&component));
-        }
+            return fail (why);
+        component = createAudioModule (*factory);
         factory->release();
         if (component == nullptr || component->initialize (&noHost()) != kResultOk)
             return fail ("no component");
@@ -353,9 +385,7 @@ struct Vst3Round
         component->terminate();
         component->release();
         component = nullptr;
-        if (const auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-            exitModule();
-        dlclose (module);
+        leaveModule (module);
     }
 
     static bool fail (const char* why)
@@ -377,20 +407,11 @@ struct Vst3Connected
 
     bool create (const char* path)
     {
-        module = dlopen (path, RTLD_NOW | RTLD_LOCAL);
-        const auto entry = module != nullptr ? reinterpret_cast<bool (*) (void*)> (dlsym (module, "ModuleEntry")) : nullptr;
-        const auto getFactory = module != nullptr ? reinterpret_cast<IPluginFactory* (*) ()> (dlsym (module, "GetPluginFactory")) : nullptr;
-        if (entry == nullptr || getFactory == nullptr || ! entry (module))
-            return false;
-        auto* factory = getFactory();
+        const char* why = nullptr;
+        auto* factory = enterModule (path, module, why);
         if (factory == nullptr)
             return false;
-        for (std::int32_t i = 0; i < factory->countClasses() && component == nullptr; ++i)
-        {
-            PClassInfo info {};
-            if (factory->getClassInfo (i, &info) == kResultOk && std::strcmp (info.category, "Audio Module Class") == 0)
-                factory->createInstance (info.cid, componentIid.bytes, reinterpret_cast<void**> (&component));
-        }
+        component = createAudioModule (*factory);
         TUID controllerId {};
         if (component != nullptr && component->initialize (&noHost()) == kResultOk
             && component->getControllerClassId (controllerId) == kResultOk)
@@ -431,11 +452,7 @@ struct Vst3Connected
             std::exchange (component, nullptr)->release();
         }
         if (module != nullptr)
-        {
-            if (const auto exitModule = reinterpret_cast<bool (*)()> (dlsym (module, "ModuleExit")))
-                exitModule();
-            dlclose (std::exchange (module, nullptr));
-        }
+            leaveModule (std::exchange (module, nullptr));
     }
 
     ~Vst3Connected() { destroy(); }

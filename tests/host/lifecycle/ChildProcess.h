@@ -4,15 +4,19 @@
 // home folder of its own that a child may be given.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -54,6 +58,63 @@ inline pid_t spawn (std::vector<std::string> args, const std::string& output, co
     if (spawned != 0)
         errno = spawned;
     return spawned == 0 ? pid : -1;
+}
+
+/** Writes `bytes` as the file's whole content, creating its folders. */
+inline void writeBytes (const std::filesystem::path& file, const std::string& bytes)
+{
+    std::filesystem::create_directories (file.parent_path());
+    std::ofstream (file, std::ios::binary) << bytes;
+}
+
+/** A child started by startChild: its output and errors go to files of its own. */
+struct Child
+{
+    pid_t pid = -1;
+    std::string out, err, label;
+    std::chrono::steady_clock::time_point started;
+};
+
+/** Starts `args` with its output in `folder`, in this process's environment or the one given. */
+inline Child startChild (std::vector<std::string> args, const std::string& folder, const std::string& label,
+                         std::vector<std::string>* environment = nullptr)
+{
+    static int counter = 0;
+    Child child;
+    child.label = label;
+    const auto stem = folder + "/" + std::to_string (counter++) + "-";
+    child.out = stem + "out.txt";
+    child.err = stem + "err.txt";
+    child.started = std::chrono::steady_clock::now();
+    child.pid = spawn (std::move (args), child.out, child.err, false, environment);
+    return child;
+}
+
+/** Waits for the child, killing it once `timeoutSeconds` have passed since it started: "" when
+    it exited 0, else how it ended (hung, a signal, an exit code) with its output. */
+inline std::string waitFor (const Child& child, int timeoutSeconds)
+{
+    int status = 0;
+    bool hung = false;
+    while (waitpid (child.pid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() - child.started > std::chrono::seconds (timeoutSeconds))
+        {
+            hung = true;
+            kill (child.pid, SIGKILL);
+            waitpid (child.pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    const auto output = readFile (child.out) + readFile (child.err);
+    if (hung)
+        return child.label + ": hung\n" + output;
+    if (WIFSIGNALED (status))
+        return child.label + ": crashed, signal " + std::to_string (WTERMSIG (status)) + "\n" + output;
+    if (WEXITSTATUS (status) != 0)
+        return child.label + ": exit code " + std::to_string (WEXITSTATUS (status)) + "\n" + output;
+    return {};
 }
 
 /** A home folder of its own for a child: the user's preset folder, the settings folder. */

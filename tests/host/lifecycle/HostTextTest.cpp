@@ -62,55 +62,6 @@ struct ScratchFolder
     }
 };
 
-struct Child
-{
-    pid_t pid = -1;
-    std::string out, err, label;
-    std::chrono::steady_clock::time_point started;
-};
-
-/** How a child ended: "" when it exited 0, else what went wrong with its output. */
-std::string endingOf (const Child& child, int status, bool hung)
-{
-    const auto output = readFile (child.out) + readFile (child.err);
-    if (hung)
-        return child.label + ": hung\n" + output;
-    if (WIFSIGNALED (status))
-        return child.label + ": crashed, signal " + std::to_string (WTERMSIG (status)) + "\n" + output;
-    if (WEXITSTATUS (status) != 0)
-        return child.label + ": exit code " + std::to_string (WEXITSTATUS (status)) + "\n" + output;
-    return {};
-}
-
-/** Waits for `child` (killing it past the timeout); its ending as endingOf says. */
-std::string waitFor (const Child& child)
-{
-    int status = 0;
-    while (waitpid (child.pid, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() - child.started > std::chrono::seconds (childTimeoutSeconds))
-        {
-            kill (child.pid, SIGKILL);
-            waitpid (child.pid, &status, 0);
-            return endingOf (child, status, true);
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    return endingOf (child, status, false);
-}
-
-Child start (std::vector<std::string> args, const fs::path& folder, const std::string& label, std::vector<std::string>* env = nullptr)
-{
-    static int counter = 0;
-    Child child;
-    child.label = label;
-    child.out = (folder / ("out-" + std::to_string (counter) + ".txt")).string();
-    child.err = (folder / ("err-" + std::to_string (counter++) + ".txt")).string();
-    child.started = std::chrono::steady_clock::now();
-    child.pid = spawn (std::move (args), child.out, child.err, false, env);
-    return child;
-}
-
 //==============================================================================
 class HostText : public ::testing::TestWithParam<Format>
 {
@@ -124,9 +75,9 @@ TEST_P (HostText, ParameterTextReadAsItsReadableFormAndNeverPastItsEnd)
     const auto& format = GetParam();
     ScratchFolder scratch;
     ASSERT_FALSE (scratch.path.empty());
-    const auto child = start ({ KG_HOST_TEXT_CHILD, format.name, format.module }, scratch.path, format.name);
+    const auto child = startChild ({ KG_HOST_TEXT_CHILD, format.name, format.module }, scratch.path.string(), format.name);
     ASSERT_GT (child.pid, 0) << std::strerror (errno);
-    const auto ending = waitFor (child);
+    const auto ending = waitFor (child, childTimeoutSeconds);
     EXPECT_EQ (ending, "");
     const auto output = readFile (child.out);
     std::printf ("%s", output.substr (output.rfind ('\n', output.size() - 2) + 1).c_str());
@@ -149,12 +100,6 @@ const char* const settingsText = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                  "                show_all_audio_device_rates=\"1\">\n"
                                  "  <RecentPaths/>\n  <Colours/>\n  <ActiveThemes first=\"Default\" second=\"Dark\"/>\n"
                                  "</GlobalSettings>\n";
-
-void writeBytes (const fs::path& file, const std::string& bytes)
-{
-    fs::create_directories (file.parent_path());
-    std::ofstream (file, std::ios::binary) << bytes;
-}
 
 std::string bytesOf (const fs::path& file)
 {
@@ -249,13 +194,13 @@ TEST_P (ForeignHome, SettingsAndPresetsLiveUnderIt)
         for (size_t i = first; i < std::min (cases.size(), first + atOnce); ++i)
         {
             auto env = cases[i].environment();
-            running.emplace_back (&cases[i], start ({ KG_LIFECYCLE_CHILD, format.name, format.module, "cycle" }, scratch.path,
-                                                    cases[i].label (format), &env));
+            running.emplace_back (&cases[i], startChild ({ KG_LIFECYCLE_CHILD, format.name, format.module, "cycle" },
+                                                         scratch.path.string(), cases[i].label (format), &env));
             ASSERT_GT (running.back().second.pid, 0) << std::strerror (errno);
         }
         for (auto& [c, child] : running)
         {
-            EXPECT_EQ (waitFor (child), "");
+            EXPECT_EQ (waitFor (child, childTimeoutSeconds), "");
             EXPECT_EQ (c->checkFiles(), "") << child.label;
         }
     }

@@ -142,55 +142,6 @@ std::string presetElement (const std::string& uid, const std::string& name, cons
            + chain + "\n<extra_info/>\n</Preset>";
 }
 
-void writeText (const fs::path& file, const std::string& text)
-{
-    fs::create_directories (file.parent_path());
-    std::ofstream (file, std::ios::binary) << text;
-}
-
-//==============================================================================
-struct Child
-{
-    pid_t pid = -1;
-    std::string out, err;
-};
-
-Child start (std::vector<std::string> args, const std::string& folder, const std::string& label, std::vector<std::string>& env)
-{
-    Child child;
-    child.out = folder + "/" + label + "-out.txt";
-    child.err = folder + "/" + label + "-err.txt";
-    child.pid = spawn (std::move (args), child.out, child.err, false, &env);
-    return child;
-}
-
-/** "" when the child exited 0, else how it ended, with its output. */
-std::string waitFor (const Child& child)
-{
-    int status = 0;
-    const auto started = std::chrono::steady_clock::now();
-    bool hung = false;
-    while (waitpid (child.pid, &status, WNOHANG) == 0)
-    {
-        if (std::chrono::steady_clock::now() - started > std::chrono::seconds (childTimeoutSeconds))
-        {
-            hung = true;
-            kill (child.pid, SIGKILL);
-            waitpid (child.pid, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (10));
-    }
-    const auto output = readFile (child.out) + readFile (child.err);
-    if (hung)
-        return "hung\n" + output;
-    if (WIFSIGNALED (status))
-        return "crashed, signal " + std::to_string (WTERMSIG (status)) + "\n" + output;
-    if (WEXITSTATUS (status) != 0)
-        return "exit code " + std::to_string (WEXITSTATUS (status)) + "\n" + output;
-    return {};
-}
-
 //==============================================================================
 struct SessionCase
 {
@@ -220,9 +171,9 @@ TEST_P (SessionLoad, TheRestoredPresetStaysCurrentThroughTheFirstListing)
 
     // A new instance's state: the form of every part the session's state holds.
     const auto freshFile = home.path + "/fresh.xml";
-    const auto reader = start ({ KG_SESSION_LOAD_CHILD, c.format, c.module, "read", freshFile }, home.path, "read", plainEnv);
+    const auto reader = startChild ({ KG_SESSION_LOAD_CHILD, c.format, c.module, "read", freshFile }, home.path, "read", &plainEnv);
     ASSERT_GT (reader.pid, 0) << std::strerror (errno);
-    ASSERT_EQ (waitFor (reader), "");
+    ASSERT_EQ (waitFor (reader, childTimeoutSeconds), "");
     const auto fresh = readFile (freshFile);
     const StateView fallback (fresh);
     ASSERT_FALSE (fallback.uid.empty()) << "a new instance names no preset\n" << fresh;
@@ -234,7 +185,7 @@ TEST_P (SessionLoad, TheRestoredPresetStaysCurrentThroughTheFirstListing)
     // current, its sound changed afterwards or not.
     const std::string savedUid = "{4B1D0C2E-7A35-4F0E-9C61-2D8E5B7A9F13}", savedName = "Session Crunch";
     const auto savedFile = home.presets() + "/User/Crunch/" + savedName + ".grindstone_preset";
-    writeText (savedFile, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
+    writeBytes (savedFile, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n"
                               + presetElement (savedUid, savedName, withGain (presetChain, std::to_string (presetGain)), {}) + "\n");
     const std::string uid = c.fileHoldsPreset ? savedUid : "{0BADF11E-5D1C-4C3A-8E2B-6F4A1D9C7E25}";
     const std::string name = c.fileHoldsPreset ? savedName : "Deleted Crunch";
@@ -250,7 +201,7 @@ TEST_P (SessionLoad, TheRestoredPresetStaysCurrentThroughTheFirstListing)
                    std::string ("<Preset_State preset_dirty=\"") + (c.dirty ? "1" : "0") + "\">\n"
                        + presetElement (uid, name, withGain (presetChain, std::to_string (presetGain)), file) + "\n</Preset_State>");
     const auto stateFile = home.path + "/session-state.xml";
-    writeText (stateFile, state);
+    writeBytes (stateFile, state);
 
     // Storage that holds the listing up until the child lets it go: a vendor folder beside the
     // user's, which the listing must look at and the restore never touches. (In the sanitizer
@@ -258,7 +209,7 @@ TEST_P (SessionLoad, TheRestoredPresetStaysCurrentThroughTheFirstListing)
     const auto heldFolder = home.presets() + "/Archive";
     fs::create_directories (heldFolder);
     for (int i = 0; i < fillerPresets; ++i)
-        writeText (heldFolder + "/Filler " + std::to_string (i) + ".grindstone_preset",
+        writeBytes (heldFolder + "/Filler " + std::to_string (i) + ".grindstone_preset",
                    "<Preset name=\"Filler " + std::to_string (i) + "\" plugin=\"Korvane-Grindstone\" vendor=\"Archive\""
                    " category=\"\" version=\"1.0.0\">\n" + presetChain + "\n<extra_info/>\n</Preset>\n");
     const auto release = home.path + "/release", met = home.path + "/held";
@@ -273,9 +224,9 @@ TEST_P (SessionLoad, TheRestoredPresetStaysCurrentThroughTheFirstListing)
                                   "KG_STAT_HOLD_UNTIL=" + release, "KG_STAT_HOLD_MET=" + met });
     }
 
-    const auto restorer = start (args, home.path, "restore", env);
+    const auto restorer = startChild (args, home.path, "restore", &env);
     ASSERT_GT (restorer.pid, 0) << std::strerror (errno);
-    ASSERT_EQ (waitFor (restorer), "") << label;
+    ASSERT_EQ (waitFor (restorer, childTimeoutSeconds), "") << label;
     const auto output = readFile (restorer.out);
     if (storageCanBeHeld)
         ASSERT_NE (output.find ("listing_held 1"), std::string::npos) << label << ": the listing was never held\n" << output;

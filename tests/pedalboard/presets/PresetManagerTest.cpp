@@ -1001,3 +1001,33 @@ TEST_F (ProductPresetTest, UndoRedoAndABBeforeTheListingKeepTheUsersPreset)
     ASSERT_TRUE (manager->switchABStates());
     EXPECT_EQ (manager->getCurrentPreset()->uid, lead.uid) << "A, after the rename";
 }
+
+// The same restore with a user folder, and a preset file, named by bytes that are not UTF-8 (the
+// pointer file names the folder): the listing's end reaches the manager under the folder's own
+// bytes, and the restored preset becomes the entry read from that file.
+TEST_F (ProductPresetTest, AStateRestoredBeforeAForeignNamedFolderIsListedKeepsItsPreset)
+{
+    const ScopedHome home (tmp.folder);
+    const auto pointer = foreignPresetFiles::pathOf (root().getParentDirectory(), root().getFileName().toStdString() + ".folder");
+    const auto lead = makePreset ("Lead", { 4 });
+    for (const auto& row : foreignText::rows())
+    {
+        SCOPED_TRACE (row.name);
+        const auto folder = foreignPresetFiles::pathOf (tmp.folder, "Presets " + row.bytes);
+        ASSERT_TRUE (foreignPresetFiles::write (folder / ("User/" + row.bytes + ".grindstone_preset"), *lead.toXml(), "Lead"));
+        std::ofstream (pointer, std::ios::binary) << folder.string() << "\n";
+
+        renewManager();
+        ASSERT_EQ (userFolder().getFullPathName().toStdString(), folder.string());
+        manager->restorePresetStateXml (presetStateOf (lead, true).get());
+        EXPECT_EQ (manager->getCurrentPreset()->uid, lead.uid) << "before the listing";
+
+        ASSERT_TRUE (pumpMessagesUntil ([this] { return ! userNames().isEmpty(); }));
+        pumpMessagesUntil ([] { return false; }, 20);
+        const auto* current = manager->getCurrentPreset();
+        EXPECT_EQ (current->uid, lead.uid);
+        EXPECT_TRUE (current->isListed());
+        EXPECT_EQ (current->file.getFullPathName().toStdString(), (folder / ("User/" + row.bytes + ".grindstone_preset")).string());
+        EXPECT_TRUE (manager->isDirty());
+    }
+}
